@@ -1,0 +1,54 @@
+# Two commands matter: `make run` and `make test`. Both install what is missing first.
+SHELL := /bin/bash
+BUILD := build
+NPM_STAMP := node_modules/.package-lock.stamp
+HOST_BUILD := $(BUILD)/host
+XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
+
+.PHONY: all deps page host build run test test-host-unit test-unit test-page test-app bench clean
+
+all: build
+
+deps: $(BUILD)/.deps $(NPM_STAMP)
+
+$(BUILD)/.deps: scripts/install-deps.sh
+	@bash scripts/install-deps.sh
+	@mkdir -p $(BUILD) && touch $@
+
+$(NPM_STAMP): package-lock.json package.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+page: deps
+	npx vite build --logLevel warn
+
+host: page
+	cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release -DPAGE_DIR=$(CURDIR)/$(BUILD)/page -DOUTPUT_DIR=$(CURDIR)/$(BUILD) >/dev/null
+	cmake --build $(HOST_BUILD) -j2
+
+build: host
+
+run: build
+	./$(BUILD)/plotmarch
+
+test-host-unit: host
+	cd $(HOST_BUILD) && GSETTINGS_BACKEND=memory ctest --output-on-failure
+
+test-unit: deps
+	npx tsc --noEmit -p tsconfig.json
+	npx vitest run
+
+test-page: page
+	npx vitest run --config vitest.e2e.config.ts
+
+test-app: host
+	GSETTINGS_BACKEND=memory $(XVFB) npx vitest run --config vitest.host.config.ts
+
+test: build
+	$(MAKE) --no-print-directory test-host-unit test-unit test-page test-app
+
+bench: build
+	node bench/run.mjs
+
+clean:
+	rm -rf $(BUILD)

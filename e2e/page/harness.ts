@@ -1,0 +1,146 @@
+// Drives the built page (build/page) in Debian's headless Chromium with a scripted host bridge.
+import { createServer, type Server } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+
+export const PAGE_DIR = fileURLToPath(new URL('../../build/page/', import.meta.url));
+
+const CONTENT_TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+export async function startPageServer(dir = PAGE_DIR): Promise<{ url: string; close(): Promise<void> }> {
+  const server: Server = createServer(async (req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    const rel = normalize(path === '/' ? '/index.html' : path).replace(/^([/\\])+/, '');
+    if (rel.startsWith('..')) {
+      res.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(join(dir, rel));
+      res.writeHead(200, { 'content-type': CONTENT_TYPES[extname(rel)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const address = server.address();
+  const port = typeof address === 'object' && address ? address.port : 0;
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
+  };
+}
+
+export async function launchBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--disable-quic',
+    ],
+  });
+}
+
+export interface HostCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+/** What the scripted host answers: a value, or `{ error }` to reject with that text. */
+export type HostAnswer = { value: unknown } | { error: string };
+export type HostScript = (call: HostCall) => HostAnswer | Promise<HostAnswer>;
+
+export interface EditorPage {
+  page: Page;
+  context: BrowserContext;
+  /** Every host command the page sent, in order. */
+  calls: HostCall[];
+  /** Every title the page set, in order. */
+  titles: string[];
+  /** Replaces the answering script for the commands that follow. */
+  setHost(script: HostScript): void;
+  close(): Promise<void>;
+}
+
+const defaultHost: HostScript = ({ name }) => {
+  switch (name) {
+    case 'save_file_dialog':
+    case 'open_file_dialog':
+    case 'save_image_dialog':
+      return { value: null };
+    default:
+      return { value: null };
+  }
+};
+
+export interface OpenOptions {
+  host?: HostScript;
+  viewport?: { width: number; height: number };
+  /** Runs in the page before any of its scripts (for fake clocks and the like). */
+  initScript?: string;
+  /** Waits for the sample's nodes to be drawn before returning (default true). */
+  waitForNodes?: boolean;
+}
+
+export async function openEditor(browser: Browser, baseUrl: string, options: OpenOptions = {}): Promise<EditorPage> {
+  const context = await browser.newContext({ viewport: options.viewport ?? { width: 1200, height: 800 } });
+  const calls: HostCall[] = [];
+  const titles: string[] = [];
+  let script = options.host ?? defaultHost;
+  await context.exposeBinding('__testHostInvoke', async (_source, name: string, args: Record<string, unknown>) => {
+    const call = { name, args };
+    calls.push(call);
+    return script(call);
+  });
+  await context.exposeBinding('__testHostSetTitle', (_source, text: string) => {
+    titles.push(text);
+  });
+  await context.addInitScript(() => {
+    const w = window as unknown as {
+      __testHostInvoke(name: string, args: unknown): Promise<{ value?: unknown; error?: string }>;
+      __testHostSetTitle(text: string): void;
+      plotmarchHost: unknown;
+    };
+    w.plotmarchHost = Object.freeze({
+      invoke: (name: string, args: unknown) =>
+        w.__testHostInvoke(name, args ?? {}).then((answer) =>
+          'error' in answer && answer.error !== undefined ? Promise.reject(answer.error) : answer.value ?? null,
+        ),
+      setTitle: (text: string) => {
+        document.title = text;
+        void w.__testHostSetTitle(text);
+      },
+    });
+  });
+  if (options.initScript) await context.addInitScript({ content: options.initScript });
+  const page = await context.newPage();
+  await page.goto(baseUrl);
+  if (options.waitForNodes !== false) {
+    await page.waitForSelector('.react-flow__node', { timeout: 15_000 }).catch(() => undefined);
+  }
+  return {
+    page,
+    context,
+    calls,
+    titles,
+    setHost(next) {
+      script = next;
+    },
+    close: () => context.close(),
+  };
+}

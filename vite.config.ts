@@ -1,0 +1,28 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import { fileURLToPath } from 'node:url';
+
+const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
+
+// The page is compiled into the host, so the build is one script, one stylesheet and the
+// two static icons, all addressed from the root of the app's origin.
+export default defineConfig({
+  root: here('./assets'),
+  publicDir: here('./assets/public'),
+  base: '/',
+  plugins: [react()],
+  define: {
+    __PRODUCT_URL__: JSON.stringify(process.env.PLOTMARCH_PRODUCT_URL ?? 'https://plotmarch.app/'),
+  },
+  build: {
+    outDir: here('./build/page'),
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: false,
+    chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      output: { inlineDynamicImports: true },
+    },
+  },
+  worker: { format: 'es' },
+});

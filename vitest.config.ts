@@ -1,0 +1,10 @@
+import { defineConfig } from 'vitest/config';
+
+// Unit tests of the page's plain modules sit beside them as *.test.ts(x).
+export default defineConfig({
+  define: { __PRODUCT_URL__: JSON.stringify('https://plotmarch.app/') },
+  test: {
+    include: ['editor/**/*.test.ts', 'editor/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
