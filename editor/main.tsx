@@ -1,4 +1,6 @@
+import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
+import { App } from './shell/App';
 
-// Start-up placeholder until the editor is wired in: name the untitled document.
 window.plotmarchHost?.setTitle('未命名 - Plotmarch');
+createRoot(document.getElementById('root')!).render(<App />);

@@ -5,7 +5,7 @@ import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
-export const PAGE_DIR = fileURLToPath(new URL('../../build/page/', import.meta.url));
+export const PAGE_DIR = process.env.PLOTMARCH_PAGE_DIR ?? fileURLToPath(new URL('../../build/page/', import.meta.url));
 
 const CONTENT_TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
