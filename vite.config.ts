@@ -21,7 +21,7 @@ export default defineConfig({
     modulePreload: false,
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
-      output: { inlineDynamicImports: true },
+      output: { codeSplitting: false },
     },
   },
   worker: { format: 'es' },
