@@ -1,0 +1,79 @@
+// Outline icons of the toolbar, drawn in the current text colour.
+import type { ReactNode } from 'react';
+
+function Outline({ size, stroke, children }: { size: number; stroke: number; children: ReactNode }) {
+  return (
+    <svg
+      width={size}
+      height={size}
+      viewBox={`0 0 ${size} ${size}`}
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={stroke}
+      aria-hidden="true"
+      focusable="false"
+    >
+      {children}
+    </svg>
+  );
+}
+
+export function StartIcon() {
+  return (
+    <Outline size={18} stroke={2}>
+      <path d="M4 9h10M10 5l4 4-4 4" strokeLinecap="round" strokeLinejoin="round" />
+    </Outline>
+  );
+}
+
+export function NodeIcon() {
+  return (
+    <Outline size={18} stroke={2}>
+      <path d="M9 4v10M4 9h10" strokeLinecap="round" />
+    </Outline>
+  );
+}
+
+export function EndIcon() {
+  return (
+    <Outline size={18} stroke={2}>
+      <path d="M14 9H4M8 5L4 9l4 4" strokeLinecap="round" strokeLinejoin="round" />
+    </Outline>
+  );
+}
+
+export function SaveIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M11 13H3a1 1 0 01-1-1V2a1 1 0 011-1h5l3 3v8a1 1 0 01-1 1z" />
+      <path d="M9 13V8H5v5M5 1v3h3" />
+    </Outline>
+  );
+}
+
+export function OpenIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M12 10v2a1 1 0 01-1 1H3a1 1 0 01-1-1V4a1 1 0 011-1h3l2 2h3a1 1 0 011 1v4z" />
+    </Outline>
+  );
+}
+
+export function LayoutIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M1 3h4M9 3h4M1 7h4M9 7h4M1 11h4M9 11h4" strokeLinecap="round" />
+      <circle cx="7" cy="3" r="1.5" />
+      <circle cx="7" cy="7" r="1.5" />
+      <circle cx="7" cy="11" r="1.5" />
+    </Outline>
+  );
+}
+
+export function ExportIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M7 1v8M3 6l4 4 4-4M2 12h10" strokeLinecap="round" strokeLinejoin="round" />
+    </Outline>
+  );
+}

@@ -1,0 +1,192 @@
+// What the properties panel shows and which patches its controls send, as plain functions so the
+// panel component only renders them.
+import { edgeData, nodeData } from '../model/records';
+import type { EdgeData, FlowEdge, FlowNode, NodeData, Selection } from '../model/records';
+
+export interface PaletteEntry {
+  name: string;
+  color: string;
+}
+
+// Compared and stored exactly as written (case matters for the rings).
+export const nodeColorPalette: readonly PaletteEntry[] = [
+  { name: 'Light Gray', color: '#cbd5e1' },
+  { name: 'Rose', color: '#E11D48' },
+  { name: 'Coral', color: '#F97316' },
+  { name: 'Amber', color: '#F59E0B' },
+  { name: 'Emerald', color: '#10B981' },
+  { name: 'Cyan', color: '#06B6D4' },
+  { name: 'Blue', color: '#3B82F6' },
+  { name: 'Violet', color: '#8B5CF6' },
+  { name: 'Pink', color: '#EC4899' },
+];
+
+export const edgePathTypes = [
+  { value: 'default', key: 'edgeDefault' },
+  { value: 'smoothstep', key: 'edgeSmoothStep' },
+  { value: 'step', key: 'edgeStep' },
+  { value: 'straight', key: 'edgeStraight' },
+] as const;
+
+export const edgeMarkerTypes = [
+  { value: 'none', key: 'markerNone' },
+  { value: 'open-arrow', key: 'markerOpenArrow' },
+  { value: 'filled-arrow', key: 'markerFilledArrow' },
+  { value: 'hollow-triangle', key: 'markerHollowTriangle' },
+  { value: 'hollow-diamond', key: 'markerHollowDiamond' },
+  { value: 'filled-diamond', key: 'markerFilledDiamond' },
+  { value: 'hollow-diamond-arrow', key: 'markerHollowDiamondArrow' },
+  { value: 'filled-diamond-arrow', key: 'markerFilledDiamondArrow' },
+] as const;
+
+export const bgVariants = ['dots', 'lines', 'cross', 'none'] as const;
+export const handleStyles = [
+  { value: 'solid-black', key: 'solidBlack', fill: '#333', border: '#333' },
+  { value: 'hollow-black', key: 'hollowBlack', fill: '#fff', border: '#333' },
+  { value: 'light-gray', key: 'lightGray', fill: '#e2e8f0', border: '#e2e8f0' },
+] as const;
+export const borderStyles = ['solid', 'dashed'] as const;
+export const lineStyles = ['solid', 'dashed', 'dotted'] as const;
+
+/** "#rrggbb" with an alpha → "rgba(r,g,b,a)"; the alpha is written as a plain number. */
+export function hexToRgba(color: string, alpha: number): string {
+  const channel = (at: number) => parseInt(color.slice(at, at + 2), 16);
+  return `rgba(${channel(1)},${channel(3)},${channel(5)},${alpha})`;
+}
+
+export const DEFAULT_BORDER = '#333333';
+export const RING_ALPHA = 0.25;
+
+export type ColorControlKind = 'default' | 'hollow' | 'custom-border' | 'solid' | 'custom-color';
+
+export interface ColorControl {
+  kind: ColorControlKind;
+  tooltip: string;
+  /** The control's own colour: what it sets and what its ring is drawn in. */
+  color: string;
+}
+
+/** The 21 colour controls, left to right. */
+export const colorControls: readonly ColorControl[] = [
+  { kind: 'default', tooltip: 'Default (Black border)', color: DEFAULT_BORDER },
+  ...nodeColorPalette.map((p): ColorControl => ({ kind: 'hollow', tooltip: `Hollow ${p.name}`, color: p.color })),
+  { kind: 'custom-border', tooltip: 'Custom border', color: '' },
+  ...nodeColorPalette.map((p): ColorControl => ({ kind: 'solid', tooltip: `Solid ${p.name}`, color: p.color })),
+  { kind: 'custom-color', tooltip: 'Custom color', color: '' },
+];
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** Whether the control wears its selection ring for this node data (exact text match). */
+export function isColorRinged(control: ColorControl, data: NodeData | undefined): boolean {
+  const color = text(data?.color);
+  const border = text(data?.borderColor);
+  switch (control.kind) {
+    case 'default':
+    case 'hollow':
+      return color === '' && border === control.color;
+    case 'solid':
+      return color === control.color && border === control.color;
+    default:
+      return false;
+  }
+}
+
+export interface ColorPatch {
+  color: string;
+  borderColor: string;
+}
+
+/** What a click on a swatch sets; the two custom choosers are handled by `pickedColorPatch`. */
+export function colorControlPatch(control: ColorControl): ColorPatch | null {
+  switch (control.kind) {
+    case 'default':
+    case 'hollow':
+      return { color: '', borderColor: control.color };
+    case 'solid':
+      return { color: control.color, borderColor: control.color };
+    default:
+      return null;
+  }
+}
+
+export function pickedColorPatch(kind: 'custom-border' | 'custom-color', picked: string): ColorPatch {
+  return kind === 'custom-border' ? { color: '', borderColor: picked } : { color: picked, borderColor: picked };
+}
+
+/** The colour a chooser opens at. */
+export function chooserStartColor(kind: 'custom-border' | 'custom-color', data: NodeData | undefined): string {
+  const color = text(data?.color);
+  const border = text(data?.borderColor);
+  if (kind === 'custom-border') return border || DEFAULT_BORDER;
+  return color || border || '#3B82F6';
+}
+
+export type Shape = 'rectangle' | 'diamond';
+
+export function shownShape(node: FlowNode): Shape {
+  return node.type === 'condition' ? 'diamond' : 'rectangle';
+}
+
+/** The `updateNode` arguments for a shape choice: the whole data record and the new type. */
+export function shapeSwitch(node: FlowNode, shape: Shape): { patch: NodeData; type: string } {
+  const data: NodeData = { ...nodeData(node) };
+  if (shape === 'rectangle') return { patch: data, type: 'default' };
+  const patch: NodeData = {
+    ...data,
+    condition: text(data.condition),
+    yesLabel: text(data.yesLabel) || 'Yes',
+    noLabel: text(data.noLabel) || 'No',
+  };
+  return { patch, type: 'condition' };
+}
+
+export function shownBorderStyle(node: FlowNode): string {
+  return text(nodeData(node).borderStyle) || 'solid';
+}
+
+export function shownEdgeType(edge: FlowEdge): string {
+  const type = text(edge.type) || 'default';
+  return edgePathTypes.some((t) => t.value === type) ? type : 'default';
+}
+
+/** The patch for a type choice, or null when the choice is the entry already shown. */
+export function edgeTypePatch(edge: FlowEdge, value: string): { type: string } | null {
+  return value === shownEdgeType(edge) ? null : { type: value };
+}
+
+export function shownMarker(edge: FlowEdge): string {
+  return text(edgeData(edge).markerType) || 'open-arrow';
+}
+
+export function shownLineStyle(edge: FlowEdge): string {
+  return text(edgeData(edge).lineStyle) || 'solid';
+}
+
+/** A complete copy of the connection's data with one key set (the update replaces `data` whole). */
+export function edgeDataPatch(edge: FlowEdge, key: 'markerType' | 'lineStyle', value: string): { data: EdgeData } {
+  return { data: { ...edgeData(edge), [key]: value } };
+}
+
+export type PanelView =
+  | { kind: 'settings' }
+  | { kind: 'node'; node: FlowNode }
+  | { kind: 'edge'; edge: FlowEdge }
+  | { kind: 'empty' };
+
+/** Which of the panel's states to draw; a selected id that no longer exists draws nothing. */
+export function panelView(
+  selected: Selection | null | undefined,
+  nodes: readonly FlowNode[],
+  edges: readonly FlowEdge[],
+): PanelView {
+  if (!selected) return { kind: 'settings' };
+  if (selected.type === 'node') {
+    const node = nodes.find((n) => n.id === selected.id);
+    return node ? { kind: 'node', node } : { kind: 'empty' };
+  }
+  const edge = edges.find((e) => e.id === selected.id);
+  return edge ? { kind: 'edge', edge } : { kind: 'empty' };
+}
