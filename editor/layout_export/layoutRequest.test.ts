@@ -1,0 +1,123 @@
+import { describe, expect, it } from 'vitest';
+import { applyLayoutPositions, buildLayoutRequest, makeEdgesEditable, type LayoutEdge, type LayoutNode } from './layoutRequest';
+
+const sampleNodes: LayoutNode[] = [
+  { id: '1', type: 'input', position: { x: 250, y: 5 }, measured: { width: 150, height: 48 } },
+  { id: '2', position: { x: 100, y: 150 }, measured: { width: 150, height: 48 } },
+  { id: '3', type: 'condition', position: { x: 400, y: 150 }, measured: { width: 140, height: 80 } },
+  { id: '4', type: 'output', position: { x: 250, y: 300 }, measured: { width: 150, height: 48 } },
+];
+const sampleEdges: LayoutEdge[] = [
+  { id: 'e1-2', source: '1', target: '2', type: 'editable' },
+  { id: 'e1-3', source: '1', target: '3', type: 'editable' },
+  { id: 'e3-4', source: '3', target: '4', type: 'editable' },
+];
+
+describe('layout request', () => {
+  it('lists the sample in diagram order with its sizes and the six options as text', () => {
+    expect(buildLayoutRequest(sampleNodes, sampleEdges)).toEqual({
+      id: 'root',
+      layoutOptions: {
+        'elk.algorithm': 'layered',
+        'elk.direction': 'DOWN',
+        'elk.spacing.nodeNode': '60',
+        'elk.layered.spacing.nodeNodeBetweenLayers': '80',
+        'elk.layered.edgeRouting': 'POLYLINE',
+        'elk.layered.mergeEdges': 'true',
+      },
+      children: [
+        { id: '1', width: 150, height: 48 },
+        { id: '2', width: 150, height: 48 },
+        { id: '3', width: 140, height: 80 },
+        { id: '4', width: 150, height: 48 },
+      ],
+      edges: [
+        { id: 'e1-2', sources: ['1'], targets: ['2'] },
+        { id: 'e1-3', sources: ['1'], targets: ['3'] },
+        { id: 'e3-4', sources: ['3'], targets: ['4'] },
+      ],
+    });
+  });
+
+  it.each<[string, LayoutNode, { width: number; height: number }]>([
+    ['condition measured otherwise', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 200, height: 150 } }, { width: 140, height: 80 }],
+    ['condition never measured', { id: 'c', type: 'condition', position: { x: 0, y: 0 } }, { width: 140, height: 80 }],
+    ['process never measured', { id: 'p', position: { x: 0, y: 0 } }, { width: 120, height: 40 }],
+    ['only width measured', { id: 'p', type: 'default', position: { x: 0, y: 0 }, measured: { width: 150 } }, { width: 150, height: 40 }],
+    ['only height measured', { id: 'p', type: 'mystery', position: { x: 0, y: 0 }, measured: { height: 74 } }, { width: 120, height: 74 }],
+    ['taller two-line node', { id: 'p', type: 'output', position: { x: 0, y: 0 }, measured: { width: 150, height: 74 } }, { width: 150, height: 74 }],
+  ])('sizes a %s', (_name, node, size) => {
+    expect(buildLayoutRequest([node], []).children).toEqual([{ id: node.id, ...size }]);
+  });
+
+  it('leaves handles and other keys out and keeps the options apart per request', () => {
+    const edge = { id: 'x', source: '1', target: '2', sourceHandle: 'right-out', targetHandle: 'left-in', label: 'l' };
+    const first = buildLayoutRequest([], [edge]);
+    expect(first.edges).toEqual([{ id: 'x', sources: ['1'], targets: ['2'] }]);
+    first.layoutOptions['elk.direction'] = 'UP';
+    expect(buildLayoutRequest([], []).layoutOptions['elk.direction']).toBe('DOWN');
+  });
+});
+
+describe('layout answer', () => {
+  const answer = {
+    id: 'root',
+    children: [
+      { id: '1', x: 12, y: 12 },
+      { id: '2', x: 50.5, y: 140 },
+      { id: '3', y: 300 },
+      { id: '4', x: 'far', y: null },
+      { id: 'ghost', x: 1, y: 1 },
+    ],
+  };
+
+  it('moves nodes by id, a missing coordinate counting as 0, without snapping', () => {
+    const moved = applyLayoutPositions(sampleNodes, answer);
+    expect(moved.map((n) => n.position)).toEqual([
+      { x: 12, y: 12 },
+      { x: 50.5, y: 140 },
+      { x: 0, y: 300 },
+      { x: 0, y: 0 },
+    ]);
+    expect(sampleNodes[0]!.position).toEqual({ x: 250, y: 5 });
+  });
+
+  it('applies to the list current at answer time: added nodes keep their place, deleted ones stay gone', () => {
+    const added: LayoutNode = { id: 'node-5', position: { x: 287.4, y: 163.9 } };
+    const current = [sampleNodes[0]!, sampleNodes[2]!, added];
+    const moved = applyLayoutPositions(current, answer);
+    expect(moved.map((n) => [n.id, n.position])).toEqual([
+      ['1', { x: 12, y: 12 }],
+      ['3', { x: 0, y: 300 }],
+      ['node-5', { x: 287.4, y: 163.9 }],
+    ]);
+    expect(moved[2]).toBe(added);
+  });
+
+  it('keeps every other key of a moved node and its key order', () => {
+    const node = { id: '2', data: { label: 'P' }, position: { x: 1, y: 2 }, measured: { width: 150, height: 48 }, extra: 7 };
+    const [moved] = applyLayoutPositions([node], answer);
+    expect(Object.keys(moved!)).toEqual(['id', 'data', 'position', 'measured', 'extra']);
+    expect(moved).toMatchObject({ data: { label: 'P' }, extra: 7, position: { x: 50.5, y: 140 } });
+  });
+
+  it.each([[null], [undefined], [{}], [{ children: 'no' }], [{ children: [null, 3, { x: 1 }] }]])(
+    'moves nothing for the answer %j',
+    (bad) => {
+      expect(applyLayoutPositions(sampleNodes, bad).map((n) => n.position)).toEqual(sampleNodes.map((n) => n.position));
+    },
+  );
+
+  it('makes every connection editable, also ones without a type or made meanwhile', () => {
+    const edges = [
+      { id: 'a', source: '1', target: '2', type: 'straight', label: 'x' },
+      { id: 'b', source: '2', target: '3' },
+      { id: 'c', source: '3', target: 'missing', type: 'step' },
+    ];
+    const out = makeEdgesEditable(edges);
+    expect(out.map((e) => e.type)).toEqual(['editable', 'editable', 'editable']);
+    expect(Object.keys(out[0]!)).toEqual(['id', 'source', 'target', 'type', 'label']);
+    expect(Object.keys(out[1]!)).toEqual(['id', 'source', 'target', 'type']);
+    expect(edges[0]!.type).toBe('straight');
+  });
+});
