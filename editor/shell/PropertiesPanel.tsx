@@ -1,0 +1,325 @@
+// The side panel's content: canvas settings, or the selected node, or the selected connection.
+// It keeps no state: every control shows the editor's value and passes each change straight on.
+import type { CSSProperties, ReactNode } from 'react';
+import type { BgVariant, EdgeData, FlowEdge, FlowNode, HandleStyle, Language, NodeData, Selection } from '../model/records';
+import { nodeData } from '../model/records';
+import {
+  DEFAULT_BORDER,
+  RING_ALPHA,
+  bgVariants,
+  borderStyles,
+  chooserStartColor,
+  colorControlPatch,
+  colorControls,
+  edgeDataPatch,
+  edgeMarkerTypes,
+  edgePathTypes,
+  edgeTypePatch,
+  handleStyles,
+  hexToRgba,
+  isColorRinged,
+  lineStyles,
+  panelView,
+  pickedColorPatch,
+  shapeSwitch,
+  shownBorderStyle,
+  shownEdgeType,
+  shownLineStyle,
+  shownMarker,
+  shownShape,
+  type ColorControl,
+  type Shape,
+} from './propertiesModel';
+import './properties.css';
+
+export type UiText = (key: string) => string;
+
+export interface PropertiesPanelProps {
+  selected: Selection | null;
+  nodes: readonly FlowNode[];
+  edges: readonly FlowEdge[];
+  onUpdateNode(id: string, patch: NodeData, type?: string): void;
+  onUpdateEdge(id: string, patch: Partial<FlowEdge>): void;
+  bgVariant: BgVariant;
+  bgGap: number;
+  bgSize: number;
+  handleStyleType: HandleStyle;
+  language: Language;
+  onBgVariantChange(value: BgVariant): void;
+  onBgGapChange(value: number): void;
+  onBgSizeChange(value: number): void;
+  onHandleStyleChange(value: HandleStyle): void;
+  onLanguageChange(value: Language): void;
+  showWatermark: boolean;
+  onShowWatermarkChange(value: boolean): void;
+  onAbout(): void;
+  t: UiText;
+}
+
+export function PropertiesPanel(props: PropertiesPanelProps) {
+  const view = panelView(props.selected, props.nodes, props.edges);
+  let body: ReactNode = null;
+  if (view.kind === 'settings') body = <CanvasSettings {...props} />;
+  else if (view.kind === 'node') body = <NodeProperties node={view.node} {...props} />;
+  else if (view.kind === 'edge') body = <EdgeProperties edge={view.edge} {...props} />;
+  return <div className="pm-properties">{body}</div>;
+}
+
+function Row({ label, className, children }: { label: ReactNode; className?: string; children: ReactNode }) {
+  return (
+    <div className={className ? `pm-row ${className}` : 'pm-row'}>
+      <div className="pm-row-label">{label}</div>
+      {children}
+    </div>
+  );
+}
+
+function CheckRow({ checked, onChange, text }: { checked: boolean; onChange(v: boolean): void; text: string }) {
+  return (
+    <div className="pm-row">
+      <label className="pm-check">
+        <input type="checkbox" checked={checked} onChange={(e) => onChange(e.currentTarget.checked)} />
+        {text}
+      </label>
+    </div>
+  );
+}
+
+function CanvasSettings(p: PropertiesPanelProps) {
+  const { t } = p;
+  return (
+    <>
+      <h3 className="pm-heading pm-heading-muted">{t('background')}</h3>
+      <Row label={t('pattern')}>
+        <select
+          className="pm-field"
+          value={p.bgVariant}
+          onChange={(e) => p.onBgVariantChange(e.currentTarget.value as BgVariant)}
+        >
+          {bgVariants.map((v) => (
+            <option key={v} value={v}>
+              {t(v)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      {p.bgVariant !== 'none' && (
+        <>
+          <Row label={t('gap')}>
+            <input
+              className="pm-slider"
+              type="range"
+              min={10}
+              max={60}
+              step={5}
+              value={p.bgGap}
+              onChange={(e) => p.onBgGapChange(Number(e.currentTarget.value))}
+            />
+            <div className="pm-slider-value">{`${p.bgGap}px`}</div>
+          </Row>
+          <Row label={t('size')}>
+            <input
+              className="pm-slider"
+              type="range"
+              min={0.5}
+              max={3}
+              step={0.5}
+              value={p.bgSize}
+              onChange={(e) => p.onBgSizeChange(Number(e.currentTarget.value))}
+            />
+            <div className="pm-slider-value">{String(p.bgSize)}</div>
+          </Row>
+        </>
+      )}
+      <Row label={t('nodeHandleStyle')} className="pm-row-spaced">
+        <div className="pm-choice-row pm-choice-row-3">
+          {handleStyles.map((h) => (
+            <button
+              key={h.value}
+              type="button"
+              className={h.value === p.handleStyleType ? 'pm-choice pm-choice-active' : 'pm-choice'}
+              aria-pressed={h.value === p.handleStyleType}
+              onClick={() => p.onHandleStyleChange(h.value)}
+            >
+              <span className="pm-handle-swatch" style={{ background: h.fill, borderColor: h.border }} />
+              <span className="pm-handle-caption">{t(h.key)}</span>
+            </button>
+          ))}
+        </div>
+      </Row>
+      <Row label={t('language')} className="pm-row-spaced">
+        <div className="pm-choice-row pm-choice-row-2">
+          {(
+            [
+              ['en', 'English'],
+              ['zh', '中文'],
+            ] as const
+          ).map(([value, caption]) => (
+            <button
+              key={value}
+              type="button"
+              className={value === p.language ? 'pm-choice pm-choice-active' : 'pm-choice'}
+              aria-pressed={value === p.language}
+              onClick={() => p.onLanguageChange(value)}
+            >
+              <span className="pm-language-caption">{caption}</span>
+            </button>
+          ))}
+        </div>
+      </Row>
+      <CheckRow checked={p.showWatermark} onChange={p.onShowWatermarkChange} text={t('exportWatermark')} />
+      <div className="pm-foot">
+        <a
+          className="pm-panel-about"
+          href={__PRODUCT_URL__}
+          onClick={(e) => {
+            e.preventDefault();
+            p.onAbout();
+          }}
+        >
+          {t('aboutUs')}
+        </a>
+      </div>
+    </>
+  );
+}
+
+function NodeProperties({ node, t, onUpdateNode }: { node: FlowNode } & PropertiesPanelProps) {
+  const data = nodeData(node);
+  const label = typeof data.label === 'string' ? data.label : '';
+  const update = (patch: NodeData, type?: string) => onUpdateNode(node.id, patch, type);
+  return (
+    <>
+      <h3 className="pm-heading">{t('nodeProperties')}</h3>
+      <div className="pm-ident">{`ID: ${node.id}`}</div>
+      <Row label={t('label')}>
+        <input className="pm-field" type="text" value={label} onChange={(e) => update({ label: e.currentTarget.value })} />
+      </Row>
+      <Row label={t('shape')}>
+        <select
+          className="pm-field"
+          value={shownShape(node)}
+          onChange={(e) => {
+            const { patch, type } = shapeSwitch(node, e.currentTarget.value as Shape);
+            update(patch, type);
+          }}
+        >
+          <option value="rectangle">{t('rectangle')}</option>
+          <option value="diamond">{t('diamond')}</option>
+        </select>
+      </Row>
+      <Row label={t('borderStyle')}>
+        <select
+          className="pm-field"
+          value={shownBorderStyle(node)}
+          onChange={(e) => update({ borderStyle: e.currentTarget.value })}
+        >
+          {borderStyles.map((v) => (
+            <option key={v} value={v}>
+              {t(v)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('color')}>
+        <div className="pm-colors">
+          {colorControls.map((control, i) => (
+            <ColorSwatch key={i} control={control} data={data} onPatch={update} />
+          ))}
+        </div>
+      </Row>
+    </>
+  );
+}
+
+const CONIC = 'conic-gradient(from 180deg, #E11D48, #F59E0B, #10B981, #3B82F6, #8B5CF6, #E11D48)';
+
+function ColorSwatch({ control, data, onPatch }: { control: ColorControl; data: NodeData; onPatch(p: NodeData): void }) {
+  const ring = isColorRinged(control, data) ? `0 0 0 2px ${hexToRgba(control.color || DEFAULT_BORDER, RING_ALPHA)}` : '';
+  if (control.kind === 'custom-border' || control.kind === 'custom-color') {
+    const kind = control.kind;
+    const style: CSSProperties = { background: CONIC };
+    return (
+      <label className={`pm-swatch pm-swatch-${kind}`} title={control.tooltip} style={style}>
+        <input
+          type="color"
+          className="pm-color-input"
+          aria-label={control.tooltip}
+          value={chooserStartColor(kind, data)}
+          onChange={(e) => onPatch({ ...pickedColorPatch(kind, e.currentTarget.value) })}
+        />
+      </label>
+    );
+  }
+  const patch = colorControlPatch(control);
+  const hollow = control.kind !== 'solid';
+  const style: CSSProperties = hollow
+    ? { background: '#fff', boxShadow: [`inset 0 0 0 4px ${control.color}`, ring].filter(Boolean).join(', ') }
+    : { background: control.color, boxShadow: ring || undefined };
+  return (
+    <button
+      type="button"
+      className={`pm-swatch pm-swatch-${control.kind}`}
+      title={control.tooltip}
+      aria-label={control.tooltip}
+      aria-pressed={ring !== ''}
+      style={style}
+      onClick={() => patch && onPatch({ ...patch })}
+    />
+  );
+}
+
+function EdgeProperties({ edge, t, onUpdateEdge }: { edge: FlowEdge } & PropertiesPanelProps) {
+  const update = (patch: Partial<FlowEdge>) => onUpdateEdge(edge.id, patch);
+  const setData = (key: 'markerType' | 'lineStyle', value: string) =>
+    update(edgeDataPatch(edge, key, value) as { data: EdgeData });
+  return (
+    <>
+      <h3 className="pm-heading">{t('edgeProperties')}</h3>
+      <div className="pm-ident">{`${edge.source} → ${edge.target}`}</div>
+      <Row label={t('label')}>
+        <input
+          className="pm-field"
+          type="text"
+          value={typeof edge.label === 'string' ? edge.label : ''}
+          onChange={(e) => update({ label: e.currentTarget.value })}
+        />
+      </Row>
+      <Row label={t('type')}>
+        <select
+          className="pm-field"
+          value={shownEdgeType(edge)}
+          onChange={(e) => {
+            const patch = edgeTypePatch(edge, e.currentTarget.value);
+            if (patch) update(patch);
+          }}
+        >
+          {edgePathTypes.map((o) => (
+            <option key={o.value} value={o.value}>
+              {t(o.key)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('arrow')}>
+        <select className="pm-field" value={shownMarker(edge)} onChange={(e) => setData('markerType', e.currentTarget.value)}>
+          {edgeMarkerTypes.map((o) => (
+            <option key={o.value} value={o.value}>
+              {t(o.key)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('line')}>
+        <select className="pm-field" value={shownLineStyle(edge)} onChange={(e) => setData('lineStyle', e.currentTarget.value)}>
+          {lineStyles.map((v) => (
+            <option key={v} value={v}>
+              {t(v)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <CheckRow checked={edge.animated === true} onChange={(v) => update({ animated: v })} text={t('animated')} />
+    </>
+  );
+}

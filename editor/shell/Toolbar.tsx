@@ -1,0 +1,93 @@
+// The floating toolbar: the creation card (Start, Node, End, About, version) and the action row.
+import type { CSSProperties, ReactNode } from 'react';
+import { EndIcon, ExportIcon, LayoutIcon, NodeIcon, OpenIcon, SaveIcon, StartIcon } from './icons';
+import type { UiText } from './PropertiesPanel';
+
+export const VERSION_LABEL = 'v1.1.0';
+
+export interface ToolbarActions {
+  addStartNode(): void;
+  addProcessNode(): void;
+  addEndNode(): void;
+  save(): void;
+  open(): void;
+  layout(): void;
+  exportSvg(): void;
+  exportPng(): void;
+  about(): void;
+}
+
+interface CreationButton {
+  key: 'start' | 'node' | 'end';
+  color: string;
+  hover: string;
+  icon: ReactNode;
+  run: keyof ToolbarActions;
+}
+
+const creationButtons: readonly CreationButton[] = [
+  { key: 'start', color: '#059669', hover: '#047857', icon: <StartIcon />, run: 'addStartNode' },
+  { key: 'node', color: '#10b981', hover: '#059669', icon: <NodeIcon />, run: 'addProcessNode' },
+  { key: 'end', color: '#34d399', hover: '#10b981', icon: <EndIcon />, run: 'addEndNode' },
+];
+
+// The alphas are written as the colour's last two hex digits.
+function buttonColours(b: CreationButton): CSSProperties {
+  return {
+    '--pm-button-color': b.color,
+    '--pm-hover-color': b.hover,
+    '--pm-shadow-rest': `${b.color}30`,
+    '--pm-hover-background': `${b.color}12`,
+    '--pm-shadow-hover': `${b.color}50`,
+  } as CSSProperties;
+}
+
+export function Toolbar({ t, actions }: { t: UiText; actions: ToolbarActions }) {
+  const actionButtons: readonly [string, string, ReactNode, keyof ToolbarActions][] = [
+    ['save', t('save'), <SaveIcon />, 'save'],
+    ['open', t('open'), <OpenIcon />, 'open'],
+    ['layout', t('layout'), <LayoutIcon />, 'layout'],
+    ['svg', 'SVG', <ExportIcon />, 'exportSvg'],
+    ['png', 'PNG', <ExportIcon />, 'exportPng'],
+  ];
+  return (
+    <div className="plotmarch-toolbar pm-toolbar">
+      <div className="pm-create-card">
+        {creationButtons.map((b) => (
+          <button
+            key={b.key}
+            type="button"
+            className={`pm-create-button pm-create-${b.key}`}
+            title={t(b.key)}
+            style={buttonColours(b)}
+            onClick={() => actions[b.run]()}
+          >
+            <span className="pm-create-tile">{b.icon}</span>
+            <span className="pm-create-caption">{t(b.key)}</span>
+          </button>
+        ))}
+        <div className="pm-about-column">
+          <a
+            className="pm-toolbar-about"
+            href={__PRODUCT_URL__}
+            onClick={(e) => {
+              e.preventDefault();
+              actions.about();
+            }}
+          >
+            {t('aboutUs')}
+          </a>
+          <span className="pm-version">{VERSION_LABEL}</span>
+        </div>
+      </div>
+      <div className="pm-action-row">
+        {actionButtons.map(([id, caption, icon, run]) => (
+          <button key={id} type="button" className={`pm-action-button pm-action-${id}`} onClick={() => actions[run]()}>
+            {icon}
+            <span>{caption}</span>
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
