@@ -1,0 +1,117 @@
+// Connection points of each node kind, their looks, attach points and "in use" test.
+import type { Point, Side } from './geometry';
+
+export type HandleRole = 'source' | 'target';
+
+export interface HandleSpec {
+  id: string | null;
+  role: HandleRole;
+  side: Side;
+}
+
+const SIX: readonly HandleSpec[] = [
+  { id: null, role: 'target', side: 'top' },
+  { id: null, role: 'source', side: 'bottom' },
+  { id: 'left-in', role: 'target', side: 'left' },
+  { id: 'left-out', role: 'source', side: 'left' },
+  { id: 'right-in', role: 'target', side: 'right' },
+  { id: 'right-out', role: 'source', side: 'right' },
+];
+
+export type NodeKind = 'default' | 'input' | 'output' | 'condition';
+
+export const NODE_KINDS: readonly NodeKind[] = ['default', 'input', 'output', 'condition'];
+
+/** The kind a node is drawn as: unknown or missing types are process steps. */
+export function nodeKind(type: unknown): NodeKind {
+  return typeof type === 'string' && (NODE_KINDS as readonly string[]).includes(type) ? (type as NodeKind) : 'default';
+}
+
+/** Handles in drawing order; later ones lie on top. */
+export function handlesOf(kind: NodeKind): readonly HandleSpec[] {
+  switch (kind) {
+    case 'input':
+      return [{ id: null, role: 'source', side: 'bottom' }];
+    case 'output':
+      return [{ id: null, role: 'target', side: 'top' }];
+    default:
+      return SIX;
+  }
+}
+
+export type HandleStyleName = 'solid-black' | 'hollow-black' | 'light-gray';
+
+export interface HandleLook {
+  inner: number;
+  fill: string;
+  borderWidth: number;
+  borderColor: string;
+  /** Outer diameter. */
+  size: number;
+}
+
+const LOOKS: Record<HandleStyleName, HandleLook> = {
+  'solid-black': { inner: 8, fill: '#333', borderWidth: 2, borderColor: '#fff', size: 12 },
+  'hollow-black': { inner: 6, fill: '#fff', borderWidth: 1.5, borderColor: '#333', size: 9 },
+  'light-gray': { inner: 8, fill: '#e2e8f0', borderWidth: 2, borderColor: '#fff', size: 12 },
+};
+
+export function handleLook(style: unknown): HandleLook {
+  return style === 'hollow-black' || style === 'light-gray' ? LOOKS[style] : LOOKS['solid-black'];
+}
+
+/** Handle centres sit 4 px outside the middle of their side. */
+export const HANDLE_GAP = 4;
+
+export function handleCentre(side: Side, width: number, height: number): Point {
+  switch (side) {
+    case 'top':
+      return { x: width / 2, y: -HANDLE_GAP };
+    case 'bottom':
+      return { x: width / 2, y: height + HANDLE_GAP };
+    case 'left':
+      return { x: -HANDLE_GAP, y: height / 2 };
+    case 'right':
+      return { x: width + HANDLE_GAP, y: height / 2 };
+  }
+}
+
+/** Where a connection meets the handle: the outer edge of its circle, relative to the node's box. */
+export function attachPoint(side: Side, width: number, height: number, size: number): Point {
+  const c = handleCentre(side, width, height);
+  const r = size / 2;
+  switch (side) {
+    case 'top':
+      return { x: c.x, y: c.y - r };
+    case 'bottom':
+      return { x: c.x, y: c.y + r };
+    case 'left':
+      return { x: c.x - r, y: c.y };
+    case 'right':
+      return { x: c.x + r, y: c.y };
+  }
+}
+
+export interface EdgeEnds {
+  source: string;
+  target: string;
+  sourceHandle?: string | null;
+  targetHandle?: string | null;
+}
+
+/** Whether a connection uses the handle; absent or null names the handle without id, "" names none. */
+export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: Pick<HandleSpec, 'id' | 'role'>): boolean {
+  return edges.some((edge) => {
+    const node = handle.role === 'source' ? edge.source : edge.target;
+    if (node !== nodeId) return false;
+    const name = handle.role === 'source' ? edge.sourceHandle : edge.targetHandle;
+    return handle.id === null ? name === undefined || name === null : name === handle.id;
+  });
+}
+
+/** The handle a connection end names: a named one must exist, otherwise the first of that role. */
+export function findHandle(kind: NodeKind, role: HandleRole, name: string | null | undefined): HandleSpec | null {
+  const candidates = handlesOf(kind).filter((h) => h.role === role);
+  if (name === undefined || name === null || name === '') return candidates[0] ?? null;
+  return candidates.find((h) => h.id === name) ?? null;
+}
