@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
+import { isAbsolute, resolve } from 'node:path';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
@@ -10,7 +11,17 @@ export default defineConfig({
   root: here('./assets'),
   publicDir: here('./assets/public'),
   base: '/',
-  plugins: [react()],
+  plugins: [
+    react(),
+    {
+      // `--outDir` on the command line is taken from the current folder, not from the page root.
+      name: 'out-dir-from-cwd',
+      config(config) {
+        const outDir = config.build?.outDir;
+        if (outDir && !isAbsolute(outDir)) config.build!.outDir = resolve(process.cwd(), outDir);
+      },
+    },
+  ],
   define: {
     __PRODUCT_URL__: JSON.stringify(process.env.PLOTMARCH_PRODUCT_URL ?? 'https://plotmarch.app/'),
   },
