@@ -1,0 +1,255 @@
+// Pure edits of the node and edge lists. Lists and records are never changed in place: every edit
+// builds new records (spread keeps existing keys where they were, new keys go last) and a new list.
+import {
+  handleKey,
+  isRecord,
+  nodeData,
+  type EdgeChange,
+  type EdgeList,
+  type FlowEdge,
+  type FlowNode,
+  type JsonObject,
+  type NewConnection,
+  type NodeChange,
+  type NodeData,
+  type NodeList,
+  type NodeStyle,
+  type Selection,
+} from './records';
+
+type Grouped<C> = Map<string, C[] | 'remove'>;
+
+function groupById<C extends { id: string; type: string }>(changes: readonly C[]): Grouped<C> {
+  const groups: Grouped<C> = new Map();
+  for (const change of changes) {
+    const group = groups.get(change.id);
+    if (group === 'remove') continue;
+    if (change.type === 'remove') groups.set(change.id, 'remove');
+    else if (group) group.push(change);
+    else groups.set(change.id, [change]);
+  }
+  return groups;
+}
+
+function applyGrouped<R extends { id: string }, C extends { id: string; type: string }>(
+  list: readonly R[],
+  changes: readonly C[],
+  apply: (record: R, change: C) => R,
+): R[] {
+  const groups = groupById(changes);
+  const next: R[] = [];
+  for (const record of list) {
+    const group = groups.get(record.id);
+    if (group === 'remove') continue;
+    next.push(group ? group.reduce(apply, record) : record);
+  }
+  return next;
+}
+
+/** Applies a canvas change set; always a new list, entries for unknown ids have no effect. */
+export function applyNodeChanges(nodes: NodeList, changes: readonly NodeChange[]): FlowNode[] {
+  return applyGrouped(nodes, changes, (node, change): FlowNode => {
+    switch (change.type) {
+      case 'select':
+        return { ...node, selected: change.selected };
+      case 'position': {
+        let next: FlowNode = node;
+        if (change.position) {
+          const old: unknown = node.position;
+          const base = isRecord(old) ? old : {};
+          next = { ...next, position: { ...base, x: change.position.x, y: change.position.y } };
+        }
+        if (change.dragging !== undefined) next = { ...next, dragging: change.dragging };
+        return next === node ? { ...node } : next;
+      }
+      case 'dimensions':
+        return change.dimensions
+          ? { ...node, measured: { width: change.dimensions.width, height: change.dimensions.height } }
+          : { ...node };
+      default:
+        return { ...node };
+    }
+  });
+}
+
+export function applyEdgeChanges(edges: EdgeList, changes: readonly EdgeChange[]): FlowEdge[] {
+  return applyGrouped(edges, changes, (edge, change): FlowEdge =>
+    change.type === 'select' ? { ...edge, selected: change.selected } : { ...edge },
+  );
+}
+
+/** Appends "-2", "-3", … to `base` until no record in `list` uses it. */
+export function uniqueId(base: string, list: readonly { id: string }[]): string {
+  const used = new Set(list.map((r) => r.id));
+  if (!used.has(base)) return base;
+  for (let n = 2; ; n++) {
+    const candidate = `${base}-${n}`;
+    if (!used.has(candidate)) return candidate;
+  }
+}
+
+/** The id a drawn connection gets, made unique among the existing connections. */
+export function connectionId(conn: NewConnection, edges: EdgeList): string {
+  const base = `qz-edge__${conn.source}${handleKey(conn.sourceHandle)}-${conn.target}${handleKey(conn.targetHandle)}`;
+  return uniqueId(base, edges);
+}
+
+/** Adds a drawn connection; returns the same list when the request is incomplete or a duplicate. */
+export function connect(edges: EdgeList, conn: NewConnection): EdgeList {
+  if (!conn.source || !conn.target) return edges;
+  const duplicate = edges.some(
+    (e) =>
+      e.source === conn.source &&
+      e.target === conn.target &&
+      handleKey(e.sourceHandle) === handleKey(conn.sourceHandle) &&
+      handleKey(e.targetHandle) === handleKey(conn.targetHandle),
+  );
+  if (duplicate) return edges;
+  const edge: FlowEdge = {
+    type: 'editable',
+    reconnectable: true,
+    data: { markerType: 'open-arrow' },
+    source: conn.source,
+    sourceHandle: conn.sourceHandle ?? null,
+    target: conn.target,
+    targetHandle: conn.targetHandle ?? null,
+    id: connectionId(conn, edges),
+  };
+  if (edge.sourceHandle === null) delete edge.sourceHandle;
+  if (edge.targetHandle === null) delete edge.targetHandle;
+  return [...edges, edge];
+}
+
+/** Moves the ends of the connection with `moved.id`; null handles are written. Always a new list. */
+export function reconnect(edges: EdgeList, moved: { id: string }, conn: NewConnection): FlowEdge[] {
+  return edges.map((e) =>
+    e.id === moved.id
+      ? {
+          ...e,
+          source: conn.source,
+          target: conn.target,
+          sourceHandle: conn.sourceHandle ?? null,
+          targetHandle: conn.targetHandle ?? null,
+        }
+      : e,
+  );
+}
+
+/** Exactly one node or exactly one connection selected gives a selection; anything else none. */
+export function selectionOf(nodes: readonly { id: string }[], edges: readonly { id: string }[]): Selection | null {
+  if (nodes.length === 1 && edges.length === 0) return { type: 'node', id: nodes[0].id };
+  if (edges.length === 1 && nodes.length === 0) return { type: 'edge', id: edges[0].id };
+  return null;
+}
+
+/** The selection as the records' `selected` flags say (after an open). */
+export function selectionFromFlags(nodes: NodeList, edges: EdgeList): Selection | null {
+  return selectionOf(
+    nodes.filter((n) => n.selected === true),
+    edges.filter((e) => e.selected === true),
+  );
+}
+
+/**
+ * The first node number at or after `counter` whose id "node-N" no node in the list uses, so a new
+ * node never takes an id that an opened document already holds.
+ */
+export function freeNodeNumber(nodes: NodeList, counter: number): number {
+  const used = new Set(nodes.map((n) => n.id));
+  let n = counter;
+  while (used.has(`node-${n}`)) n++;
+  return n;
+}
+
+export type NodeKind = 'start' | 'process' | 'end';
+
+const KINDS: Record<NodeKind, { type?: string; label: string; y: number; ySpan: number }> = {
+  start: { type: 'input', label: 'Start ', y: 50, ySpan: 100 },
+  process: { label: 'Node ', y: 100, ySpan: 200 },
+  end: { type: 'output', label: 'End ', y: 300, ySpan: 100 },
+};
+
+export interface Created {
+  nodes: FlowNode[];
+  nodeCounter: number;
+}
+
+/** A toolbar-made node appended to the list; `random` draws x first, then y. */
+export function createNode(nodes: NodeList, nodeCounter: number, kind: NodeKind, random: () => number): Created {
+  const n = freeNodeNumber(nodes, nodeCounter);
+  const spec = KINDS[kind];
+  const x = 200 + 200 * random();
+  const y = spec.y + spec.ySpan * random();
+  const record: FlowNode = {
+    id: `node-${n}`,
+    ...(spec.type !== undefined ? { type: spec.type } : {}),
+    data: { label: `${spec.label}${n}`, color: '', borderColor: '#334155', description: '' },
+    position: { x, y },
+  };
+  return { nodes: [...nodes, record], nodeCounter: n + 1 };
+}
+
+function withoutUndefined<T extends JsonObject>(patch: T): T {
+  const out: JsonObject = {};
+  for (const [key, value] of Object.entries(patch)) if (value !== undefined) out[key] = value;
+  return out as T;
+}
+
+/** Lays a data patch over every node with `id`, with the style and kind rules of the properties panel. */
+export function updateNode(nodes: NodeList, id: string, patch: Partial<NodeData>, newType?: string): FlowNode[] {
+  const clean = withoutUndefined(patch as NodeData);
+  return nodes.map((node) => {
+    if (node.id !== id) return node;
+    const data: NodeData = { ...nodeData(node), ...clean };
+    const kind = newType ?? node.type;
+    let next: FlowNode = { ...node };
+    if (kind !== undefined) next.type = kind;
+    next.data = data;
+    if (kind === 'condition') return next;
+    const old: unknown = node.style;
+    const style: NodeStyle = isRecord(old) ? { ...(old as NodeStyle) } : {};
+    if (Object.prototype.hasOwnProperty.call(clean, 'color')) {
+      const c = clean.color;
+      if (typeof c === 'string' && c !== '') {
+        style.background = c;
+        style.color = '#fff';
+        style.border = `1px solid ${c}`;
+      } else {
+        delete style.background;
+        delete style.color;
+        delete style.border;
+      }
+    }
+    next = { ...next, style };
+    return next;
+  });
+}
+
+/** Lays a patch over the top-level keys of the connection with `id`; a `data` value replaces the record. */
+export function updateEdge(edges: EdgeList, id: string, patch: Partial<FlowEdge>): FlowEdge[] {
+  const clean = withoutUndefined(patch as JsonObject);
+  return edges.map((e) => (e.id === id ? ({ ...e, ...clean } as FlowEdge) : e));
+}
+
+export function deepCopy<T>(value: T): T {
+  return structuredClone(value);
+}
+
+/** A deep copy of the selected node, or null when the selection is not a node in the list. */
+export function copyNode(nodes: NodeList, selection: Selection | null): FlowNode | null {
+  if (selection?.type !== 'node') return null;
+  const node = nodes.find((n) => n.id === selection.id);
+  return node ? deepCopy(node) : null;
+}
+
+/** Appends a copy of the clipboard node, 40 px right of and below where it was copied, unselected. */
+export function pasteNode(nodes: NodeList, nodeCounter: number, clipboard: FlowNode): Created {
+  const n = freeNodeNumber(nodes, nodeCounter);
+  const copy = deepCopy(clipboard);
+  const pos: unknown = copy.position;
+  const base = isRecord(pos) ? pos : {};
+  const x = typeof base.x === 'number' ? base.x : 0;
+  const y = typeof base.y === 'number' ? base.y : 0;
+  const node: FlowNode = { ...copy, id: `node-${n}`, selected: false, position: { ...base, x: x + 40, y: y + 40 } };
+  return { nodes: [...nodes, node], nodeCounter: n + 1 };
+}

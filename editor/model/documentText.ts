@@ -1,0 +1,217 @@
+// The document file's text form: pretty JSON with two-space indentation, keys in record order, and a
+// reader that refuses what the canvas could not draw instead of loading half of it.
+import { isRecord, type EdgeList, type FlowEdge, type FlowNode, type NodeList } from './records';
+
+/** Deeper nesting than this is refused when reading (the writer and copies recurse). */
+export const MAX_DEPTH = 256;
+
+export class DocumentWriteError extends Error {}
+
+function writeString(s: string): string {
+  // JSON.stringify escapes exactly ", \ and the C0 controls (\b \f \n \r \t, others as \u00xx in lower
+  // case) and leaves everything else, slash and non-ASCII included, as it is. Lone surrogates become \udxxx,
+  // which keeps the text valid UTF-8.
+  return JSON.stringify(s);
+}
+
+export function writeNumber(n: number): string {
+  if (!Number.isFinite(n)) throw new DocumentWriteError(`cannot write the number ${String(n)}`);
+  // String() gives the shortest round-trip form (1e+21, 1e-7); only -0 needs its sign kept.
+  return Object.is(n, -0) ? '-0' : String(n);
+}
+
+function writeValue(value: unknown, indent: string, out: string[]): void {
+  switch (typeof value) {
+    case 'string':
+      out.push(writeString(value));
+      return;
+    case 'number':
+      out.push(writeNumber(value));
+      return;
+    case 'boolean':
+      out.push(value ? 'true' : 'false');
+      return;
+    case 'object':
+      break;
+    default:
+      throw new DocumentWriteError(`cannot write a value of type ${typeof value}`);
+  }
+  if (value === null) {
+    out.push('null');
+    return;
+  }
+  const inner = indent + '  ';
+  if (Array.isArray(value)) {
+    if (value.length === 0) {
+      out.push('[]');
+      return;
+    }
+    out.push('[\n');
+    value.forEach((item, i) => {
+      out.push(inner);
+      writeValue(item === undefined ? null : item, inner, out);
+      out.push(i < value.length - 1 ? ',\n' : '\n');
+    });
+    out.push(indent, ']');
+    return;
+  }
+  const entries = Object.entries(value).filter(([, v]) => v !== undefined);
+  if (entries.length === 0) {
+    out.push('{}');
+    return;
+  }
+  out.push('{\n');
+  entries.forEach(([key, v], i) => {
+    out.push(inner, writeString(key), ': ');
+    writeValue(v, inner, out);
+    out.push(i < entries.length - 1 ? ',\n' : '\n');
+  });
+  out.push(indent, '}');
+}
+
+/** Any JSON value in the document's text form (no final line feed). */
+export function jsonText(value: unknown): string {
+  const out: string[] = [];
+  writeValue(value, '', out);
+  return out.join('');
+}
+
+/** The document text of the two lists. Throws DocumentWriteError for values JSON cannot hold. */
+export function documentText(nodes: NodeList, edges: EdgeList): string {
+  return jsonText({ nodes, edges });
+}
+
+/** Why a document cannot be opened; `index` counts from 1. */
+export type DocumentProblem =
+  | { kind: 'notJson' }
+  | { kind: 'topNull' }
+  | { kind: 'tooDeep' }
+  | { kind: 'numberRange' }
+  | { kind: 'nodeNotRecord'; index: number }
+  | { kind: 'nodeNoId'; index: number }
+  | { kind: 'nodeNoPosition'; index: number }
+  | { kind: 'nodeDuplicateId'; index: number; id: string }
+  | { kind: 'edgeNotRecord'; index: number }
+  | { kind: 'edgeNoId'; index: number }
+  | { kind: 'edgeDuplicateId'; index: number; id: string };
+
+export function describeProblem(p: DocumentProblem): string {
+  switch (p.kind) {
+    case 'notJson':
+      return 'the file is not valid JSON';
+    case 'topNull':
+      return 'the document is null';
+    case 'tooDeep':
+      return 'the document is nested too deeply';
+    case 'numberRange':
+      return 'the document holds a number too large to read';
+    case 'nodeNotRecord':
+      return `node ${p.index} is not a record`;
+    case 'nodeNoId':
+      return `node ${p.index} has no text id`;
+    case 'nodeNoPosition':
+      return `node ${p.index} has no position with numeric x and y`;
+    case 'nodeDuplicateId':
+      return `node ${p.index} repeats the id "${p.id}"`;
+    case 'edgeNotRecord':
+      return `connection ${p.index} is not a record`;
+    case 'edgeNoId':
+      return `connection ${p.index} has no text id`;
+    case 'edgeDuplicateId':
+      return `connection ${p.index} repeats the id "${p.id}"`;
+  }
+}
+
+export class DocumentReadError extends Error {
+  constructor(
+    readonly problem: DocumentProblem,
+    detail?: string,
+  ) {
+    super(detail ? `${describeProblem(problem)}: ${detail}` : describeProblem(problem));
+    this.name = 'DocumentReadError';
+  }
+}
+
+/** What a document replaces: a list is absent when its member is missing or not an array. */
+export interface ReadDocument {
+  nodes?: FlowNode[];
+  edges?: FlowEdge[];
+}
+
+/** Nesting depth beyond the limit, or a number that overflowed to infinity; checked without recursion. */
+function scan(root: unknown): DocumentProblem | null {
+  const stack: [unknown, number][] = [[root, 1]];
+  while (stack.length > 0) {
+    const [value, depth] = stack.pop()!;
+    if (typeof value === 'number') {
+      if (!Number.isFinite(value)) return { kind: 'numberRange' };
+      continue;
+    }
+    if (typeof value !== 'object' || value === null) continue;
+    if (depth > MAX_DEPTH) return { kind: 'tooDeep' };
+    for (const child of Array.isArray(value) ? value : Object.values(value)) stack.push([child, depth + 1]);
+  }
+  return null;
+}
+
+function checkNodes(nodes: unknown[]): DocumentProblem | null {
+  const seen = new Set<string>();
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i];
+    const index = i + 1;
+    if (!isRecord(node)) return { kind: 'nodeNotRecord', index };
+    if (typeof node.id !== 'string') return { kind: 'nodeNoId', index };
+    const pos = node.position;
+    if (!isRecord(pos) || typeof pos.x !== 'number' || typeof pos.y !== 'number') {
+      return { kind: 'nodeNoPosition', index };
+    }
+    if (seen.has(node.id)) return { kind: 'nodeDuplicateId', index, id: node.id };
+    seen.add(node.id);
+  }
+  return null;
+}
+
+function checkEdges(edges: unknown[]): DocumentProblem | null {
+  const seen = new Set<string>();
+  for (let i = 0; i < edges.length; i++) {
+    const edge = edges[i];
+    const index = i + 1;
+    if (!isRecord(edge)) return { kind: 'edgeNotRecord', index };
+    if (typeof edge.id !== 'string') return { kind: 'edgeNoId', index };
+    if (seen.has(edge.id)) return { kind: 'edgeDuplicateId', index, id: edge.id };
+    seen.add(edge.id);
+  }
+  return null;
+}
+
+/**
+ * Parses document text. Members other than `nodes` and `edges` are dropped; a member that is missing or
+ * not an array leaves that list as it was. Throws DocumentReadError for text that is not JSON, a null
+ * top level, and documents the canvas could not draw.
+ */
+export function readDocument(text: string): ReadDocument {
+  let root: unknown;
+  try {
+    root = JSON.parse(text);
+  } catch (e) {
+    // Very deep nesting can exhaust the parser's stack; that is refused like other unreadable text.
+    if (e instanceof RangeError) throw new DocumentReadError({ kind: 'tooDeep' });
+    throw new DocumentReadError({ kind: 'notJson' }, e instanceof Error ? e.message : String(e));
+  }
+  if (root === null) throw new DocumentReadError({ kind: 'topNull' });
+  const problem = scan(root);
+  if (problem) throw new DocumentReadError(problem);
+  const result: ReadDocument = {};
+  if (!isRecord(root)) return result;
+  if (Array.isArray(root.nodes)) {
+    const p = checkNodes(root.nodes);
+    if (p) throw new DocumentReadError(p);
+    result.nodes = root.nodes as FlowNode[];
+  }
+  if (Array.isArray(root.edges)) {
+    const p = checkEdges(root.edges);
+    if (p) throw new DocumentReadError(p);
+    result.edges = root.edges as FlowEdge[];
+  }
+  return result;
+}

@@ -1,0 +1,167 @@
+// The life of the open document: Save, Save As, Open, the periodic save and the messages about them.
+// Written against small interfaces (host, clock, the editor's state) so it runs with fakes in tests.
+import { documentText, readDocument, type DocumentProblem } from './documentText';
+import type { EdgeList, FlowEdge, FlowNode, NodeList } from './records';
+
+export const AUTOSAVE_PERIOD_MS = 60_000;
+export const UNTITLED = '未命名';
+export const TITLE_SUFFIX = ' - Plotmarch';
+
+/** The four host commands the document needs. Errors are the host's texts, passed on unchanged. */
+export interface DocumentHost {
+  saveFileDialog(defaultName: string): Promise<string | null>;
+  openFileDialog(): Promise<string | null>;
+  saveFlowchart(path: string, data: string): Promise<void>;
+  loadFlowchart(path: string): Promise<string>;
+}
+
+export interface Clock {
+  now(): Date;
+  setInterval(fn: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+}
+
+/** What the lifecycle reads from and reports to the editor state. */
+export interface DocumentState {
+  lists(): { nodes: NodeList; edges: EdgeList };
+  currentPath(): string | null;
+  unsaved(): boolean;
+  /** A write of `written` lists to `path` finished; `status` is the message to show (none for periodic). */
+  saved(path: string, written: { nodes: NodeList; edges: EdgeList }, time: string, status: string | null): void;
+  /** An Open succeeded: the lists to take (a list the file did not hold stays as it is). */
+  opened(path: string, nodes: FlowNode[] | undefined, edges: FlowEdge[] | undefined): void;
+}
+
+/** Texts in the interface language current when the message is produced. */
+export interface LifecycleTexts {
+  saveSuccess(): string;
+  saveFail(): string;
+  openFail(problem: DocumentProblem | null): string;
+}
+
+export interface LifecycleEnv {
+  host: DocumentHost;
+  clock: Clock;
+  texts: LifecycleTexts;
+  alert(text: string): void;
+  /** One diagnostic console line: the prefix, then the error. */
+  log(prefix: string, error: unknown): void;
+}
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** flow_YYYYMMDD_HHMMSS.pmarch in local time. */
+export function defaultDocumentName(now: Date): string {
+  const date = `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}`;
+  const time = `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
+  return `flow_${date}_${time}.pmarch`;
+}
+
+export function clockTime(now: Date): string {
+  return `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}`;
+}
+
+/** The path's last component; slash and backslash both separate. */
+export function fileName(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+}
+
+export function windowTitle(currentPath: string | null): string {
+  return `${currentPath === null ? UNTITLED : fileName(currentPath)}${TITLE_SUFFIX}`;
+}
+
+export class DocumentLifecycle {
+  private timer: unknown = undefined;
+  private running = false;
+
+  constructor(
+    private readonly state: DocumentState,
+    private readonly env: LifecycleEnv,
+  ) {}
+
+  /** Starts the periodic save; call once when the window's editor starts. */
+  start(): void {
+    this.running = true;
+    this.restartTimer();
+  }
+
+  stop(): void {
+    this.running = false;
+    if (this.timer !== undefined) this.env.clock.clearInterval(this.timer);
+    this.timer = undefined;
+  }
+
+  /** The lists or the path changed: the next tick comes a full period from now. */
+  restartTimer(): void {
+    if (!this.running) return;
+    if (this.timer !== undefined) this.env.clock.clearInterval(this.timer);
+    this.timer = this.env.clock.setInterval(() => void this.tick(), AUTOSAVE_PERIOD_MS);
+  }
+
+  /** Writes `lists` to `path`, then records the path, the flag and the status message. */
+  async writeDocument(path: string, lists: { nodes: NodeList; edges: EdgeList }): Promise<void> {
+    const text = documentText(lists.nodes, lists.edges);
+    await this.env.host.saveFlowchart(path, text);
+    const time = clockTime(this.env.clock.now());
+    this.state.saved(path, lists, time, `${this.env.texts.saveSuccess()} ${fileName(path)} (${time})`);
+  }
+
+  async saveDocument(): Promise<void> {
+    const lists = this.state.lists();
+    const path = this.state.currentPath();
+    if (path === null) return this.askAndWrite(lists, 'Save failed:');
+    try {
+      await this.writeDocument(path, lists);
+    } catch (error) {
+      this.fail('Save failed:', error);
+    }
+  }
+
+  saveDocumentAs(): Promise<void> {
+    return this.askAndWrite(this.state.lists(), 'Save As failed:');
+  }
+
+  private async askAndWrite(lists: { nodes: NodeList; edges: EdgeList }, prefix: string): Promise<void> {
+    try {
+      const chosen = await this.env.host.saveFileDialog(defaultDocumentName(this.env.clock.now()));
+      if (chosen === null || chosen === undefined) return;
+      await this.writeDocument(chosen, lists);
+    } catch (error) {
+      this.fail(prefix, error);
+    }
+  }
+
+  private fail(prefix: string, error: unknown): void {
+    this.env.log(prefix, error);
+    this.env.alert(this.env.texts.saveFail());
+  }
+
+  async openDocument(): Promise<void> {
+    try {
+      const path = await this.env.host.openFileDialog();
+      if (path === null || path === undefined) return;
+      const text = await this.env.host.loadFlowchart(path);
+      const doc = readDocument(text);
+      this.state.opened(path, doc.nodes, doc.edges);
+    } catch (error) {
+      this.env.log('Open failed:', error);
+      const problem =
+        error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
+      this.env.alert(this.env.texts.openFail(problem));
+    }
+  }
+
+  /** One tick of the periodic save: writes only a titled document with unsaved changes, silently. */
+  async tick(): Promise<void> {
+    const path = this.state.currentPath();
+    if (path === null || !this.state.unsaved()) return;
+    const lists = this.state.lists();
+    try {
+      const text = documentText(lists.nodes, lists.edges);
+      await this.env.host.saveFlowchart(path, text);
+      this.state.saved(path, lists, clockTime(this.env.clock.now()), null);
+    } catch (error) {
+      this.env.log('Auto-save failed:', error);
+    }
+  }
+}

@@ -1,0 +1,162 @@
+// The interface texts of both languages, looked up by key in the current language.
+import type { DocumentProblem } from '../model/documentText';
+import type { Language } from '../model/records';
+
+const en = {
+  background: "Background",
+  pattern: "Pattern",
+  dots: "Dots",
+  lines: "Lines",
+  cross: "Cross",
+  none: "None",
+  gap: "Gap",
+  size: "Size",
+  nodeHandleStyle: "Node Handle Style",
+  solidBlack: "Solid Black",
+  hollowBlack: "Hollow Black",
+  lightGray: "Light Gray",
+  language: "Language",
+  nodeProperties: "Node Properties",
+  edgeProperties: "Edge Properties",
+  label: "Label",
+  shape: "Shape",
+  rectangle: "Rectangle",
+  diamond: "Diamond",
+  borderStyle: "Border Style",
+  solid: "Solid",
+  dashed: "Dashed",
+  color: "Color",
+  type: "Type",
+  arrow: "Arrow",
+  line: "Line",
+  dotted: "Dotted",
+  animated: "Animated",
+  save: "Save",
+  open: "Open",
+  layout: "Layout",
+  start: "Start",
+  node: "Node",
+  end: "End",
+  saveSuccess: "Saved",
+  saveFail: "Save failed",
+  edgeDefault: "Default",
+  edgeSmoothStep: "Smooth Step",
+  edgeStep: "Step",
+  edgeStraight: "Straight",
+  markerNone: "None",
+  markerOpenArrow: "Open Arrow (Association)",
+  markerFilledArrow: "Filled Arrow (Navigable)",
+  markerHollowTriangle: "Hollow Triangle (Generalization)",
+  markerHollowDiamond: "Hollow Diamond (Aggregation)",
+  markerFilledDiamond: "Filled Diamond (Composition)",
+  markerHollowDiamondArrow: "Hollow Diamond + Arrow",
+  markerFilledDiamondArrow: "Filled Diamond + Arrow",
+  exportWatermark: "Export Watermark",
+  aboutUs: "About Us",
+};
+
+export type UiKey = keyof typeof en;
+
+const zh: Record<UiKey, string> = {
+  background: "背景",
+  pattern: "图案",
+  dots: "点阵",
+  lines: "线条",
+  cross: "十字",
+  none: "无",
+  gap: "间距",
+  size: "大小",
+  nodeHandleStyle: "节点连接点样式",
+  solidBlack: "黑色实心",
+  hollowBlack: "黑色空心",
+  lightGray: "浅白灰",
+  language: "语言",
+  nodeProperties: "节点属性",
+  edgeProperties: "连线属性",
+  label: "标签",
+  shape: "形状",
+  rectangle: "矩形",
+  diamond: "菱形",
+  borderStyle: "边框样式",
+  solid: "实线",
+  dashed: "虚线",
+  color: "颜色",
+  type: "类型",
+  arrow: "箭头",
+  line: "线条",
+  dotted: "点线",
+  animated: "动画",
+  save: "保存",
+  open: "打开",
+  layout: "布局",
+  start: "开始",
+  node: "节点",
+  end: "结束",
+  saveSuccess: "保存成功",
+  saveFail: "保存失败",
+  edgeDefault: "默认",
+  edgeSmoothStep: "平滑阶梯",
+  edgeStep: "阶梯",
+  edgeStraight: "直线",
+  markerNone: "无",
+  markerOpenArrow: "开放箭头 (关联)",
+  markerFilledArrow: "实心箭头 (可导航)",
+  markerHollowTriangle: "空心三角 (泛化)",
+  markerHollowDiamond: "空心菱形 (聚合)",
+  markerFilledDiamond: "实心菱形 (组合)",
+  markerHollowDiamondArrow: "空心菱形 + 箭头",
+  markerFilledDiamondArrow: "实心菱形 + 箭头",
+  exportWatermark: "导出水印",
+  aboutUs: "关于我们",
+};
+
+export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<UiKey, string>>>> = Object.freeze({ en, zh });
+
+/** A stored language other than `en` or `zh` reads as `en`. */
+export function languageOf(value: unknown): Language {
+  return value === 'zh' ? 'zh' : 'en';
+}
+
+/** The text for `key` in `language`; a key the table does not hold gives an empty text. */
+export function uiText(language: Language | string, key: UiKey | string): string {
+  const table: Readonly<Record<string, string>> = UI_STRINGS[languageOf(language)];
+  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : '';
+}
+
+// Open failures are not in the table above: their wording is ours, in both languages.
+const OPEN_FAIL: Record<Language, string> = { en: 'Failed to open the file', zh: '打开文件失败' };
+
+function problemText(language: Language, p: DocumentProblem): string {
+  const zh = language === 'zh';
+  switch (p.kind) {
+    case 'notJson':
+      return zh ? '文件不是有效的 JSON' : 'the file is not valid JSON';
+    case 'topNull':
+      return zh ? '文档内容为 null' : 'the document is null';
+    case 'tooDeep':
+      return zh ? '文档嵌套层级过深' : 'the document is nested too deeply';
+    case 'numberRange':
+      return zh ? '文档中有超出范围的数字' : 'the document holds a number too large to read';
+    case 'nodeNotRecord':
+      return zh ? `第 ${p.index} 个节点不是对象` : `node ${p.index} is not a record`;
+    case 'nodeNoId':
+      return zh ? `第 ${p.index} 个节点没有文本 id` : `node ${p.index} has no text id`;
+    case 'nodeNoPosition':
+      return zh ? `第 ${p.index} 个节点没有含数字 x、y 的位置` : `node ${p.index} has no position with numeric x and y`;
+    case 'nodeDuplicateId':
+      return zh ? `第 ${p.index} 个节点的 id "${p.id}" 重复` : `node ${p.index} repeats the id "${p.id}"`;
+    case 'edgeNotRecord':
+      return zh ? `第 ${p.index} 条连线不是对象` : `connection ${p.index} is not a record`;
+    case 'edgeNoId':
+      return zh ? `第 ${p.index} 条连线没有文本 id` : `connection ${p.index} has no text id`;
+    case 'edgeDuplicateId':
+      return zh ? `第 ${p.index} 条连线的 id "${p.id}" 重复` : `connection ${p.index} repeats the id "${p.id}"`;
+  }
+}
+
+/** The alert after a failed Open, naming the document's first problem when there is one. */
+export function openFailText(language: Language | string, problem: DocumentProblem | null): string {
+  const lang = languageOf(language);
+  if (!problem) return OPEN_FAIL[lang];
+  return lang === 'zh' ? `${OPEN_FAIL.zh}：${problemText('zh', problem)}` : `${OPEN_FAIL.en}: ${problemText('en', problem)}`;
+}
