@@ -1,6 +1,23 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
 import { App } from './shell/App';
+import { EditorProvider, EditorStore } from './shell/store';
+import { installWindowListeners } from './shell/windowListeners';
 
-window.plotmarchHost?.setTitle('未命名 - Plotmarch');
-createRoot(document.getElementById('root')!).render(<App />);
+const store = new EditorStore();
+store.start();
+void store.loadSettings();
+installWindowListeners(window, {
+  saveDocument: () => store.saveDocument(),
+  saveDocumentAs: () => store.saveDocumentAs(),
+  copyNode: () => store.copyNode(),
+  pasteNode: () => store.pasteNode(),
+  updateNode: (id, patch) => store.updateNode(id, patch),
+  updateEdge: (id, patch) => store.updateEdge(id, patch),
+});
+
+createRoot(document.getElementById('root')!).render(
+  <EditorProvider store={store}>
+    <App />
+  </EditorProvider>,
+);
