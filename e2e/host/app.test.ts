@@ -1,0 +1,88 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { AppHome, AppSession, windowTitles } from './app';
+
+describe('the real program', () => {
+  const home = new AppHome();
+  const files = mkdtempSync(join(tmpdir(), 'plotmarch-files-'));
+  let app: AppSession;
+
+  beforeAll(async () => {
+    app = await AppSession.start(home);
+  });
+  afterAll(async () => {
+    await app?.stop();
+    home.remove();
+    rmSync(files, { recursive: true, force: true });
+  });
+
+  it('serves the page from the compiled-in files under its own origin', async () => {
+    const page = await app.run<{ origin: string; title: string; script: string; hasBridge: boolean }>(
+      `return { origin: location.origin, title: document.title,
+                script: document.querySelector('script[type=module]').getAttribute('src'),
+                hasBridge: typeof window.plotmarchHost?.invoke === 'function' }`,
+    );
+    expect(page.origin).toBe('plotmarch://app');
+    expect(page.script).toMatch(/^\/assets\/index-[\w-]+\.js$/);
+    expect(page.hasBridge).toBe(true);
+    const icon = await app.runAsync<{ status: number; type: string | null }>(
+      `const done = arguments[0];
+       fetch('/favicon.svg').then((r) => done({ status: r.status, type: r.headers.get('content-type') }));`,
+    );
+    expect(icon).toEqual({ status: 200, type: 'image/svg+xml' });
+  });
+
+  it('lets the page set the window title', async () => {
+    await expect.poll(() => windowTitles().some((t) => t.endsWith(' - Plotmarch'))).toBe(true);
+  });
+
+  it('answers host commands with values and error texts', async () => {
+    expect(await app.invoke('no_such_command', {})).toEqual({ error: 'Command no_such_command not found' });
+    expect(await app.invoke('load_flowchart', { path: join(files, 'missing.pmarch') })).toEqual({
+      error: 'Failed to load: No such file or directory (os error 2)',
+    });
+    expect(await app.invoke('save_file_dialog', { defaultName: null })).toEqual({
+      error:
+        'invalid args `defaultName` for command `save_file_dialog`: [json.exception.type_error.302] type must be string, but is null',
+    });
+
+    const path = join(files, 'flow.pmarch');
+    const text = '{\n  "nodes": [\n    "中文"\n  ],\n  "edges": []\n}';
+    expect(await app.invoke('save_flowchart', { path, data: text })).toEqual({ value: null });
+    expect(readFileSync(path, 'utf8')).toBe(text);
+    writeFileSync(path, text + ' ');
+    expect(await app.invoke('load_flowchart', { path })).toEqual({ value: text + ' ' });
+
+    const png = join(files, 'x.png');
+    expect(await app.invoke('save_binary_file', { path: png, base64Data: 'iVBORw0KGgo=' })).toEqual({ value: null });
+    expect(readFileSync(png)).toEqual(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  });
+
+  it('keeps IndexedDB data across a restart', async () => {
+    const put = `const done = arguments[0];
+      const open = indexedDB.open('PersistenceProbe', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('kv');
+      open.onsuccess = () => {
+        const tx = open.result.transaction('kv', 'readwrite');
+        tx.objectStore('kv').put(42, 'answer');
+        tx.oncomplete = () => { open.result.close(); done('ok'); };
+        tx.onerror = () => done('failed');
+      };
+      open.onerror = () => done('failed');`;
+    expect(await app.runAsync(put)).toBe('ok');
+    await app.stop();
+
+    app = await AppSession.start(home);
+    const get = `const done = arguments[0];
+      const open = indexedDB.open('PersistenceProbe', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('kv');
+      open.onsuccess = () => {
+        const req = open.result.transaction('kv').objectStore('kv').get('answer');
+        req.onsuccess = () => done(req.result ?? null);
+        req.onerror = () => done('failed');
+      };`;
+    expect(await app.runAsync(get)).toBe(42);
+  });
+});

@@ -1,0 +1,122 @@
+// Starts the real program under the current X display through WebKitWebDriver and drives its web view.
+import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const BINARY = fileURLToPath(new URL('../../build/plotmarch', import.meta.url));
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** A per-test home for the program: its XDG data and cache folders live here. */
+export class AppHome {
+  readonly dir = mkdtempSync(join(tmpdir(), 'plotmarch-home-'));
+  readonly env: NodeJS.ProcessEnv = {
+    ...process.env,
+    PLOTMARCH_AUTOMATION: '1',
+    GSETTINGS_BACKEND: 'memory',
+    XDG_DATA_HOME: join(this.dir, 'data'),
+    XDG_CACHE_HOME: join(this.dir, 'cache'),
+    XDG_CONFIG_HOME: join(this.dir, 'config'),
+  };
+  remove() {
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+export class AppSession {
+  private constructor(
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    private readonly id: string,
+  ) {}
+
+  static async start(home: AppHome): Promise<AppSession> {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
+    const base = `http://127.0.0.1:${port}`;
+    for (let i = 0; ; i++) {
+      try {
+        const status = await fetch(`${base}/status`);
+        if (status.ok) break;
+      } catch {
+        if (i > 100) throw new Error('WebKitWebDriver did not start');
+      }
+      await sleep(100);
+    }
+    const created = await send(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: [] } } },
+    });
+    const session = new AppSession(driver, base, (created as { sessionId: string }).sessionId);
+    // The page loads by itself; wait until its entry document has run.
+    for (let i = 0; i < 200; i++) {
+      const state = await session.run<string>('return document.readyState + " " + location.href');
+      if (state.startsWith('complete plotmarch://app/')) return session;
+      await sleep(50);
+    }
+    throw new Error('the page did not load');
+  }
+
+  /** Runs a synchronous script in the page and returns its value. */
+  async run<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await send(this.base, 'POST', `/session/${this.id}/execute/sync`, { script, args })) as T;
+  }
+
+  /** Runs a script whose last argument is the callback for its result. */
+  async runAsync<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await send(this.base, 'POST', `/session/${this.id}/execute/async`, { script, args })) as T;
+  }
+
+  /** Calls a host command through the page's bridge: `{ value }` or `{ error }`. */
+  async invoke(name: string, args: unknown): Promise<{ value?: unknown; error?: unknown }> {
+    return this.runAsync(
+      `const done = arguments[arguments.length - 1];
+       window.plotmarchHost.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ value }), (error) => done({ error }));`,
+      name,
+      args,
+    );
+  }
+
+  async screenshot(): Promise<Buffer> {
+    const data = (await send(this.base, 'GET', `/session/${this.id}/screenshot`)) as string;
+    return Buffer.from(data, 'base64');
+  }
+
+  async stop(): Promise<void> {
+    await send(this.base, 'DELETE', `/session/${this.id}`).catch(() => undefined);
+    this.driver.kill();
+    await new Promise((r) => this.driver.once('exit', r));
+  }
+}
+
+async function send(base: string, method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = (await response.json()) as { value: unknown };
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+/** Titles of the top-level X windows, as the window manager would show them. */
+export function windowTitles(): string[] {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  return [...tree.matchAll(/^\s+0x[0-9a-f]+ "(.*)":/gm)].map((m) => m[1]);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The host commands the editor page calls by name, with a JSON object of arguments and exactly
+// one answer: a JSON value or an error text.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/dialogs.h"
+
+namespace plotmarch {
+
+using Json = nlohmann::ordered_json;
+
+struct CommandError {
+    std::string text;
+};
+using CommandAnswer = std::variant<Json, CommandError>;
+using Responder = std::function<void(CommandAnswer)>;
+using CommandHandler = std::function<void(const Json& args, Responder respond)>;
+
+class CommandTable {
+public:
+    // Registering one name twice is a programming error.
+    void add(const std::string& name, CommandHandler handler);
+
+    // Runs the named command; `respond` is called exactly once, now or when a dialog closes.
+    // Returns false, without calling `respond`, for a name that is not in the table.
+    bool dispatch(const std::string& name, const Json& args, Responder respond) const;
+
+    // The same, answering an unknown name with the channel's own "not found" text.
+    void call(const std::string& name, const Json& args, Responder respond) const;
+
+private:
+    std::map<std::string, CommandHandler> handlers_;
+};
+
+// The editor's eight commands, wired to the given dialogs and link opener.
+CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener);
+
+std::string commandNotFound(const std::string& name);
+
+}  // namespace plotmarch

@@ -1,0 +1,119 @@
+#include "commands/text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace plotmarch {
+namespace {
+
+// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not one.
+size_t validSequenceLength(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) return 1;
+    size_t length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    const unsigned char b1 = byte(i + 1);
+    if (b1 < lo || b1 > hi) return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+int base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = validSequenceLength(bytes, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string toUtf8Lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = validSequenceLength(bytes, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+Base64Result decodeBase64(std::string_view text) {
+    Base64Result result;
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '=') --end;
+    result.bytes.reserve(end / 4 * 3 + 3);
+    unsigned int buffer = 0;
+    int bits = 0;
+    for (size_t i = 0; i < end; ++i) {
+        const int value = base64Value(static_cast<unsigned char>(text[i]));
+        if (value < 0) {
+            result.bytes.clear();
+            result.badPosition = i;
+            return result;
+        }
+        buffer = (buffer << 6) | static_cast<unsigned int>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            result.bytes.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> refuseNonWebAddress(std::string_view url) {
+    const size_t colon = url.find(':');
+    const bool schemeShaped =
+        colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+        std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    if (!schemeShaped) return std::string("not an absolute address");
+    std::string scheme(url.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (scheme != "http" && scheme != "https") {
+        return "refused address scheme \"" + scheme + "\" (only http and https addresses are opened)";
+    }
+    const std::string_view rest = url.substr(colon + 1);
+    if (rest.substr(0, 2) != "//" || rest.size() == 2 || rest[2] == '/' || rest[2] == '?' || rest[2] == '#') {
+        return std::string("not an absolute address");
+    }
+    return std::nullopt;
+}
+
+}  // namespace plotmarch

@@ -1,0 +1,69 @@
+#include "commands/text.h"
+
+#include <gtest/gtest.h>
+
+namespace plotmarch {
+namespace {
+
+std::string bytesOf(const Base64Result& r) { return {r.bytes.begin(), r.bytes.end()}; }
+
+TEST(Base64, DecodesTheStandardAlphabetWithOrWithoutPadding) {
+    const struct {
+        const char* text;
+        std::string bytes;
+    } cases[] = {
+        {"", ""},
+        {"QQ==", "A"},
+        {"QQ", "A"},
+        {"QUI=", "AB"},
+        {"QUI", "AB"},
+        {"QUJD", "ABC"},
+        {"+/8=", "\xfb\xff"},
+        {"AAEC/w==", std::string("\x00\x01\x02\xff", 4)},
+        {"Q", ""},  // a lone character carries fewer than 8 bits
+    };
+    for (const auto& c : cases) {
+        const Base64Result r = decodeBase64(c.text);
+        EXPECT_FALSE(r.badPosition) << c.text;
+        EXPECT_EQ(bytesOf(r), c.bytes) << c.text;
+    }
+}
+
+TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
+    const struct {
+        const char* text;
+        size_t position;
+    } cases[] = {{"QU I=", 2}, {"QUI=\n", 3}, {"QQ==QQ==", 2}, {"ab-_", 2}, {"\xC3\xA9", 0}};
+    for (const auto& c : cases) {
+        const Base64Result r = decodeBase64(c.text);
+        ASSERT_TRUE(r.badPosition) << c.text;
+        EXPECT_EQ(*r.badPosition, c.position) << c.text;
+        EXPECT_TRUE(r.bytes.empty());
+    }
+}
+
+TEST(Utf8, AcceptsOnlyWellFormedText) {
+    EXPECT_TRUE(isValidUtf8(""));
+    EXPECT_TRUE(isValidUtf8("plain \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"));
+    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF", "\x80"}) {
+        EXPECT_FALSE(isValidUtf8(bad)) << bad;
+    }
+}
+
+TEST(Utf8, LossyConversionReplacesEachBadByte) {
+    EXPECT_EQ(toUtf8Lossy("/home/\xE4\xB8\xAD/a\xFF.pmarch"), "/home/\xE4\xB8\xAD/a\xEF\xBF\xBD.pmarch");
+    EXPECT_EQ(toUtf8Lossy("\xE4\xB8"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(WebAddress, OnlyAbsoluteHttpAndHttpsPass) {
+    for (const char* ok : {"http://a.example", "https://plotmarch.app/", "HTTPS://x.y/p?q#f"}) {
+        EXPECT_FALSE(refuseNonWebAddress(ok)) << ok;
+    }
+    for (const char* bad : {"", "plotmarch.app", "file:///etc/passwd", "javascript:alert(1)", "https:/x", "http://",
+                            "ftp://x.y", "-https://x", "https:///path"}) {
+        EXPECT_TRUE(refuseNonWebAddress(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace plotmarch
