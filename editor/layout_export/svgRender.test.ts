@@ -1,0 +1,179 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import type { FlowEdge, FlowNode } from '../model/records';
+import { sampleEdges, sampleNodes } from '../model/sample';
+import { renderDiagramSvg, type RenderInput } from './svgRender';
+import type { TextEnv } from './textLayout';
+
+const text: TextEnv = {
+  measure: {
+    width: (t, font) => [...t].length * font.size * 0.5,
+    extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }),
+  },
+  family: 'sans-serif',
+  letterSpacing: 0,
+  lineHeight: 26.1,
+};
+
+function measuredSample(): FlowNode[] {
+  return sampleNodes().map((n) => ({ ...n, measured: n.type === 'condition' ? { width: 140, height: 80 } : { width: 150, height: 48 } }));
+}
+
+function render(over: Partial<RenderInput> = {}) {
+  const svgText = renderDiagramSvg({
+    nodes: measuredSample(),
+    edges: sampleEdges(),
+    viewport: { x: 10, y: 20, zoom: 1.5 },
+    width: 1200,
+    height: 800,
+    handleStyle: 'solid-black',
+    text,
+    ...over,
+  });
+  const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
+  expect(doc.getElementsByTagName('parsererror')).toHaveLength(0);
+  return { svgText, doc, svg: doc.documentElement };
+}
+
+const node = (id: string, over: Partial<FlowNode> = {}): FlowNode => ({
+  id,
+  data: { label: id, color: '', borderColor: '#334155', description: '' },
+  position: { x: 0, y: 0 },
+  measured: { width: 150, height: 48 },
+  ...over,
+});
+const edge = (id: string, source: string, target: string, over: Partial<FlowEdge> = {}): FlowEdge => ({ id, source, target, ...over });
+
+describe('SVG rendering of the diagram', () => {
+  it('is a native SVG of the canvas size on white, under the view transform', () => {
+    const { svg, svgText } = render();
+    expect(svg.localName).toBe('svg');
+    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['1200', '800', '0 0 1200 800']);
+    expect(svgText).not.toContain('foreignObject');
+    const bg = svg.querySelector(':scope > rect')!;
+    expect([bg.getAttribute('width'), bg.getAttribute('height'), bg.getAttribute('fill')]).toEqual(['1200', '800', '#fff']);
+    expect(svg.querySelector(':scope > g')!.getAttribute('transform')).toBe('translate(10 20) scale(1.5)');
+  });
+
+  it('draws the sample: three rectangles, a diamond, three curves with arrows and three labels', () => {
+    const { doc } = render();
+    const nodes = doc.querySelector('g.nodes')!;
+    expect(nodes.querySelectorAll('rect')).toHaveLength(3);
+    expect(nodes.querySelector('polygon')!.getAttribute('points')).toBe('470,152 538,190 470,228 402,190');
+    expect(Array.from(nodes.querySelectorAll('text')).map((t) => t.textContent)).toEqual(['Start', 'Process', 'Decision', 'End']);
+    const paths = doc.querySelectorAll('g.edges path');
+    expect(paths).toHaveLength(3);
+    // Start's bottom handle attach point (325, 5 + 48.1 + 10) to Process's top one (175, 150 - 10).
+    const numbers = paths[0]!.getAttribute('d')!.match(/-?[\d.]+/g)!.map(Number);
+    [325, 63.1, 325, 101.55, 175, 101.55, 175, 140].forEach((n, i) => expect(numbers[i]).toBeCloseTo(n, 9));
+    expect(paths[0]!.getAttribute('stroke-dasharray')).toBe('5 5');
+    expect(doc.querySelectorAll('g.edges polygon')).toHaveLength(3);
+    expect(Array.from(doc.querySelectorAll('g.edge-labels text')).map((t) => t.textContent)).toEqual(['next', 'branch', 'done']);
+  });
+
+  it('draws the handles in use and no others', () => {
+    const { doc } = render();
+    // Start bottom, Process top, Decision top and bottom, End top.
+    const circles = doc.querySelectorAll('g.nodes circle');
+    expect(circles).toHaveLength(5);
+    expect([circles[0]!.getAttribute('cx'), circles[0]!.getAttribute('cy'), circles[0]!.getAttribute('r')]).toEqual(['325', '57.1', '5']);
+    expect([circles[0]!.getAttribute('fill'), circles[0]!.getAttribute('stroke')]).toEqual(['#333', '#fff']);
+  });
+
+  it.each([
+    ['hollow border-less node', { color: '', borderColor: '' }, ['#fff', '#cbd5e1', '#333', null]],
+    ['filled node', { color: '#10B981', borderColor: '' }, ['#10B981', '#10B981', '#fff', null]],
+    ['dashed outline', { color: '', borderColor: '#334155', borderStyle: 'dashed' }, ['#fff', '#334155', '#333', '3 3']],
+  ])('colours a %s', (_name, data, [fill, stroke, textFill, dash]) => {
+    const { doc } = render({ nodes: [node('a', { data: { label: 'A', ...data } })], edges: [] });
+    const rect = doc.querySelector('g.nodes rect')!;
+    expect([rect.getAttribute('fill'), rect.getAttribute('stroke'), doc.querySelector('g.nodes text')!.getAttribute('fill'), rect.getAttribute('stroke-dasharray')]).toEqual([fill, stroke, textFill, dash]);
+  });
+
+  it.each([
+    [undefined, 'Node'],
+    ['input', 'Input'],
+    ['output', 'Output'],
+    ['condition', 'Condition'],
+    ['mystery', 'Node'],
+  ])('shows the fallback word of type %s for an empty label', (type, word) => {
+    const { doc } = render({ nodes: [node('a', { ...(type ? { type } : {}), data: { label: '' } })], edges: [] });
+    expect(doc.querySelector('g.nodes text')!.textContent).toBe(word);
+  });
+
+  it('wraps a long label and grows the box by whole lines', () => {
+    // 6.5 px a character: 17 characters fit in 112 px.
+    const label = 'alpha beta gamma delta epsilon';
+    const { doc } = render({ nodes: [node('a', { data: { label }, measured: { width: 150, height: 74 } })], edges: [] });
+    const lines = Array.from(doc.querySelectorAll('g.nodes tspan')).map((t) => t.textContent);
+    expect(lines).toEqual(['alpha beta gamma', 'delta epsilon']);
+    expect(Number(doc.querySelector('g.nodes rect')!.getAttribute('height'))).toBeCloseTo(22 + 2 * 26.1 - 1, 6);
+  });
+
+  it('skips nodes not yet measured and connections whose node or handle is missing', () => {
+    const { doc } = render({
+      nodes: [node('a'), node('b', { measured: undefined }), node('c', { type: 'input' })],
+      edges: [edge('ab', 'a', 'b'), edge('ax', 'a', 'x'), edge('ac', 'a', 'c'), edge('ca-bad', 'c', 'a', { sourceHandle: 'left-out' }), edge('ok', 'c', 'a')],
+    });
+    expect(doc.querySelectorAll('g.nodes g')).toHaveLength(2);
+    expect(doc.querySelectorAll('g.edges path')).toHaveLength(1);
+  });
+
+  it('colours a selected connection and its markers in the selection colour and raises selected nodes above labels', () => {
+    const { doc } = render({
+      nodes: [node('a'), node('b', { position: { x: 0, y: 200 }, selected: true })],
+      edges: [edge('ab', 'a', 'b', { selected: true, label: 'go', data: { markerType: 'hollow-diamond-arrow' } })],
+    });
+    const path = doc.querySelector('g.edges path')!;
+    expect([path.getAttribute('stroke'), path.getAttribute('stroke-width')]).toEqual(['#2196F3', '2']);
+    const markers = Array.from(doc.querySelectorAll('g.edges polygon'));
+    expect(markers.map((m) => [m.getAttribute('stroke'), m.getAttribute('fill')])).toEqual([
+      ['#2196F3', 'none'],
+      ['#2196F3', '#fff'],
+    ]);
+    // Target arrow into the top handle at (75, 190): tip there, base 10 above.
+    expect(markers[0]!.getAttribute('points')).toBe('75,190 80,180 70,180');
+    const groups = Array.from(doc.querySelectorAll('svg > g > g')).map((g) => g.getAttribute('class'));
+    expect(groups).toEqual(['edges', 'nodes', 'edge-labels', 'selected-nodes']);
+    expect(doc.querySelector('g.selected-nodes text')!.textContent).toBe('b');
+  });
+
+  it.each([
+    ['dashed', '8 4'],
+    ['dotted', '2 4'],
+    ['solid', null],
+  ])('gives a %s connection the dash pattern %s and solid markers', (lineStyle, dash) => {
+    const { doc } = render({ nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })], edges: [edge('ab', 'a', 'b', { data: { lineStyle }, animated: true })] });
+    const path = doc.querySelector('g.edges path')!;
+    expect(path.getAttribute('stroke-dasharray')).toBe(dash ?? '5 5');
+    expect(doc.querySelector('g.edges polygon')!.getAttribute('stroke-dasharray')).toBeNull();
+  });
+
+  it('draws standard connections plainly, without markers, with their small label', () => {
+    const { doc } = render({
+      nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })],
+      edges: [edge('s', 'a', 'b', { type: 'straight', label: 'plain', data: { markerType: 'filled-arrow' } }), edge('t', 'a', 'b', { type: 'step', selected: true })],
+    });
+    const paths = Array.from(doc.querySelectorAll('g.edges path'));
+    expect(paths.map((p) => [p.getAttribute('d'), p.getAttribute('stroke'), p.getAttribute('stroke-width')])).toEqual([
+      ['M75,58.1 L75,190', '#b1b1b7', '1'],
+      ['M75,58.1 L75,78.1 L75,124.05 L75,124.05 L75,170 L75,190', '#555', '1'],
+    ]);
+    expect(doc.querySelectorAll('g.edges polygon')).toHaveLength(0);
+    const label = doc.querySelector('g.edges text')!;
+    expect([label.textContent, label.getAttribute('font-size'), label.getAttribute('fill')]).toEqual(['plain', '10', '#000']);
+  });
+
+  it('escapes label text', () => {
+    const { doc, svgText } = render({ nodes: [node('a', { data: { label: 'a < b & "c"' } })], edges: [] });
+    expect(doc.querySelector('g.nodes text')!.textContent).toBe('a < b & "c"');
+    expect(svgText).not.toContain('a < b');
+  });
+
+  it('uses the hollow handle style for handles and attach points', () => {
+    const { doc } = render({ nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })], edges: [edge('ab', 'a', 'b')], handleStyle: 'hollow-black' });
+    expect(doc.querySelector('g.edges path')!.getAttribute('d')!.startsWith('M75,56.6 ')).toBe(true);
+    const circle = doc.querySelector('g.nodes circle')!;
+    expect([circle.getAttribute('r'), circle.getAttribute('fill'), circle.getAttribute('stroke'), circle.getAttribute('stroke-width')]).toEqual(['3.75', '#fff', '#333', '1.5']);
+  });
+});

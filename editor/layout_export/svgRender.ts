@@ -1,0 +1,350 @@
+// Draws the diagram layer as it appears on the canvas, as native SVG: node shapes, handles in use,
+// connections with their markers and label boxes, all under the current view transform, on white.
+import type { EdgeList, FlowEdge, FlowNode, NodeList } from '../model/records';
+import { edgeData, isRecord, nodeData } from '../model/records';
+import { connectionCurve, simpleCurve, straightLine, type Point, type Side } from '../canvas/geometry';
+import { attachPoint, findHandle, handleCentre, handleInUse, handleLook, handlesOf, nodeKind, type HandleRole, type NodeKind } from '../canvas/handles';
+import { editableLook, edgeKind, nodeColours, nodeText } from '../canvas/looks';
+import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints } from '../canvas/markers';
+import { orthogonalRoute } from '../canvas/orthogonal';
+import type { Viewport } from '../canvas/viewport';
+import { formatNumber as num } from './creditLine';
+import { lineWidth, wrapText, type FontSpec, type TextEnv } from './textLayout';
+
+export interface RenderInput {
+  nodes: NodeList;
+  edges: EdgeList;
+  viewport: Viewport;
+  /** The canvas area in whole pixels. */
+  width: number;
+  height: number;
+  handleStyle: unknown;
+  text: TextEnv;
+}
+
+const RECT_WIDTH = 150;
+const RECT_PADDING_Y = 10;
+const RECT_PADDING_X = 18;
+const RECT_TEXT_WIDTH = RECT_WIDTH - 2 * RECT_PADDING_X - 2;
+const RECT_FONT: FontSpec = { size: 13, weight: 500 };
+const DIAMOND = { width: 140, height: 80 };
+const DIAMOND_TEXT_WIDTH = 80;
+const DIAMOND_FONT: FontSpec = { size: 12, weight: 600 };
+const DIAMOND_LINE_HEIGHT = 14.4;
+const LABEL_FONT: FontSpec = { size: 11, weight: 400 };
+const STANDARD_LABEL_FONT: FontSpec = { size: 10, weight: 400 };
+const SHADOW_ID = 'pm-node-shadow';
+
+export function escapeXml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`).replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F]/g, '');
+}
+
+function attrs(values: Record<string, string | number | undefined>): string {
+  let out = '';
+  for (const [key, value] of Object.entries(values)) {
+    if (value === undefined) continue;
+    out += ` ${key}="${escapeXml(typeof value === 'number' ? num(value) : value)}"`;
+  }
+  return out;
+}
+
+/** A node as drawn: its kind, box and the lines of its text. */
+interface NodeBox {
+  node: FlowNode;
+  kind: NodeKind;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+function isDrawn(node: FlowNode): boolean {
+  // The canvas keeps a node invisible until it has been measured.
+  return isRecord(node.measured) && node.hidden !== true && isRecord(node.position);
+}
+
+function rectLines(node: FlowNode, kind: NodeKind, env: TextEnv): string[] {
+  return wrapText(nodeText(kind, nodeData(node).label), RECT_TEXT_WIDTH, RECT_FONT, env);
+}
+
+function nodeBox(node: FlowNode, env: TextEnv): NodeBox {
+  const kind = nodeKind(node.type);
+  const x = Number(node.position.x) || 0;
+  const y = Number(node.position.y) || 0;
+  if (kind === 'condition') return { node, kind, x, y, ...DIAMOND };
+  // The box grows by whole lines; the measured height (rounded) tells how many the page laid out.
+  const measured = node.measured?.height;
+  const contentTop = 2 + 2 * RECT_PADDING_Y;
+  const lines =
+    typeof measured === 'number' && measured > contentTop
+      ? Math.max(1, Math.round((measured - contentTop) / env.lineHeight))
+      : rectLines(node, kind, env).length;
+  return { node, kind, x, y, width: RECT_WIDTH, height: contentTop + lines * env.lineHeight };
+}
+
+function fontAttrs(font: FontSpec, env: TextEnv) {
+  return {
+    'font-family': env.family,
+    'font-size': font.size,
+    'font-weight': font.weight,
+    'letter-spacing': env.letterSpacing || undefined,
+  };
+}
+
+/** Baseline of a line of text centred in a line box of height `lineHeight` starting at `top`. */
+function baseline(top: number, lineHeight: number, font: FontSpec, env: TextEnv): number {
+  const { ascent, descent } = env.measure.extent(font);
+  return top + (lineHeight - (ascent + descent)) / 2 + ascent;
+}
+
+function textLines(lines: string[], cx: number, top: number, lineHeight: number, font: FontSpec, fill: string, env: TextEnv): string {
+  let out = `<text${attrs({ ...fontAttrs(font, env), fill, 'text-anchor': 'middle' })}>`;
+  lines.forEach((line, i) => {
+    out += `<tspan${attrs({ x: cx, y: baseline(top + i * lineHeight, lineHeight, font, env) })}>${escapeXml(line)}</tspan>`;
+  });
+  return `${out}</text>`;
+}
+
+function handleCircles(box: NodeBox, edges: EdgeList, style: unknown): string {
+  const look = handleLook(style);
+  let out = '';
+  for (const handle of handlesOf(box.kind)) {
+    if (!handleInUse(edges, box.node.id, handle)) continue;
+    const c = handleCentre(handle.side, box.width, box.height);
+    out += `<circle${attrs({
+      cx: box.x + c.x,
+      cy: box.y + c.y,
+      r: (look.size - look.borderWidth) / 2,
+      fill: look.fill,
+      stroke: look.borderColor,
+      'stroke-width': look.borderWidth,
+    })}/>`;
+  }
+  return out;
+}
+
+function drawNode(box: NodeBox, edges: EdgeList, input: RenderInput): string {
+  const env = input.text;
+  const colours = nodeColours(nodeData(box.node));
+  let shape: string;
+  let text: string;
+  if (box.kind === 'condition') {
+    const { x, y } = box;
+    const points = [
+      [x + 70, y + 2],
+      [x + 138, y + 40],
+      [x + 70, y + 78],
+      [x + 2, y + 40],
+    ];
+    shape = `<polygon${attrs({
+      points: points.map(([px, py]) => `${num(px!)},${num(py!)}`).join(' '),
+      fill: colours.fill,
+      stroke: colours.border,
+      'stroke-width': 1.5,
+      'stroke-dasharray': colours.dashed ? '6 3' : undefined,
+    })}/>`;
+    const lines = wrapText(nodeText('condition', nodeData(box.node).label), DIAMOND_TEXT_WIDTH, DIAMOND_FONT, env);
+    const top = y + DIAMOND.height / 2 - (lines.length * DIAMOND_LINE_HEIGHT) / 2;
+    text = textLines(lines, x + 70, top, DIAMOND_LINE_HEIGHT, DIAMOND_FONT, colours.text, env);
+    // The diamond's text lies above its handles.
+    return `<g>${shape}${handleCircles(box, edges, input.handleStyle)}${text}</g>`;
+  }
+  // The 1 px border lies inside the 150 px frame; a stroke is centred on its path.
+  shape = `<rect${attrs({
+    x: box.x + 0.5,
+    y: box.y + 0.5,
+    width: box.width - 1,
+    height: box.height - 1,
+    rx: 3.5,
+    fill: colours.fill,
+    stroke: colours.border,
+    'stroke-width': 1,
+    'stroke-dasharray': colours.dashed ? '3 3' : undefined,
+    filter: `url(#${SHADOW_ID})`,
+  })}/>`;
+  const lines = rectLines(box.node, box.kind, env);
+  const contentHeight = box.height - 2 - 2 * RECT_PADDING_Y;
+  const top = box.y + 1 + RECT_PADDING_Y + (contentHeight - lines.length * env.lineHeight) / 2;
+  text = textLines(lines, box.x + box.width / 2, top, env.lineHeight, RECT_FONT, colours.text, env);
+  return `<g>${shape}${text}${handleCircles(box, edges, input.handleStyle)}</g>`;
+}
+
+interface EdgeEnd {
+  point: Point;
+  side: Side;
+}
+
+function edgeEnd(box: NodeBox | undefined, role: HandleRole, name: unknown, size: number): EdgeEnd | null {
+  if (!box) return null;
+  const handle = findHandle(box.kind, role, typeof name === 'string' ? name : null);
+  if (!handle) return null;
+  const p = attachPoint(handle.side, box.width, box.height, size);
+  return { point: { x: box.x + p.x, y: box.y + p.y }, side: handle.side };
+}
+
+function kebab(key: string): string {
+  return key.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
+}
+
+/** The connection's `style` record as inline CSS, leaving out the keys the drawing decides itself. */
+function styleText(style: unknown, skip: readonly string[]): string | undefined {
+  if (!isRecord(style)) return undefined;
+  const parts: string[] = [];
+  for (const [key, value] of Object.entries(style)) {
+    if (skip.includes(key) || (typeof value !== 'string' && typeof value !== 'number')) continue;
+    parts.push(`${kebab(key)}:${String(value).replace(/[;{}]/g, '')}`);
+  }
+  return parts.length ? parts.join(';') : undefined;
+}
+
+function drawEditableEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: string; label: Point } {
+  const data = edgeData(edge);
+  const selected = edge.selected === true;
+  const look = editableLook(selected, isRecord(edge.style) ? edge.style : undefined, data.lineStyle, edge.animated === true);
+  const curve = connectionCurve(source.point, source.side, target.point, target.side);
+  let out = `<path${attrs({
+    d: curve.path,
+    fill: 'none',
+    stroke: look.stroke,
+    'stroke-width': look.strokeWidth,
+    'stroke-dasharray': look.dash,
+    style: styleText(edge.style, ['stroke']),
+  })}/>`;
+  const markers = markersFor(data.markerType);
+  for (const [which, shape, end] of [
+    ['target', markers.target, target],
+    ['source', markers.source, source],
+  ] as const) {
+    if (!shape) continue;
+    const spec = MARKER_SHAPES[shape];
+    out += `<polygon${attrs({
+      points: polygonPoints(markerPolygon(shape, end.point, end.side, which)),
+      fill: spec.fill === 'none' ? 'none' : spec.fill === 'white' ? '#fff' : look.stroke,
+      stroke: look.stroke,
+      'stroke-width': spec.strokeWidth,
+      'stroke-linejoin': 'round',
+    })}/>`;
+  }
+  return { line: out, label: curve.label };
+}
+
+function drawStandardEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd, env: TextEnv): string {
+  const kind = edgeKind(edge.type);
+  const route =
+    kind === 'straight'
+      ? straightLine(source.point, target.point)
+      : kind === 'step'
+        ? orthogonalRoute(source.point, source.side, target.point, target.side, 0)
+        : kind === 'smoothstep'
+          ? orthogonalRoute(source.point, source.side, target.point, target.side, 5)
+          : kind === 'simplebezier'
+            ? simpleCurve(source.point, source.side, target.point, target.side)
+            : connectionCurve(source.point, source.side, target.point, target.side);
+  let out = `<path${attrs({
+    d: route.path,
+    fill: 'none',
+    stroke: edge.selected === true ? '#555' : '#b1b1b7',
+    'stroke-width': 1,
+    'stroke-dasharray': edge.animated === true ? '5 5' : undefined,
+    style: styleText(edge.style, []),
+  })}/>`;
+  const label = edge.label;
+  if (typeof label === 'string' && label !== '') {
+    const font = STANDARD_LABEL_FONT;
+    const width = lineWidth(label, font, env);
+    const { ascent, descent } = env.measure.extent(font);
+    const height = ascent + descent;
+    out += `<rect${attrs({
+      x: route.label.x - width / 2 - 2,
+      y: route.label.y - height / 2 - 4,
+      width: width + 4,
+      height: height + 8,
+      rx: 2,
+      fill: '#fff',
+    })}/>`;
+    out += `<text${attrs({
+      ...fontAttrs(font, env),
+      x: route.label.x,
+      y: route.label.y - height / 2 + ascent,
+      fill: '#000',
+      'text-anchor': 'middle',
+    })}>${escapeXml(label)}</text>`;
+  }
+  return out;
+}
+
+function drawEdgeLabel(value: unknown, at: Point, env: TextEnv): string {
+  const label = typeof value === 'number' ? String(value) : value;
+  if (typeof label !== 'string' || label === '') return '';
+  const width = lineWidth(label, LABEL_FONT, env) + 16;
+  const height = env.lineHeight + 4;
+  const left = at.x - width / 2;
+  const top = at.y - height / 2;
+  return (
+    `<rect${attrs({ x: left, y: top, width, height, rx: 3, fill: '#fff' })}/>` +
+    `<text${attrs({
+      ...fontAttrs(LABEL_FONT, env),
+      x: at.x,
+      y: baseline(top + 2, env.lineHeight, LABEL_FONT, env),
+      fill: '#666',
+      'text-anchor': 'middle',
+    })}>${escapeXml(label)}</text>`
+  );
+}
+
+const SHADOW_FILTER =
+  `<filter id="${SHADOW_ID}" x="-10%" y="-20%" width="120%" height="150%" color-interpolation-filters="sRGB">` +
+  `<feGaussianBlur in="SourceAlpha" stdDeviation="2"/><feOffset dx="0" dy="1" result="blur"/>` +
+  `<feFlood flood-color="#000" flood-opacity="0.08"/><feComposite in2="blur" operator="in"/>` +
+  `<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>`;
+
+/** The whole picture as SVG text. */
+export function renderDiagramSvg(input: RenderInput): string {
+  const { width, height, viewport, text: env } = input;
+  const boxes = new Map<string, NodeBox>();
+  const drawnNodes: NodeBox[] = [];
+  for (const node of input.nodes) {
+    if (!isDrawn(node)) continue;
+    const box = nodeBox(node, env);
+    drawnNodes.push(box);
+    if (!boxes.has(node.id)) boxes.set(node.id, box);
+  }
+  const handleSize = handleLook(input.handleStyle).size;
+
+  let edgesOut = '';
+  let labelsOut = '';
+  for (const edge of input.edges) {
+    const source = edgeEnd(boxes.get(edge.source), 'source', edge.sourceHandle, handleSize);
+    const target = edgeEnd(boxes.get(edge.target), 'target', edge.targetHandle, handleSize);
+    if (!source || !target) continue;
+    if (edgeKind(edge.type) === 'editable') {
+      const drawn = drawEditableEdge(edge, source, target);
+      edgesOut += `<g>${drawn.line}</g>`;
+      labelsOut += drawEdgeLabel(edge.label, drawn.label, env);
+    } else {
+      edgesOut += `<g>${drawStandardEdge(edge, source, target, env)}</g>`;
+    }
+  }
+
+  let plainNodes = '';
+  let selectedNodes = '';
+  for (const box of drawnNodes) {
+    const drawn = drawNode(box, input.edges, input);
+    if (box.node.selected === true) selectedNodes += drawn;
+    else plainNodes += drawn;
+  }
+
+  const transform = `translate(${num(viewport.x)} ${num(viewport.y)}) scale(${num(viewport.zoom)})`;
+  return (
+    `<svg xmlns="http://www.w3.org/2000/svg"${attrs({ width, height, viewBox: `0 0 ${num(width)} ${num(height)}` })}>` +
+    `<defs>${SHADOW_FILTER}</defs>` +
+    `<rect${attrs({ width, height, fill: '#fff' })}/>` +
+    `<g${attrs({ transform })}>` +
+    `<g class="edges">${edgesOut}</g>` +
+    `<g class="nodes">${plainNodes}</g>` +
+    `<g class="edge-labels">${labelsOut}</g>` +
+    `<g class="selected-nodes">${selectedNodes}</g>` +
+    `</g></svg>`
+  );
+}
+

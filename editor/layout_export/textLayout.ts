@@ -1,0 +1,85 @@
+// Line breaking of canvas text, as the page's own text layout does it for the node labels: white space
+// collapses, lines break at spaces and between CJK characters, and a word too long for the line runs over.
+
+export interface FontSpec {
+  size: number;
+  weight: number;
+}
+
+/** Text metrics of the page's font family (canvas 2D in the page, a fixed-width double in tests). */
+export interface TextMeasurer {
+  /** Advance width of the text without letter spacing. */
+  width(text: string, font: FontSpec): number;
+  /** Ascent and descent of the font's line box content area. */
+  extent(font: FontSpec): { ascent: number; descent: number };
+}
+
+export interface TextEnv {
+  measure: TextMeasurer;
+  /** CSS font-family list of the page. */
+  family: string;
+  /** Letter spacing of the page text, in px. */
+  letterSpacing: number;
+  /** The page's line height in px (26.1, or 23.2 on a narrow page). */
+  lineHeight: number;
+}
+
+const CJK = /[\u2E80-\u303F\u3040-\u30FF\u3100-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFE30-\uFE4F\uFF00-\uFFEF]/u;
+
+/** Collapses white space as normal-flow text does. */
+export function collapseSpace(text: string): string {
+  return text.replace(/[ \t\n\r\f]+/g, ' ').trim();
+}
+
+/** Words between which a line may break; `space` tells whether a blank separates a word from the one before. */
+function breakUnits(text: string): { word: string; space: boolean }[] {
+  const units: { word: string; space: boolean }[] = [];
+  let word = '';
+  let space = false;
+  const flush = () => {
+    if (word !== '') units.push({ word, space });
+    word = '';
+    space = false;
+  };
+  for (const ch of text) {
+    if (ch === ' ') {
+      flush();
+      space = units.length > 0;
+    } else if (CJK.test(ch)) {
+      const before = space;
+      flush();
+      units.push({ word: ch, space: before });
+    } else {
+      word += ch;
+    }
+  }
+  flush();
+  return units;
+}
+
+/** Width of one line as laid out: advances plus letter spacing after every character. */
+export function lineWidth(line: string, font: FontSpec, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): number {
+  return env.measure.width(line, font) + env.letterSpacing * [...line].length;
+}
+
+/** Greedy line breaking into lines no wider than `maxWidth`, except single words that are wider. */
+export function wrapText(text: string, maxWidth: number, font: FontSpec, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): string[] {
+  const units = breakUnits(collapseSpace(text));
+  if (units.length === 0) return [''];
+  const lines: string[] = [];
+  let line = '';
+  for (const { word, space } of units) {
+    if (line === '') {
+      line = word;
+      continue;
+    }
+    const candidate = line + (space ? ' ' : '') + word;
+    if (lineWidth(candidate, font, env) <= maxWidth + 0.01) line = candidate;
+    else {
+      lines.push(line);
+      line = word;
+    }
+  }
+  lines.push(line);
+  return lines;
+}
