@@ -1,5 +1,5 @@
 // The interface texts of both languages, looked up by key in the current language.
-import type { DocumentProblem } from '../model/documentText';
+import { describeProblem, type DocumentProblem } from '../model/documentText';
 import type { Language } from '../model/records';
 
 const en = {
@@ -126,37 +126,27 @@ export function uiText(language: Language | string, key: UiKey | string): string
 // Open failures are not in the table above: their wording is ours, in both languages.
 const OPEN_FAIL: Record<Language, string> = { en: 'Failed to open the file', zh: '打开文件失败' };
 
-function problemText(language: Language, p: DocumentProblem): string {
-  const zh = language === 'zh';
-  switch (p.kind) {
-    case 'notJson':
-      return zh ? '文件不是有效的 JSON' : 'the file is not valid JSON';
-    case 'topNull':
-      return zh ? '文档内容为 null' : 'the document is null';
-    case 'tooDeep':
-      return zh ? '文档嵌套层级过深' : 'the document is nested too deeply';
-    case 'numberRange':
-      return zh ? '文档中有超出范围的数字' : 'the document holds a number too large to read';
-    case 'nodeNotRecord':
-      return zh ? `第 ${p.index} 个节点不是对象` : `node ${p.index} is not a record`;
-    case 'nodeNoId':
-      return zh ? `第 ${p.index} 个节点没有文本 id` : `node ${p.index} has no text id`;
-    case 'nodeNoPosition':
-      return zh ? `第 ${p.index} 个节点没有含数字 x、y 的位置` : `node ${p.index} has no position with numeric x and y`;
-    case 'nodeDuplicateId':
-      return zh ? `第 ${p.index} 个节点的 id "${p.id}" 重复` : `node ${p.index} repeats the id "${p.id}"`;
-    case 'edgeNotRecord':
-      return zh ? `第 ${p.index} 条连线不是对象` : `connection ${p.index} is not a record`;
-    case 'edgeNoId':
-      return zh ? `第 ${p.index} 条连线没有文本 id` : `connection ${p.index} has no text id`;
-    case 'edgeDuplicateId':
-      return zh ? `第 ${p.index} 条连线的 id "${p.id}" 重复` : `connection ${p.index} repeats the id "${p.id}"`;
-  }
+const PROBLEM_ZH: { [K in DocumentProblem['kind']]: (p: Extract<DocumentProblem, { kind: K }>) => string } = {
+  notJson: () => '文件不是有效的 JSON',
+  topNull: () => '文档内容为 null',
+  tooDeep: () => '文档嵌套层级过深',
+  numberRange: () => '文档中有超出范围的数字',
+  nodeNotRecord: (p) => `第 ${p.index} 个节点不是对象`,
+  nodeNoId: (p) => `第 ${p.index} 个节点没有文本 id`,
+  nodeNoPosition: (p) => `第 ${p.index} 个节点没有含数字 x、y 的位置`,
+  nodeDuplicateId: (p) => `第 ${p.index} 个节点的 id "${p.id}" 重复`,
+  edgeNotRecord: (p) => `第 ${p.index} 条连线不是对象`,
+  edgeNoId: (p) => `第 ${p.index} 条连线没有文本 id`,
+  edgeDuplicateId: (p) => `第 ${p.index} 条连线的 id "${p.id}" 重复`,
+};
+
+function problemZh(p: DocumentProblem): string {
+  return (PROBLEM_ZH[p.kind] as (p: DocumentProblem) => string)(p);
 }
 
 /** The alert after a failed Open, naming the document's first problem when there is one. */
 export function openFailText(language: Language | string, problem: DocumentProblem | null): string {
   const lang = languageOf(language);
   if (!problem) return OPEN_FAIL[lang];
-  return lang === 'zh' ? `${OPEN_FAIL.zh}：${problemText('zh', problem)}` : `${OPEN_FAIL.en}: ${problemText('en', problem)}`;
+  return lang === 'zh' ? `${OPEN_FAIL.zh}：${problemZh(problem)}` : `${OPEN_FAIL.en}: ${describeProblem(problem)}`;
 }

@@ -1,0 +1,310 @@
+import { describe, expect, it } from 'vitest';
+import {
+  applyEdgeChanges,
+  applyNodeChanges,
+  connect,
+  copyNode,
+  createNode,
+  freeNodeNumber,
+  pasteNode,
+  reconnect,
+  selectionOf,
+  updateEdge,
+  updateNode,
+} from './diagram';
+import type { FlowEdge, FlowNode, NewConnection, NodeChange } from './records';
+import { sampleEdges, sampleNodes } from './sample';
+
+const n = (id: string, extra: Partial<FlowNode> = {}): FlowNode => ({ id, position: { x: 0, y: 0 }, ...extra });
+const ids = (list: readonly { id: string }[]) => list.map((r) => r.id);
+
+describe('applyNodeChanges', () => {
+  const list = [n('a'), n('b'), n('c')];
+
+  it.each<[string, NodeChange[], string[]]>([
+    ['remove drops the node', [{ type: 'remove', id: 'b' }], ['a', 'c']],
+    [
+      'remove voids the whole group, whatever its place',
+      [{ type: 'select', id: 'b', selected: true }, { type: 'remove', id: 'b' }, { type: 'select', id: 'b', selected: true }],
+      ['a', 'c'],
+    ],
+    ['unknown ids have no effect', [{ type: 'remove', id: 'zz' }, { type: 'select', id: 'yy', selected: true }], ['a', 'b', 'c']],
+  ])('%s', (_name, changes, expected) => {
+    expect(ids(applyNodeChanges(list, changes))).toEqual(expected);
+  });
+
+  it('always gives a new list, untouched records keep their identity', () => {
+    const next = applyNodeChanges(list, [{ type: 'select', id: 'a', selected: true }]);
+    expect(next).not.toBe(list);
+    expect(next[1]).toBe(list[1]);
+    expect(list[0].selected).toBeUndefined();
+    expect(applyNodeChanges(list, [])).not.toBe(list);
+  });
+
+  it('applies a group in order and appends new keys in first-set order', () => {
+    const [node] = applyNodeChanges(
+      [n('a', { data: { label: 'x' }, zz: 'kept' })],
+      [
+        { type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } },
+        { type: 'select', id: 'a', selected: true },
+        { type: 'position', id: 'a', position: { x: 20, y: 40 }, dragging: true },
+        { type: 'position', id: 'a', dragging: false },
+        { type: 'select', id: 'a', selected: false },
+      ],
+    );
+    expect(node).toEqual({
+      id: 'a',
+      position: { x: 20, y: 40 },
+      data: { label: 'x' },
+      zz: 'kept',
+      measured: { width: 150, height: 48 },
+      selected: false,
+      dragging: false,
+    });
+    expect(Object.keys(node)).toEqual(['id', 'position', 'data', 'zz', 'measured', 'selected', 'dragging']);
+  });
+
+  it('keeps unknown keys of the position record when moving', () => {
+    const [node] = applyNodeChanges([n('a', { position: { x: 1, y: 2, z: 3 } })], [
+      { type: 'position', id: 'a', position: { x: 5, y: 6 } },
+    ]);
+    expect(node.position).toEqual({ x: 5, y: 6, z: 3 });
+  });
+
+  it('applies edge selection and removal the same way', () => {
+    const edges = sampleEdges();
+    const next = applyEdgeChanges(edges, [
+      { type: 'select', id: 'e1-3', selected: true },
+      { type: 'remove', id: 'e3-4' },
+    ]);
+    expect(ids(next)).toEqual(['e1-2', 'e1-3']);
+    expect(next[1].selected).toBe(true);
+    expect(next[0]).toBe(edges[0]);
+  });
+});
+
+describe('connect', () => {
+  const conn = (source: string, sourceHandle: string | null, target: string, targetHandle: string | null) =>
+    ({ source, sourceHandle, target, targetHandle }) satisfies NewConnection;
+
+  it('builds the record with the editor defaults first and no null handles', () => {
+    const [edge] = connect([], { ...conn('node-5', null, 'node-6', null), type: 'step', data: { markerType: 'none' } });
+    expect(Object.keys(edge)).toEqual(['type', 'reconnectable', 'data', 'source', 'target', 'id']);
+    expect(edge).toEqual({
+      type: 'editable',
+      reconnectable: true,
+      data: { markerType: 'open-arrow' },
+      source: 'node-5',
+      target: 'node-6',
+      id: 'qz-edge__node-5-node-6',
+    });
+  });
+
+  it('joins handle ids onto the id and keeps the handle keys', () => {
+    const [edge] = connect([], conn('node-5', 'right-out', 'node-6', 'left-in'));
+    expect(edge.id).toBe('qz-edge__node-5right-out-node-6left-in');
+    expect(Object.keys(edge)).toEqual(['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id']);
+  });
+
+  const existing: FlowEdge[] = [{ id: 'x', source: 'a', target: 'b', sourceHandle: null }];
+
+  it.each<[string, NewConnection]>([
+    ['same ends, null against absent handles', conn('a', null, 'b', null)],
+    ['same ends, empty handle counts as none', conn('a', '', 'b', null)],
+    ['missing source', conn('', null, 'b', null)],
+    ['missing target', conn('a', null, '', null)],
+  ])('refuses %s with the same list version', (_name, request) => {
+    expect(connect(existing, request)).toBe(existing);
+  });
+
+  it('accepts the same nodes between other points, and the reverse direction', () => {
+    expect(ids(connect(existing, conn('a', 'right-out', 'b', null))).length).toBe(2);
+    expect(connect(existing, conn('b', null, 'a', null))).toHaveLength(2);
+  });
+
+  it('gives a built id that is already used a numbered suffix', () => {
+    // A moved connection keeps its id; drawing again between its old ends must not repeat it.
+    let edges = connect([], conn('a', null, 'b', null));
+    edges = reconnect(edges, edges[0], conn('a', null, 'c', null));
+    edges = connect(edges, conn('a', null, 'b', null));
+    edges = reconnect(edges, edges[1], conn('a', null, 'd', null));
+    edges = connect(edges, conn('a', null, 'b', null));
+    expect(ids(edges)).toEqual(['qz-edge__a-b', 'qz-edge__a-b-2', 'qz-edge__a-b-3']);
+  });
+});
+
+describe('reconnect', () => {
+  it('moves the ends, writes null handles after the existing keys and keeps id and other keys', () => {
+    const edges = sampleEdges();
+    const next = reconnect(edges, { id: 'e1-3' }, { source: '2', sourceHandle: null, target: '3', targetHandle: 'left-in' });
+    expect(next).not.toBe(edges);
+    expect(next[1]).toEqual({ ...edges[1], source: '2', target: '3', sourceHandle: null, targetHandle: 'left-in' });
+    expect(Object.keys(next[1])).toEqual(['id', 'source', 'target', 'type', 'label', 'reconnectable', 'sourceHandle', 'targetHandle']);
+    expect(next[0]).toBe(edges[0]);
+  });
+
+  it('does not test for duplicates and gives a new list even when nothing moved', () => {
+    const edges: FlowEdge[] = [
+      { id: 'p', source: 'a', target: 'b' },
+      { id: 'q', source: 'a', target: 'c' },
+    ];
+    const next = reconnect(edges, { id: 'q' }, { source: 'a', sourceHandle: null, target: 'b', targetHandle: null });
+    expect(next.filter((e) => e.target === 'b')).toHaveLength(2);
+    expect(reconnect(edges, { id: 'zz' }, { source: 'a', sourceHandle: null, target: 'b', targetHandle: null })).not.toBe(edges);
+  });
+});
+
+describe('selectionOf', () => {
+  it.each([
+    [[{ id: 'a' }], [], { type: 'node', id: 'a' }],
+    [[], [{ id: 'e' }], { type: 'edge', id: 'e' }],
+    [[], [], null],
+    [[{ id: 'a' }, { id: 'b' }], [], null],
+    [[{ id: 'a' }], [{ id: 'e' }], null],
+    [[], [{ id: 'e' }, { id: 'f' }], null],
+  ])('%j nodes and %j edges give %j', (nodes, edges, expected) => {
+    expect(selectionOf(nodes, edges)).toEqual(expected);
+  });
+});
+
+describe('node creation', () => {
+  const r = (...values: number[]) => {
+    let i = 0;
+    return () => values[i++];
+  };
+
+  it.each([
+    ['start', { type: 'input', label: 'Start 5' }, { x: 300, y: 75 }],
+    ['process', { label: 'Node 5' }, { x: 300, y: 150 }],
+    ['end', { type: 'output', label: 'End 5' }, { x: 300, y: 325 }],
+  ] as const)('%s at base plus span times r, keys in order', (kind, expected, position) => {
+    const { nodes, nodeCounter } = createNode([], 5, kind, r(0.5, 0.25));
+    const node = nodes[0];
+    expect(nodeCounter).toBe(6);
+    expect(Object.keys(node)).toEqual('type' in expected ? ['id', 'type', 'data', 'position'] : ['id', 'data', 'position']);
+    expect(node.type).toBe('type' in expected ? expected.type : undefined);
+    expect(node.data).toEqual({ label: expected.label, color: '', borderColor: '#334155', description: '' });
+    expect(Object.keys(node.data!)).toEqual(['label', 'color', 'borderColor', 'description']);
+    expect(node.position).toEqual(position);
+  });
+
+  it('spans the full ranges at r = 0 and close to 1', () => {
+    expect(createNode([], 5, 'process', r(0, 0)).nodes[0].position).toEqual({ x: 200, y: 100 });
+    const high = createNode([], 5, 'process', r(0.999999, 0.999999)).nodes[0].position;
+    expect(high.x).toBeLessThan(400);
+    expect(high.y).toBeLessThan(300);
+  });
+
+  it('shares one counter between kinds and paste: node-5 to node-8', () => {
+    let state = { nodes: sampleNodes() as FlowNode[], nodeCounter: 5 };
+    for (const kind of ['start', 'process', 'end'] as const) state = createNode(state.nodes, state.nodeCounter, kind, () => 0);
+    const clip = copyNode(state.nodes, { type: 'node', id: 'node-6' })!;
+    state = pasteNode(state.nodes, state.nodeCounter, clip);
+    expect(ids(state.nodes).slice(4)).toEqual(['node-5', 'node-6', 'node-7', 'node-8']);
+    expect(state.nodes.slice(4, 7).map((x) => x.data?.label)).toEqual(['Start 5', 'Node 6', 'End 7']);
+  });
+
+  it('skips ids already in the document, for the label too', () => {
+    const opened = [n('node-5'), n('node-6'), n('node-8')];
+    expect(freeNodeNumber(opened, 5)).toBe(7);
+    const first = createNode(opened, 5, 'start', () => 0);
+    expect(first.nodes[3].id).toBe('node-7');
+    expect(first.nodes[3].data?.label).toBe('Start 7');
+    expect(first.nodeCounter).toBe(8);
+    expect(createNode(first.nodes, first.nodeCounter, 'end', () => 0).nodes[4].id).toBe('node-9');
+  });
+});
+
+describe('updateNode', () => {
+  const processNode = (): FlowNode => createNode([], 6, 'process', () => 0).nodes[0];
+
+  it('adds an empty style and no type when a process step label is edited', () => {
+    const [node] = updateNode([processNode()], 'node-6', { label: 'Hi' });
+    expect(node).not.toHaveProperty('type');
+    expect(node.style).toEqual({});
+    expect(Object.keys(node)).toEqual(['id', 'data', 'position', 'style']);
+    expect(node.data?.label).toBe('Hi');
+  });
+
+  it('fills style for a solid colour and empties it for a hollow one', () => {
+    let nodes = updateNode([processNode()], 'node-6', { color: '#E11D48' });
+    expect(nodes[0].style).toEqual({ background: '#E11D48', color: '#fff', border: '1px solid #E11D48' });
+    nodes = updateNode(nodes, 'node-6', { color: '', borderColor: '#E11D48' });
+    expect(nodes[0].style).toEqual({});
+    expect(nodes[0].data).toMatchObject({ color: '', borderColor: '#E11D48' });
+  });
+
+  it('keeps unknown style keys and lays new data keys after the existing ones', () => {
+    const start = { ...processNode(), style: { opacity: '0.5' } };
+    const [node] = updateNode([start], 'node-6', { borderStyle: 'dashed', label: 'L', color: '#000000' });
+    expect(node.style).toEqual({ opacity: '0.5', background: '#000000', color: '#fff', border: '1px solid #000000' });
+    expect(Object.keys(node.data!)).toEqual(['label', 'color', 'borderColor', 'description', 'borderStyle']);
+  });
+
+  it('turns a Start node into a process step with type default', () => {
+    const start = createNode([], 5, 'start', () => 0).nodes[0];
+    const [node] = updateNode([start], 'node-5', { ...start.data }, 'default');
+    expect(node.type).toBe('default');
+    expect(Object.keys(node)).toEqual(['id', 'type', 'data', 'position', 'style']);
+  });
+
+  it('leaves the style of a condition untouched, by new type or by its own kind', () => {
+    const [made] = updateNode([processNode()], 'node-6', { color: '#123456', yesLabel: 'Yes' }, 'condition');
+    expect(made.type).toBe('condition');
+    expect(made).not.toHaveProperty('style');
+    expect(Object.keys(made)).toEqual(['id', 'data', 'position', 'type']);
+    const decision = sampleNodes()[2];
+    const [again] = updateNode([decision], '3', { color: '#123456' });
+    expect(again).not.toHaveProperty('style');
+  });
+
+  it('gives a new list even for an unknown id, with every record kept', () => {
+    const nodes = sampleNodes();
+    const next = updateNode(nodes, 'nope', { label: 'x' });
+    expect(next).not.toBe(nodes);
+    next.forEach((node, i) => expect(node).toBe(nodes[i]));
+  });
+
+  it('gives a loaded node without data a data record from the patch', () => {
+    const [node] = updateNode([n('a')], 'a', { label: 'x' });
+    expect(node.data).toEqual({ label: 'x' });
+  });
+});
+
+describe('updateEdge', () => {
+  it('lays the patch over top-level keys and replaces data whole', () => {
+    const edges = sampleEdges();
+    const next = updateEdge(edges, 'e1-2', { label: 'go', data: { markerType: 'none', lineStyle: 'dashed' }, animated: false });
+    expect(next[0]).toEqual({ ...edges[0], label: 'go', animated: false, data: { markerType: 'none', lineStyle: 'dashed' } });
+    expect(Object.keys(next[0])).toEqual(['id', 'source', 'target', 'type', 'animated', 'label', 'reconnectable', 'data']);
+    expect(next[1]).toBe(edges[1]);
+  });
+});
+
+describe('copy and paste', () => {
+  it('copies deeply and pastes twice at the same place, 40 px right and below, unselected', () => {
+    const nodes: FlowNode[] = [
+      { id: 'a', type: 'input', data: { label: 'A' }, position: { x: 10, y: 20 }, style: { color: '#fff' }, measured: { width: 150, height: 48 }, selected: true, dragging: false },
+    ];
+    const clip = copyNode(nodes, { type: 'node', id: 'a' })!;
+    (nodes[0].data as { label: string }).label = 'changed later';
+    const once = pasteNode(nodes, 5, clip);
+    const twice = pasteNode(once.nodes, once.nodeCounter, clip);
+    const [p1, p2] = twice.nodes.slice(1);
+    expect(p1).toEqual({ ...clip, id: 'node-5', selected: false, position: { x: 50, y: 60 } });
+    expect(p2.position).toEqual({ x: 50, y: 60 });
+    expect(p2.id).toBe('node-6');
+    expect(Object.keys(p1)).toEqual(Object.keys(clip));
+    expect(p1.data?.label).toBe('A');
+    expect(clip.position).toEqual({ x: 10, y: 20 });
+    expect(p1.data).not.toBe(p2.data);
+  });
+
+  it.each([
+    ['no selection', null],
+    ['a connection selected', { type: 'edge', id: 'a' }],
+    ['a node that is gone', { type: 'node', id: 'zz' }],
+  ] as const)('copies nothing with %s', (_name, selection) => {
+    expect(copyNode([n('a')], selection)).toBeNull();
+  });
+});

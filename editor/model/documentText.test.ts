@@ -1,0 +1,226 @@
+import { describe, expect, it } from 'vitest';
+import { applyNodeChanges, connect, createNode } from './diagram';
+import { DocumentReadError, documentText, jsonText, MAX_DEPTH, readDocument } from './documentText';
+import type { FlowNode } from './records';
+import { sampleEdges, sampleNodes } from './sample';
+
+const WORKED_EXAMPLE = `{
+  "nodes": [
+    {
+      "id": "node-5",
+      "type": "input",
+      "data": {
+        "label": "Start 5",
+        "color": "",
+        "borderColor": "#334155",
+        "description": ""
+      },
+      "position": {
+        "x": 240,
+        "y": 100
+      },
+      "measured": {
+        "width": 150,
+        "height": 48
+      },
+      "selected": false,
+      "dragging": false
+    },
+    {
+      "id": "node-6",
+      "data": {
+        "label": "Node 6",
+        "color": "",
+        "borderColor": "#334155",
+        "description": ""
+      },
+      "position": {
+        "x": 305.4817266215634,
+        "y": 214.0290152877761
+      },
+      "measured": {
+        "width": 150,
+        "height": 48
+      }
+    }
+  ],
+  "edges": [
+    {
+      "type": "editable",
+      "reconnectable": true,
+      "data": {
+        "markerType": "open-arrow"
+      },
+      "source": "node-5",
+      "target": "node-6",
+      "id": "qz-edge__node-5-node-6"
+    }
+  ]
+}`;
+
+describe('documentText', () => {
+  it('writes the two-node worked example byte for byte from a history of edits', () => {
+    let { nodes, nodeCounter } = createNode([], 5, 'start', () => 0.5);
+    const made = createNode(nodes, nodeCounter, 'process', () => 0.5);
+    nodes = made.nodes.map((n): FlowNode =>
+      n.id === 'node-6' ? { ...n, position: { x: 305.4817266215634, y: 214.0290152877761 } } : n,
+    );
+    const measure = (id: string) => ({ type: 'dimensions' as const, id, dimensions: { width: 150, height: 48 } });
+    nodes = applyNodeChanges(nodes, [measure('node-5'), measure('node-6')]);
+    nodes = applyNodeChanges(nodes, [{ type: 'select', id: 'node-5', selected: true }]);
+    nodes = applyNodeChanges(nodes, [{ type: 'position', id: 'node-5', position: { x: 220, y: 80 }, dragging: true }]);
+    nodes = applyNodeChanges(nodes, [{ type: 'position', id: 'node-5', position: { x: 240, y: 100 }, dragging: false }]);
+    nodes = applyNodeChanges(nodes, [{ type: 'select', id: 'node-5', selected: false }]);
+    const edges = connect([], { source: 'node-5', sourceHandle: null, target: 'node-6', targetHandle: null });
+    expect(documentText(nodes, edges)).toBe(WORKED_EXAMPLE);
+  });
+
+  it('writes an empty diagram as four lines', () => {
+    expect(documentText([], [])).toBe('{\n  "nodes": [],\n  "edges": []\n}');
+  });
+
+  it('writes the start-up sample in its own key order', () => {
+    const text = documentText(sampleNodes(), sampleEdges());
+    expect(text).toContain(
+      [
+        '    {',
+        '      "id": "3",',
+        '      "type": "condition",',
+        '      "data": {',
+        '        "label": "Decision",',
+        '        "color": "",',
+        '        "borderColor": "#334155",',
+        '        "borderStyle": "solid",',
+        '        "description": "Decision step",',
+        '        "condition": "value > 10",',
+        '        "yesLabel": "Yes",',
+        '        "noLabel": "No"',
+        '      },',
+        '      "position": {',
+        '        "x": 400,',
+        '        "y": 150',
+        '      }',
+        '    },',
+      ].join('\n'),
+    );
+    expect(text).toContain(
+      [
+        '    {',
+        '      "id": "e1-2",',
+        '      "source": "1",',
+        '      "target": "2",',
+        '      "type": "editable",',
+        '      "animated": true,',
+        '      "label": "next",',
+        '      "reconnectable": true',
+        '    },',
+      ].join('\n'),
+    );
+    expect(text).not.toMatch(/\n$/);
+  });
+
+  it.each([
+    [250, '250'],
+    [1e21, '1e+21'],
+    [-1e21, '-1e+21'],
+    [1e-7, '1e-7'],
+    [0.000001, '0.000001'],
+    [0.1 + 0.2, '0.30000000000000004'],
+    [-0, '-0'],
+    [123456789012345680000, '123456789012345680000'],
+    [5e-324, '5e-324'],
+  ])('writes the number %s as %s', (value, text) => {
+    expect(jsonText(value)).toBe(text);
+    expect(Object.is(JSON.parse(text), value)).toBe(true);
+  });
+
+  it.each([NaN, Infinity, -Infinity])('refuses to write %s instead of writing null', (value) => {
+    expect(() => documentText([{ id: 'a', position: { x: value, y: 0 } }], [])).toThrow(/cannot write/);
+  });
+
+  it.each([
+    ['quote and backslash', 'a"b\\c', '"a\\"b\\\\c"'],
+    ['named controls', '\b\f\n\r\t', '"\\b\\f\\n\\r\\t"'],
+    ['other controls in lower-case hex', '\u0001\u001f', '"\\u0001\\u001f"'],
+    ['slash and DEL as they are', '/\u007f', '"/\u007f"'],
+    ['Chinese text as itself', '开始 → 结束', '"开始 → 结束"'],
+    ['emoji as itself', '😀', '"😀"'],
+  ])('escapes strings: %s', (_name, value, text) => {
+    expect(jsonText(value)).toBe(text);
+  });
+
+  it('writes nested empty records and arrays inline, null, booleans and skips absent values', () => {
+    expect(jsonText({ a: {}, b: [], c: null, d: [true, false], e: undefined })).toBe(
+      '{\n  "a": {},\n  "b": [],\n  "c": null,\n  "d": [\n    true,\n    false\n  ]\n}',
+    );
+  });
+
+  it('reads back what it writes, unknown keys and key order included', () => {
+    const nodes: FlowNode[] = [{ zeta: 1, id: 'n', position: { y: 2, x: -0 }, extra: { deep: ['x', null] } }];
+    const text = documentText(nodes, []);
+    const back = readDocument(text);
+    expect(documentText(back.nodes!, back.edges!)).toBe(text);
+    expect(Object.keys(back.nodes![0])).toEqual(['zeta', 'id', 'position', 'extra']);
+  });
+});
+
+describe('readDocument', () => {
+  const node = (id: string) => ({ id, position: { x: 0, y: 0 } });
+
+  it.each([
+    ['both arrays', '{"nodes":[{"id":"a","position":{"x":1,"y":2}}],"edges":[]}', ['nodes', 'edges']],
+    ['edges missing', '{"nodes":[]}', ['nodes']],
+    ['nodes not an array', '{"nodes":{},"edges":[]}', ['edges']],
+    ['top-level array', '[1,2]', []],
+    ['top-level number', '42', []],
+    ['top-level string', '"x"', []],
+    ['extra members dropped', '{"nodes":[],"edges":[],"version":3}', ['nodes', 'edges']],
+  ])('%s', (_name, text, members) => {
+    expect(Object.keys(readDocument(text))).toEqual(members);
+  });
+
+  it.each([
+    ['not JSON', '{nodes:[]}', 'notJson'],
+    ['byte-order mark', '\ufeff{"nodes":[]}', 'notJson'],
+    ['empty text', '', 'notJson'],
+    ['top-level null', 'null', 'topNull'],
+    ['number overflowing to infinity', '{"nodes":[],"big":1e400}', 'numberRange'],
+    ['third node without position', JSON.stringify({ nodes: [node('a'), node('b'), { id: 'c' }] }), 'nodeNoPosition'],
+    ['node position with text x', JSON.stringify({ nodes: [{ id: 'a', position: { x: '1', y: 2 } }] }), 'nodeNoPosition'],
+    ['node that is not a record', JSON.stringify({ nodes: [node('a'), [1]] }), 'nodeNotRecord'],
+    ['node null', JSON.stringify({ nodes: [null] }), 'nodeNotRecord'],
+    ['node with numeric id', JSON.stringify({ nodes: [{ id: 5, position: { x: 0, y: 0 } }] }), 'nodeNoId'],
+    ['repeated node id', JSON.stringify({ nodes: [node('a'), node('a')] }), 'nodeDuplicateId'],
+    ['edge not a record', JSON.stringify({ nodes: [], edges: ['e'] }), 'edgeNotRecord'],
+    ['edge without id', JSON.stringify({ edges: [{ source: 'a', target: 'b' }] }), 'edgeNoId'],
+    ['repeated edge id', JSON.stringify({ edges: [{ id: 'e' }, { id: 'e' }] }), 'edgeDuplicateId'],
+  ])('refuses %s', (_name, text, kind) => {
+    try {
+      readDocument(text);
+      expect.unreachable();
+    } catch (e) {
+      expect(e).toBeInstanceOf(DocumentReadError);
+      expect((e as DocumentReadError).problem.kind).toBe(kind);
+    }
+  });
+
+  it('names the first problem with its position in the list', () => {
+    expect(() => readDocument(JSON.stringify({ nodes: [node('a'), node('b'), { id: 'c' }] }))).toThrow(
+      'node 3 has no position',
+    );
+  });
+
+  it('refuses nesting deeper than the limit but takes the limit itself', () => {
+    const nested = (depth: number) => `{"nodes":[],"x":${'['.repeat(depth - 1)}${']'.repeat(depth - 1)}}`;
+    expect(() => readDocument(nested(MAX_DEPTH))).not.toThrow();
+    expect(() => readDocument(nested(MAX_DEPTH + 1))).toThrow(/nested too deeply/);
+    expect(() => readDocument(`{"x":${'['.repeat(200000)}${']'.repeat(200000)}}`)).toThrow(/nested too deeply/);
+  });
+
+  it('takes records without data, handles or types unchanged', () => {
+    const text = '{"edges":[{"id":"e","source":"a","target":"b","sourceHandle":null,"type":"step"}]}';
+    expect(readDocument(text).edges).toEqual([
+      { id: 'e', source: 'a', target: 'b', sourceHandle: null, type: 'step' },
+    ]);
+  });
+});
