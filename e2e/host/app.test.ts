@@ -35,7 +35,7 @@ describe('the real program', () => {
   });
 
   it('lets the page set the window title', async () => {
-    await expect.poll(() => windowTitles().some((t) => t.endsWith(' - Plotmarch'))).toBe(true);
+    await expect.poll(() => windowTitles()).toContain('未命名 - Plotmarch');
   });
 
   it('answers host commands with values and error texts', async () => {

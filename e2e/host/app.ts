@@ -115,8 +115,8 @@ async function send(base: string, method: string, path: string, body?: unknown):
   return json.value;
 }
 
-/** Titles of the top-level X windows, as the window manager would show them. */
+/** Titles of the program's main windows on the display, as a window manager would show them. */
 export function windowTitles(): string[] {
   const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
-  return [...tree.matchAll(/^\s+0x[0-9a-f]+ "(.*)":/gm)].map((m) => m[1]);
+  return [...tree.matchAll(/^\s+0x[0-9a-f]+ "(.*)": \("com\.plotmarch\.app"/gm)].map((m) => m[1]);
 }
