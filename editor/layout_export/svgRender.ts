@@ -273,8 +273,7 @@ function drawStandardEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd, env:
   return out;
 }
 
-function drawEdgeLabel(value: unknown, at: Point, env: TextEnv): string {
-  const label = typeof value === 'number' ? String(value) : value;
+function drawEdgeLabel(label: unknown, at: Point, env: TextEnv): string {
   if (typeof label !== 'string' || label === '') return '';
   const width = lineWidth(label, LABEL_FONT, env) + 16;
   const height = env.lineHeight + 4;

@@ -1,0 +1,88 @@
+// The SVG and PNG exports: prepare the view, draw, add the credit line, ask for a path, write, and
+// always bring the hidden overlays back last.
+import { addSvgCreditLine } from './creditLine';
+import { exportFileName, imageFilter, type ImageFormat } from './exportNames';
+
+/** What the export draws from: the canvas area's size and view at the moment of the export. */
+export interface ExportLayer {
+  width: number;
+  height: number;
+}
+
+export interface PreparedView<L extends ExportLayer = ExportLayer> {
+  layer: L | null;
+  restore(): void;
+}
+
+export interface ExportDeps<L extends ExportLayer = ExportLayer> {
+  /** Fits the view, hides the overlays and finds the diagram layer; fails before hiding anything. */
+  prepareView(): Promise<PreparedView<L>>;
+  renderSvg(layer: L): string | Promise<string>;
+  /** The picture at ratio 3 on white, the credit line drawn on it when asked, as Base64 PNG. */
+  renderPng(layer: L, svgText: string, creditLine: () => boolean): Promise<string>;
+  showWatermark(): boolean;
+  now(): Date;
+  saveImageDialog(defaultName: string, filterName: string, extensions: string[]): Promise<string | null>;
+  saveTextFile(path: string, content: string): Promise<void>;
+  saveBinaryFile(path: string, base64Data: string): Promise<void>;
+  alert(text: string): void;
+  logError(prefix: string, error: unknown): void;
+}
+
+export const VIEWPORT_NOT_FOUND = 'Viewport not found';
+
+/** The text of an error: host commands fail with their error string, everything else with an Error. */
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+async function runExport<L extends ExportLayer>(
+  format: ImageFormat,
+  deps: ExportDeps<L>,
+  produce: (layer: L) => Promise<string>,
+  write: (path: string, content: string) => Promise<void>,
+): Promise<void> {
+  const title = format === 'svg' ? 'Export SVG failed:' : 'Export PNG failed:';
+  let restore: (() => void) | null = null;
+  try {
+    const prepared = await deps.prepareView();
+    restore = prepared.restore;
+    if (!prepared.layer) {
+      deps.alert(VIEWPORT_NOT_FOUND);
+      return;
+    }
+    const content = await produce(prepared.layer);
+    const { filterName, extensions } = imageFilter(format);
+    const path = await deps.saveImageDialog(exportFileName(deps.now(), format), filterName, extensions);
+    if (!path) return;
+    await write(path, content);
+  } catch (error) {
+    deps.logError(title, error);
+    deps.alert(`${title} ${errorText(error)}`);
+  } finally {
+    restore?.();
+  }
+}
+
+export function exportSvgWith<L extends ExportLayer>(deps: ExportDeps<L>): Promise<void> {
+  return runExport(
+    'svg',
+    deps,
+    async (layer) => {
+      const svg = await deps.renderSvg(layer);
+      return deps.showWatermark() ? addSvgCreditLine(svg) : svg;
+    },
+    (path, content) => deps.saveTextFile(path, content),
+  );
+}
+
+export function exportPngWith<L extends ExportLayer>(deps: ExportDeps<L>): Promise<void> {
+  return runExport(
+    'png',
+    deps,
+    async (layer) => deps.renderPng(layer, await deps.renderSvg(layer), () => deps.showWatermark()),
+    (path, content) => deps.saveBinaryFile(path, content),
+  );
+}
