@@ -1,0 +1,352 @@
+import { describe, expect, it } from 'vitest';
+import { documentText } from '../model/documentText';
+import { sampleEdges, sampleNodes } from '../model/sample';
+import { EditorStore } from './store';
+import { FakeClock, FakeHost, MemorySettings, settle } from './testDoubles';
+
+// 14 March 2025, 09:30:05 local time.
+const START = new Date(2025, 2, 14, 9, 30, 5);
+
+function setup() {
+  const clock = new FakeClock(START);
+  const host = new FakeHost();
+  const titles: string[] = [];
+  const alerts: string[] = [];
+  const logs: [string, unknown][] = [];
+  const settings = new MemorySettings();
+  const store = new EditorStore({
+    host,
+    clock,
+    random: () => 0.5,
+    alert: (t) => alerts.push(t),
+    log: (prefix, error) => logs.push([prefix, error]),
+    setTitle: (t) => titles.push(t),
+    settings,
+  });
+  store.start();
+  const s = () => store.getSnapshot();
+  /** Marks the sample measured, as the canvas does after drawing it. */
+  const measure = () =>
+    store.applyNodeChangeSet(['1', '2', '3', '4'].map((id) => ({ type: 'dimensions' as const, id, dimensions: { width: 150, height: 48 } })));
+  return { store, clock, host, titles, alerts, logs, settings, s, measure };
+}
+
+describe('EditorStore start-up', () => {
+  it('holds the sample, counter 5, no path, saved, and titles the window untitled', () => {
+    const { s, titles } = setup();
+    expect(documentText(s().nodes, s().edges)).toBe(documentText(sampleNodes(), sampleEdges()));
+    expect(s()).toMatchObject({ nodeCounter: 5, currentPath: null, unsaved: false, selection: null, clipboardNode: null });
+    expect(s()).toMatchObject({ sidePanelOpen: true, showWatermark: true, statusMessage: null, viewHandle: null });
+    expect(titles).toEqual(['未命名 - Plotmarch']);
+  });
+
+  it('replaces the snapshot on every change and tells subscribers', () => {
+    const { store, s } = setup();
+    let calls = 0;
+    const off = store.subscribe(() => calls++);
+    const before = s();
+    store.addStartNode();
+    expect(s()).not.toBe(before);
+    expect(calls).toBe(1);
+    off();
+    store.addEndNode();
+    expect(calls).toBe(1);
+  });
+});
+
+describe('the unsaved flag', () => {
+  it.each<[string, (store: EditorStore) => void, boolean]>([
+    ['measurements', (st) => st.applyNodeChangeSet([{ type: 'dimensions', id: '1', dimensions: { width: 1, height: 1 } }]), true],
+    ['selection reported by the canvas', (st) => st.applyEdgeChangeSet([{ type: 'select', id: 'e1-2', selected: true }]), true],
+    ['a new node', (st) => st.addProcessNode(), true],
+    ['a connection', (st) => st.connect({ source: '2', sourceHandle: null, target: '4', targetHandle: null }), true],
+    ['a refused duplicate connection', (st) => st.connect({ source: '1', sourceHandle: null, target: '2', targetHandle: null }), false],
+    ['a label notification for an unknown id', (st) => st.updateNode('zz', { label: 'x' }), true],
+    ['selectionChanged alone', (st) => st.selectionChanged([{ id: '1' }], []), false],
+    ['view settings', (st) => st.setSettings({ bgGap: 35 }), false],
+    ['layout replacing the lists', (st) => st.replaceLists([...st.getSnapshot().nodes], st.getSnapshot().edges), true],
+  ])('%s → unsaved %s', (_name, act, unsaved) => {
+    const { store, s } = setup();
+    act(store);
+    expect(s().unsaved).toBe(unsaved);
+  });
+});
+
+describe('saving', () => {
+  it('asks with the time-stamped name; a cancel leaves everything as it was', async () => {
+    const { store, host, titles, alerts, logs, s } = setup();
+    host.saveDialogAnswers.push(null);
+    await store.saveDocument();
+    expect(host.calls).toEqual([{ name: 'save_file_dialog', args: ['flow_20250314_093005.pmarch'] }]);
+    expect(titles).toEqual(['未命名 - Plotmarch']);
+    expect([alerts, logs, s().statusMessage, s().currentPath]).toEqual([[], [], null, null]);
+  });
+
+  it('writes the lists, records the path, retitles and shows the status; the next save asks nothing', async () => {
+    const { store, host, clock, titles, s, measure } = setup();
+    measure();
+    host.saveDialogAnswers.push('C:\\Users\\me\\a.pmarch');
+    await store.saveDocument();
+    expect(host.files.get('C:\\Users\\me\\a.pmarch')).toBe(documentText(s().nodes, s().edges));
+    expect(s()).toMatchObject({ currentPath: 'C:\\Users\\me\\a.pmarch', unsaved: false, statusMessage: 'Saved a.pmarch (09:30:05)' });
+    expect(titles.at(-1)).toBe('a.pmarch - Plotmarch');
+
+    clock.advance(2000);
+    store.addStartNode();
+    await store.saveDocument();
+    expect(host.names()).toEqual(['save_file_dialog', 'save_flowchart', 'save_flowchart']);
+    expect(s().statusMessage).toBe('Saved a.pmarch (09:30:07)');
+    expect(s().unsaved).toBe(false);
+  });
+
+  it('composes the status in the current language, with both separators', async () => {
+    const { store, host, s } = setup();
+    store.setSettings({ language: 'zh' });
+    host.saveDialogAnswers.push('/home/me/docs/b.pmarch');
+    await store.saveDocument();
+    expect(s().statusMessage).toBe('保存成功 b.pmarch (09:30:05)');
+  });
+
+  it('Save As always asks and later saves use the new path', async () => {
+    const { store, host, titles, s } = setup();
+    host.saveDialogAnswers.push('/d/one.pmarch', '/d/two.pmarch');
+    await store.saveDocument();
+    await store.saveDocumentAs();
+    expect(host.names()).toEqual(['save_file_dialog', 'save_flowchart', 'save_file_dialog', 'save_flowchart']);
+    expect(titles.slice(1)).toEqual(['one.pmarch - Plotmarch', 'two.pmarch - Plotmarch']);
+    await store.saveDocument();
+    expect(host.calls.at(-1)?.args[0]).toBe('/d/two.pmarch');
+  });
+
+  it.each([
+    ['the save dialog fails', 'saveDocument', 'Save failed:', (h: FakeHost) => h.saveDialogAnswers.push(new Error('dialog broke'))],
+    ['the write fails', 'saveDocument', 'Save failed:', (h: FakeHost) => (h.saveDialogAnswers.push('/x/a.pmarch'), h.writeFailures.push('dialog broke'))],
+    ['Save As fails', 'saveDocumentAs', 'Save As failed:', (h: FakeHost) => (h.saveDialogAnswers.push('/x/a.pmarch'), h.writeFailures.push('dialog broke'))],
+  ] as const)('when %s: console line, alert, nothing changed', async (_name, command, prefix, script) => {
+    const { store, host, alerts, logs, titles, s, measure } = setup();
+    measure();
+    script(host);
+    await store[command]();
+    expect(logs).toEqual([[prefix, 'dialog broke']]);
+    expect(alerts).toEqual(['Save failed']);
+    expect(s()).toMatchObject({ currentPath: null, unsaved: true, statusMessage: null });
+    expect(titles).toHaveLength(1);
+  });
+
+  it('alerts in Chinese when the language is Chinese', async () => {
+    const { store, host, alerts } = setup();
+    store.setSettings({ language: 'zh' });
+    host.saveDialogAnswers.push('/x/a.pmarch');
+    host.writeFailures.push('Failed to save: Permission denied (os error 13)');
+    await store.saveDocument();
+    expect(alerts).toEqual(['保存失败']);
+  });
+
+  it('writes the lists as they stood when the command started and keeps later edits unsaved', async () => {
+    const { store, host, s, measure } = setup();
+    measure();
+    host.saveDialogAnswers.push('/x/a.pmarch');
+    const text = documentText(s().nodes, s().edges);
+    host.holdWrites = true;
+    const saving = store.saveDocument();
+    await settle();
+    store.addEndNode();
+    host.releaseWrites();
+    await saving;
+    expect(host.files.get('/x/a.pmarch')).toBe(text);
+    expect(s().currentPath).toBe('/x/a.pmarch');
+    expect(s().unsaved).toBe(true);
+  });
+
+  it('refuses to write a number JSON cannot hold instead of writing null', async () => {
+    const { store, host, alerts, logs, s } = setup();
+    store.applyNodeChangeSet([{ type: 'position', id: '1', position: { x: NaN, y: 0 } }]);
+    host.saveDialogAnswers.push('/x/a.pmarch');
+    await store.saveDocument();
+    expect(host.files.size).toBe(0);
+    expect(alerts).toEqual(['Save failed']);
+    expect(logs[0][0]).toBe('Save failed:');
+    expect(s().currentPath).toBeNull();
+  });
+});
+
+describe('opening', () => {
+  const doc = (nodes: unknown[], edges?: unknown[]) => JSON.stringify(edges ? { nodes, edges } : { nodes });
+
+  it('replaces the lists without making the document unsaved; counter and clipboard stay', async () => {
+    const { store, host, titles, s } = setup();
+    store.selectionChanged([{ id: '2' }], []);
+    store.copyNode();
+    host.files.set('/d/f.pmarch', doc([{ id: 'node-5', position: { x: 1, y: 2 }, selected: true, extra: 'kept' }], []));
+    host.openDialogAnswers.push('/d/f.pmarch');
+    await store.openDocument();
+    expect(s().nodes).toEqual([{ id: 'node-5', position: { x: 1, y: 2 }, selected: true, extra: 'kept' }]);
+    expect(s()).toMatchObject({ edges: [], currentPath: '/d/f.pmarch', unsaved: false, nodeCounter: 5 });
+    expect(s().selection).toEqual({ type: 'node', id: 'node-5' });
+    expect(s().clipboardNode?.id).toBe('2');
+    expect(titles.at(-1)).toBe('f.pmarch - Plotmarch');
+    // The first Start after opening a file that holds node-5 is not node-5.
+    store.addStartNode();
+    expect(s().nodes.map((n) => n.id)).toEqual(['node-5', 'node-6']);
+    store.pasteNode();
+    expect(s().nodes.at(-1)?.id).toBe('node-7');
+  });
+
+  it('keeps the connections when the file has no edges member', async () => {
+    const { store, host, s } = setup();
+    const edges = s().edges;
+    host.files.set('/d/f.pmarch', doc([]));
+    host.openDialogAnswers.push('/d/f.pmarch');
+    await store.openDocument();
+    expect(s().nodes).toEqual([]);
+    expect(s().edges).toBe(edges);
+  });
+
+  it('takes a top-level array as the current document without changing the lists', async () => {
+    const { store, host, titles, s, measure } = setup();
+    measure();
+    const { nodes, edges } = s();
+    host.files.set('C:\\d\\list.pmarch', '[1, 2]');
+    host.openDialogAnswers.push('C:\\d\\list.pmarch');
+    await store.openDocument();
+    expect(s().nodes).toBe(nodes);
+    expect(s().edges).toBe(edges);
+    expect(s()).toMatchObject({ currentPath: 'C:\\d\\list.pmarch', unsaved: false });
+    expect(titles.at(-1)).toBe('list.pmarch - Plotmarch');
+    await store.saveDocument();
+    expect(host.files.get('C:\\d\\list.pmarch')).toBe(documentText(nodes, edges));
+  });
+
+  it('does nothing on cancel', async () => {
+    const { store, host, alerts, logs, s } = setup();
+    host.openDialogAnswers.push(null);
+    const before = s();
+    await store.openDocument();
+    expect(s()).toBe(before);
+    expect([alerts, logs, host.names()]).toEqual([[], [], ['open_file_dialog']]);
+  });
+
+  it.each([
+    ['a read failure', () => '', 'Failed to open the file', '失败'],
+    ['text that is not JSON', () => '{nope', 'Failed to open the file: the file is not valid JSON', '不是有效的 JSON'],
+    [
+      'a node without position',
+      () => doc([{ id: 'a', position: { x: 0, y: 0 } }, { id: 'b', position: { x: 0, y: 0 } }, { id: 'c' }]),
+      'Failed to open the file: node 3 has no position with numeric x and y',
+      '第 3 个节点',
+    ],
+    ['repeated connection ids', () => doc([], [{ id: 'e' }, { id: 'e' }]), 'Failed to open the file: connection 2 repeats the id "e"', '第 2 条连线'],
+  ])('refuses %s: console line, alert naming the problem, nothing changed', async (name, text, english, chinese) => {
+    for (const language of ['en', 'zh'] as const) {
+      const { store, host, alerts, logs, titles, s, measure } = setup();
+      store.setSettings({ language });
+      measure();
+      const before = { nodes: s().nodes, edges: s().edges };
+      if (name !== 'a read failure') host.files.set('/d/bad.pmarch', text());
+      host.openDialogAnswers.push('/d/bad.pmarch');
+      await store.openDocument();
+      expect(logs).toHaveLength(1);
+      expect(logs[0][0]).toBe('Open failed:');
+      expect(alerts).toHaveLength(1);
+      if (language === 'en') expect(alerts[0]).toBe(english);
+      else expect(alerts[0]).toContain(chinese);
+      expect(s()).toMatchObject({ ...before, currentPath: null, unsaved: true });
+      expect(titles).toHaveLength(1);
+    }
+  });
+});
+
+describe('the periodic save', () => {
+  async function titled() {
+    const t = setup();
+    t.host.saveDialogAnswers.push('/d/a.pmarch');
+    await t.store.saveDocument();
+    t.host.calls = [];
+    return t;
+  }
+
+  it('writes 60 s after the last change, postponed by every edit, without a status message', async () => {
+    const { store, host, clock, s } = await titled();
+    store.showStatus(null);
+    clock.advance(30_000);
+    store.addProcessNode();
+    clock.advance(59_000);
+    store.addProcessNode();
+    clock.advance(59_999);
+    await settle();
+    expect(host.names()).toEqual([]);
+    clock.advance(1);
+    await settle();
+    expect(host.names()).toEqual(['save_flowchart']);
+    expect(host.files.get('/d/a.pmarch')).toBe(documentText(s().nodes, s().edges));
+    expect(s().unsaved).toBe(false);
+    expect(s().statusMessage).toBeNull();
+    clock.advance(600_000);
+    await settle();
+    expect(host.names()).toEqual(['save_flowchart']);
+  });
+
+  it('does nothing without a path or without changes', async () => {
+    const untitled = setup();
+    untitled.measure();
+    untitled.clock.advance(180_000);
+    await settle();
+    expect(untitled.host.calls).toEqual([]);
+    const { host, clock } = await titled();
+    clock.advance(180_000);
+    await settle();
+    expect(host.calls).toEqual([]);
+  });
+
+  it('logs a failure silently, keeps the flag and tries again a period later', async () => {
+    const { store, host, clock, alerts, logs, s } = await titled();
+    store.addStartNode();
+    host.writeFailures.push('Failed to save: No space left on device (os error 28)');
+    clock.advance(60_000);
+    await settle();
+    expect(logs).toEqual([['Auto-save failed:', 'Failed to save: No space left on device (os error 28)']]);
+    expect(alerts).toEqual([]);
+    expect(s().unsaved).toBe(true);
+    clock.advance(60_000);
+    await settle();
+    expect(host.names()).toEqual(['save_flowchart', 'save_flowchart']);
+    expect(s().unsaved).toBe(false);
+  });
+
+  it('after opening a file, measurements make it unsaved and it is written a period later', async () => {
+    const { store, host, clock } = setup();
+    host.files.set('/d/m.pmarch', JSON.stringify({ nodes: [{ id: 'a', position: { x: 0, y: 0 } }], edges: [] }));
+    host.openDialogAnswers.push('/d/m.pmarch');
+    await store.openDocument();
+    clock.advance(120_000);
+    await settle();
+    expect(host.names()).toEqual(['open_file_dialog', 'load_flowchart']);
+    store.applyNodeChangeSet([{ type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } }]);
+    clock.advance(60_000);
+    await settle();
+    expect(host.files.get('/d/m.pmarch')).toContain('"measured"');
+  });
+});
+
+describe('copy, paste and settings through the store', () => {
+  it('copies only a single selected node and pastes only with a clipboard', () => {
+    const { store, s } = setup();
+    expect(store.pasteNode()).toBe(false);
+    store.selectionChanged([{ id: '1' }, { id: '2' }], []);
+    expect(store.copyNode()).toBe(false);
+    store.selectionChanged([{ id: '4' }], []);
+    expect(store.copyNode()).toBe(true);
+    expect(store.pasteNode()).toBe(true);
+    expect(s().nodes.at(-1)).toMatchObject({ id: 'node-5', type: 'output', selected: false, position: { x: 290, y: 340 } });
+    expect(s().nodeCounter).toBe(6);
+  });
+
+  it('writes each changed setting by itself and ignores invalid values', () => {
+    const { store, settings, s } = setup();
+    store.setSettings({ language: 'zh' });
+    store.setSettings({ bgGap: 33, bgSize: 1 });
+    expect(settings.log).toEqual(['write language=zh']);
+    expect(s().settings).toMatchObject({ language: 'zh', bgGap: 20 });
+    expect(store.uiText('layout')).toBe('布局');
+  });
+});

@@ -1,0 +1,128 @@
+// Fakes for driving the editor store in tests: a clock whose time only moves when told, and a host
+// that answers from a script and records what it was asked.
+import type { Clock, DocumentHost } from '../model/lifecycle';
+import type { SettingsBackend } from './settings';
+
+export class FakeClock implements Clock {
+  private time: number;
+  private timers = new Map<number, { fn: () => void; ms: number; next: number }>();
+  private nextId = 1;
+
+  constructor(start: Date) {
+    this.time = start.getTime();
+  }
+
+  now(): Date {
+    return new Date(this.time);
+  }
+
+  setInterval(fn: () => void, ms: number): unknown {
+    const id = this.nextId++;
+    this.timers.set(id, { fn, ms, next: this.time + ms });
+    return id;
+  }
+
+  clearInterval(handle: unknown): void {
+    this.timers.delete(handle as number);
+  }
+
+  /** Moves time forward, firing due intervals in order. */
+  advance(ms: number): void {
+    const end = this.time + ms;
+    for (;;) {
+      let due: { id: number; next: number } | null = null;
+      for (const [id, t] of this.timers) if (t.next <= end && (!due || t.next < due.next)) due = { id, next: t.next };
+      if (!due) break;
+      const timer = this.timers.get(due.id)!;
+      this.time = timer.next;
+      timer.next += timer.ms;
+      timer.fn();
+    }
+    this.time = end;
+  }
+
+  get activeTimers(): number {
+    return this.timers.size;
+  }
+}
+
+type Answer<T> = T | Error;
+
+export class FakeHost implements DocumentHost {
+  calls: { name: string; args: unknown[] }[] = [];
+  saveDialogAnswers: Answer<string | null>[] = [];
+  openDialogAnswers: Answer<string | null>[] = [];
+  files = new Map<string, string>();
+  /** Errors thrown by the next writes, in order (the error text, as the host gives it). */
+  writeFailures: string[] = [];
+  /** Holds every write until `releaseWrites()` when set. */
+  holdWrites = false;
+  private held: (() => void)[] = [];
+
+  private answer<T>(queue: Answer<T>[]): Promise<T> {
+    const next = queue.shift();
+    if (next === undefined) return Promise.reject('no scripted answer');
+    return next instanceof Error ? Promise.reject(next.message) : Promise.resolve(next);
+  }
+
+  saveFileDialog(defaultName: string): Promise<string | null> {
+    this.calls.push({ name: 'save_file_dialog', args: [defaultName] });
+    return this.answer(this.saveDialogAnswers);
+  }
+
+  openFileDialog(): Promise<string | null> {
+    this.calls.push({ name: 'open_file_dialog', args: [] });
+    return this.answer(this.openDialogAnswers);
+  }
+
+  async saveFlowchart(path: string, data: string): Promise<void> {
+    this.calls.push({ name: 'save_flowchart', args: [path, data] });
+    if (this.holdWrites) await new Promise<void>((resolve) => this.held.push(resolve));
+    const failure = this.writeFailures.shift();
+    if (failure !== undefined) throw failure;
+    this.files.set(path, data);
+  }
+
+  releaseWrites(): void {
+    this.holdWrites = false;
+    for (const release of this.held.splice(0)) release();
+  }
+
+  async loadFlowchart(path: string): Promise<string> {
+    this.calls.push({ name: 'load_flowchart', args: [path] });
+    const text = this.files.get(path);
+    if (text === undefined) throw `Failed to load: No such file or directory (os error 2)`;
+    return text;
+  }
+
+  names(): string[] {
+    return this.calls.map((c) => c.name);
+  }
+}
+
+/** Settings kept in memory; reads answer on a later turn, like IndexedDB. */
+export class MemorySettings implements SettingsBackend {
+  entries = new Map<string, unknown>();
+  log: string[] = [];
+
+  read(key: string, fallback: unknown): Promise<unknown> {
+    this.log.push(`read ${key}`);
+    return new Promise((resolve) =>
+      setTimeout(() => {
+        this.log.push(`answer ${key}`);
+        const value = this.entries.get(key);
+        resolve(value === undefined || value === null ? fallback : value);
+      }, 0),
+    );
+  }
+
+  write(key: string, value: unknown): void {
+    this.log.push(`write ${key}=${String(value)}`);
+    this.entries.set(key, value);
+  }
+}
+
+/** Lets pending promise callbacks and zero-delay timers run. */
+export function settle(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
