@@ -7,7 +7,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   nlohmann-json3-dev libbrotli-dev brotli
   libgtest-dev googletest
-  chromium xvfb xauth x11-utils librsvg2-bin
+  chromium xvfb xauth x11-utils xdotool librsvg2-bin
   fonts-noto-cjk fonts-dejavu-core
 )
 
