@@ -1,0 +1,228 @@
+// The diagram canvas: draws the editor state's lists and reports every gesture back to it.
+import '@xyflow/react/dist/base.css';
+import './canvas.css';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import {
+  MiniMap,
+  ReactFlow,
+  ReactFlowProvider,
+  useReactFlowStoreApi,
+  type Connection,
+  type EdgeChangeset,
+  type NodeChangeset,
+  type ReactFlowInstance,
+} from '@xyflow/react';
+import type { FlowEdge, FlowNode, NewConnection } from '../model/records';
+import { useEditorSnapshot, useEditorStore, type CanvasViewHandle } from '../shell/store';
+import { CanvasSharedContext } from './canvasContext';
+import { CanvasBackground } from './CanvasBackground';
+import { EditableEdge } from './edges/EditableEdge';
+import { STANDARD_EDGES } from './edges/StandardEdge';
+import { ConditionNode } from './nodes/ConditionNode';
+import { EndNode } from './nodes/EndNode';
+import { ProcessNode } from './nodes/RectNode';
+import { StartNode } from './nodes/StartNode';
+import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, type DrawnEdge, type DrawnNode } from './records';
+import { RubberBand } from './RubberBand';
+import { areaSize, fitViewport, MAX_ZOOM, measuredBounds, MIN_ZOOM } from './viewport';
+import { ZoomControls } from './ZoomControls';
+
+const NODE_TYPES = { default: ProcessNode, input: StartNode, output: EndNode, condition: ConditionNode };
+const EDGE_TYPES = { editable: EditableEdge, ...STANDARD_EDGES };
+const SNAP_GRID: [number, number] = [20, 20];
+const CONNECTION_LINE_STYLE = { stroke: '#10b981', strokeWidth: 2 };
+const NEW_CONNECTION_OPTIONS = { type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' } } as const;
+const PRO_OPTIONS = { hideAttribution: true };
+const ignoreError = () => undefined;
+
+const miniMapColour = (node: { data?: Record<string, unknown> }) => {
+  const colour = node.data?.color;
+  return typeof colour === 'string' && colour !== '' ? colour : '#eee';
+};
+
+interface PendingFit {
+  padding: number;
+  duration: number;
+  resolve(): void;
+}
+
+/** The view operations the editor keeps; fits wait for the nodes to be measured. */
+function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | null {
+  const { nodesStore, viewportStore, optionsStore } = useReactFlowStoreApi();
+  return useMemo(() => {
+    if (!instance) return null;
+    const pending: PendingFit[] = [];
+    let frame = 0;
+
+    const allMeasured = () => {
+      for (const node of nodesStore.getState().nodeLookup.values()) {
+        if (!node.measured.width || !node.measured.height) return false;
+      }
+      return true;
+    };
+
+    const run = () => {
+      frame = 0;
+      if (!allMeasured()) {
+        frame = requestAnimationFrame(run);
+        return;
+      }
+      const fits = pending.splice(0);
+      const items = [...nodesStore.getState().nodeLookup.values()].map((n) => ({
+        position: n.internals.positionAbsolute,
+        measured: n.measured,
+        hidden: n.hidden,
+      }));
+      const bounds = measuredBounds(items);
+      const { width, height } = viewportStore.getState();
+      for (const fit of fits) {
+        if (!bounds) {
+          fit.resolve();
+          continue;
+        }
+        const area = areaSize(width, height);
+        const target = fitViewport(bounds, area.width, area.height, fit.padding);
+        void Promise.resolve(instance.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined)).then(() =>
+          fit.resolve(),
+        );
+      }
+    };
+
+    return {
+      fitView(options) {
+        return new Promise<void>((resolve) => {
+          pending.push({ padding: options?.padding ?? 0.1, duration: options?.duration ?? 0, resolve });
+          if (!frame) frame = requestAnimationFrame(run);
+        });
+      },
+      getViewport: () => instance.getViewport(),
+      setViewport: (viewport, options) => instance.setViewport(viewport, options),
+      getElement: () => optionsStore.getState().domNode,
+    };
+  }, [instance, nodesStore, viewportStore, optionsStore]);
+}
+
+function Canvas() {
+  const store = useEditorStore();
+  const nodes = useEditorSnapshot((s) => s.nodes);
+  const edges = useEditorSnapshot((s) => s.edges);
+  const settings = useEditorSnapshot((s) => s.settings);
+  const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
+  const [locked, setLocked] = useState(false);
+  const viewHandle = useViewHandle(instance);
+
+  const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
+  const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
+  const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
+  const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
+  const shared = useMemo(() => ({ handleStyle: settings.handleStyle, edges }), [settings.handleStyle, edges]);
+
+  // Hand the editor its view operations, and fit the start-up diagram once it is measured.
+  const fittedOnce = useRef(false);
+  useEffect(() => {
+    if (!viewHandle) return;
+    store.setViewHandle(viewHandle);
+    if (!fittedOnce.current) {
+      fittedOnce.current = true;
+      void viewHandle.fitView({ padding: 0.1 });
+    }
+    return () => store.setViewHandle(null);
+  }, [store, viewHandle]);
+
+  const onNodesChange = useCallback(
+    (changes: NodeChangeset) => {
+      const set = nodeChangesFrom(changes.toArray());
+      if (set.length > 0) store.applyNodeChangeSet(set);
+    },
+    [store],
+  );
+  const onEdgesChange = useCallback(
+    (changes: EdgeChangeset) => {
+      const set = edgeChangesFrom(changes.toArray());
+      if (set.length > 0) store.applyEdgeChangeSet(set);
+    },
+    [store],
+  );
+  const onConnect = useCallback(
+    (c: Connection) => {
+      const conn: NewConnection = {
+        ...NEW_CONNECTION_OPTIONS,
+        data: { ...NEW_CONNECTION_OPTIONS.data },
+        source: c.source,
+        sourceHandle: c.sourceHandle ?? null,
+        target: c.target,
+        targetHandle: c.targetHandle ?? null,
+      };
+      store.connect(conn);
+    },
+    [store],
+  );
+  const onReconnect = useCallback(
+    (old: { id: string }, c: Connection) =>
+      store.reconnect(old, {
+        source: c.source,
+        sourceHandle: c.sourceHandle ?? null,
+        target: c.target,
+        targetHandle: c.targetHandle ?? null,
+      }),
+    [store],
+  );
+  const onSelectionChange = useCallback(
+    ({ nodes: selectedNodes, edges: selectedEdges }: { nodes: { id: string }[]; edges: { id: string }[] }) =>
+      store.selectionChanged(selectedNodes, selectedEdges),
+    [store],
+  );
+
+  const fitFromButton = useCallback(() => void viewHandle?.fitView({ padding: 0.1 }), [viewHandle]);
+
+  return (
+    <CanvasSharedContext.Provider value={shared}>
+      <ReactFlow
+        className="plotmarch-canvas"
+        nodes={drawnNodes}
+        edges={drawnEdges}
+        nodeTypes={NODE_TYPES}
+        edgeTypes={EDGE_TYPES}
+        onNodesChange={onNodesChange}
+        onEdgesChange={onEdgesChange}
+        onConnect={onConnect}
+        onReconnect={onReconnect}
+        onSelectionChange={onSelectionChange}
+        onInit={setInstance}
+        onError={ignoreError}
+        minZoom={MIN_ZOOM}
+        maxZoom={MAX_ZOOM}
+        snapToGrid
+        snapGrid={SNAP_GRID}
+        deleteKeyCode="Delete"
+        connectionRadius={20}
+        connectionLineComponent={RubberBand}
+        connectionLineStyle={CONNECTION_LINE_STYLE}
+        nodesDraggable={!locked}
+        nodesConnectable={!locked}
+        elementsSelectable={!locked}
+        proOptions={PRO_OPTIONS}
+      >
+        <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
+        <MiniMap
+          className="plotmarch-minimap"
+          nodeColor={miniMapColour}
+          nodeStrokeWidth={0}
+          nodeBorderRadius={5}
+          bgColor="#fff"
+          maskColor="rgba(0, 0, 0, 0.1)"
+          ariaLabel="Mini Map"
+        />
+        <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} />
+      </ReactFlow>
+    </CanvasSharedContext.Provider>
+  );
+}
+
+export function FlowCanvas() {
+  return (
+    <ReactFlowProvider>
+      <Canvas />
+    </ReactFlowProvider>
+  );
+}

@@ -1,0 +1,96 @@
+// The editor's own connection drawing: curve, dash pattern, end markers and the editable label.
+import { memo, useCallback, type MouseEvent } from 'react';
+import { EdgeLabelRenderer, useReactFlowStoreApi, type EdgeProps } from '@xyflow/react';
+import { connectionCurve, type Side } from '../geometry';
+import { editableLook } from '../looks';
+import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints, type MarkerShape } from '../markers';
+import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
+
+function Marker({ shape, end, side, which, colour }: { shape: MarkerShape; end: { x: number; y: number }; side: Side; which: 'source' | 'target'; colour: string }) {
+  const spec = MARKER_SHAPES[shape];
+  return (
+    <polygon
+      className={`plotmarch-marker plotmarch-marker-${which}`}
+      data-shape={shape}
+      points={polygonPoints(markerPolygon(shape, end, side, which))}
+      fill={spec.fill === 'none' ? 'none' : spec.fill === 'white' ? '#fff' : colour}
+      stroke={colour}
+      strokeWidth={spec.strokeWidth}
+      strokeLinejoin="round"
+    />
+  );
+}
+
+function EdgeLabel({ id, label, x, y, selectable }: { id: string; label: unknown; x: number; y: number; selectable: boolean }) {
+  const { optionsStore, edgesStore } = useReactFlowStoreApi();
+  const commit = useCallback((text: string) => sendLabelUpdate('edge-label-update', id, text), [id]);
+  const editor = useInPlaceLabel(label, commit);
+  const text = typeof label === 'string' ? label : '';
+
+  // Clicking the label selects the connection as a click on its line would.
+  const onClick = useCallback(
+    (event: MouseEvent) => {
+      if (!selectable) return;
+      event.stopPropagation();
+      const state = optionsStore.getState();
+      if (state.nodesSelectionActive) optionsStore.setState({ nodesSelectionActive: false });
+      const edge = edgesStore.getState().edgeLookup.get(id);
+      if (edge?.selected && state.multiSelectionActive) state.unselectNodesAndEdges({ nodes: [], edges: [edge] });
+      else state.addSelectedEdges([id]);
+    },
+    [id, optionsStore, edgesStore, selectable],
+  );
+
+  return (
+    <EdgeLabelRenderer>
+      <div
+        className={`plotmarch-edge-label${editor.editing ? ' editing' : text === '' ? ' empty' : ''}`}
+        data-edge-id={id}
+        style={{ transform: `translate(-50%, -50%) translate(${x}px, ${y}px)` }}
+        onClick={onClick}
+        onDoubleClick={editor.editing ? undefined : editor.open}
+      >
+        {editor.editing ? (
+          <input
+            ref={editor.fieldRef}
+            className="plotmarch-edge-field nopan"
+            value={editor.text}
+            onChange={(e) => editor.setText(e.target.value)}
+            onKeyDown={editor.onKeyDown}
+            onBlur={editor.finish}
+          />
+        ) : (
+          text
+        )}
+      </div>
+    </EdgeLabelRenderer>
+  );
+}
+
+export const EditableEdge = memo((props: EdgeProps) => {
+  const source = { x: props.sourceX, y: props.sourceY };
+  const target = { x: props.targetX, y: props.targetY };
+  const sourceSide = props.sourcePosition as Side;
+  const targetSide = props.targetPosition as Side;
+  const curve = connectionCurve(source, sourceSide, target, targetSide);
+  const data = (props.data ?? {}) as Record<string, unknown>;
+  const style = (props.style ?? {}) as Record<string, unknown>;
+  const look = editableLook(!!props.selected, style, data.lineStyle, !!props.animated);
+  const markers = markersFor(data.markerType);
+  const { stroke: _stroke, ...otherStyle } = style;
+  return (
+    <>
+      <path
+        className={`react-flow__edge-path plotmarch-edge-line${props.animated ? ' plotmarch-animated' : ''}`}
+        d={curve.path}
+        fill="none"
+        style={{ stroke: look.stroke, strokeWidth: look.strokeWidth, strokeDasharray: look.dash, ...otherStyle }}
+      />
+      <path className="react-flow__edge-interaction" d={curve.path} fill="none" strokeOpacity={0} strokeWidth={20} />
+      {markers.target && <Marker shape={markers.target} end={target} side={targetSide} which="target" colour={look.stroke} />}
+      {markers.source && <Marker shape={markers.source} end={source} side={sourceSide} which="source" colour={look.stroke} />}
+      <EdgeLabel id={props.id} label={props.label} x={curve.label.x} y={curve.label.y} selectable={props.selectable !== false} />
+    </>
+  );
+});
+EditableEdge.displayName = 'EditableEdge';

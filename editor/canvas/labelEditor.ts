@@ -1,0 +1,59 @@
+// The in-place label editor's state: open/closed and the text being typed.
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+
+export type LabelUpdateEvent = 'node-label-update' | 'edge-label-update';
+
+export function sendLabelUpdate(name: LabelUpdateEvent, id: string, label: string): void {
+  window.dispatchEvent(new CustomEvent(name, { detail: { id, label } }));
+}
+
+/**
+ * Enter and leaving the field commit (also when unchanged); Escape closes without sending and the
+ * blur that follows the field going away does not commit.
+ */
+export function useInPlaceLabel(label: unknown, commit: (text: string) => void) {
+  const current = typeof label === 'string' ? label : '';
+  const [editing, setEditing] = useState(false);
+  const [text, setText] = useState(current);
+  const closing = useRef(false);
+
+  // Any change of the label from elsewhere replaces the text, open or not.
+  useEffect(() => setText(current), [current]);
+
+  const open = useCallback(() => {
+    closing.current = false;
+    setEditing(true);
+  }, []);
+
+  const finish = useCallback(() => {
+    if (closing.current) return;
+    closing.current = true;
+    setEditing(false);
+    commit(text);
+  }, [commit, text]);
+
+  const onKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLInputElement>) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        finish();
+      } else if (event.key === 'Escape') {
+        event.preventDefault();
+        closing.current = true;
+        setEditing(false);
+        setText(current);
+      }
+    },
+    [finish, current],
+  );
+
+  /** Focus and select everything once the field is shown. */
+  const fieldRef = useCallback((input: HTMLInputElement | null) => {
+    if (input) {
+      input.focus();
+      input.select();
+    }
+  }, []);
+
+  return { editing, text, setText, open, finish, onKeyDown, fieldRef };
+}

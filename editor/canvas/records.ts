@@ -1,0 +1,126 @@
+// What the canvas component is given for each record, and what it reports back, as plain data.
+import { edgeData, isRecord, nodeData, type EdgeChange, type FlowEdge, type FlowNode, type NodeChange } from '../model/records';
+import { nodeKind } from './handles';
+import { edgeKind } from './looks';
+
+/** The node as the canvas component draws it: the drawing kind and only the keys that drawing reads. */
+export interface DrawnNode {
+  [key: string]: unknown;
+  id: string;
+  type: string;
+  data: Record<string, unknown>;
+  position: { x: number; y: number };
+  measured?: { width?: number; height?: number };
+  selected?: boolean;
+  dragging?: boolean;
+}
+
+export interface DrawnEdge {
+  [key: string]: unknown;
+  id: string;
+  source: string;
+  target: string;
+  sourceHandle?: string | null;
+  targetHandle?: string | null;
+  type: string;
+  data: Record<string, unknown>;
+  label?: string;
+  animated?: boolean;
+  reconnectable: boolean;
+  selected?: boolean;
+  style?: Record<string, unknown>;
+}
+
+/**
+ * Keys such as a node's `style` (which records the last fill and must not be drawn) or sizes and flags
+ * carried in from a file are left out, so the component only sees what our drawings define.
+ */
+export function drawnNode(node: FlowNode): DrawnNode {
+  const drawn: DrawnNode = { id: node.id, type: nodeKind(node.type), data: nodeData(node), position: node.position };
+  if (isRecord(node.measured)) drawn.measured = node.measured;
+  if (node.selected !== undefined) drawn.selected = node.selected === true;
+  if (node.dragging !== undefined) drawn.dragging = node.dragging === true;
+  return drawn;
+}
+
+/** The connection overlaid with the default options: `editable`, reconnectable, an open arrow. */
+export function drawnEdge(edge: FlowEdge): DrawnEdge {
+  const drawn: DrawnEdge = {
+    id: edge.id,
+    source: edge.source,
+    target: edge.target,
+    type: edgeKind(edge.type),
+    data: isRecord(edge.data) ? edgeData(edge) : { markerType: 'open-arrow' },
+    reconnectable: edge.reconnectable !== false,
+  };
+  if (edge.sourceHandle !== undefined) drawn.sourceHandle = edge.sourceHandle;
+  if (edge.targetHandle !== undefined) drawn.targetHandle = edge.targetHandle;
+  if (typeof edge.label === 'string') drawn.label = edge.label;
+  if (edge.animated === true) drawn.animated = true;
+  if (edge.selected !== undefined) drawn.selected = edge.selected === true;
+  if (isRecord(edge.style)) drawn.style = edge.style;
+  return drawn;
+}
+
+/** Memoises per record, so an unchanged record keeps its drawn object and is not redrawn. */
+export function cachedMapper<R extends object, D>(map: (record: R) => D): (record: R) => D {
+  const cache = new WeakMap<R, D>();
+  return (record) => {
+    let drawn = cache.get(record);
+    if (drawn === undefined) {
+      drawn = map(record);
+      cache.set(record, drawn);
+    }
+    return drawn;
+  };
+}
+
+interface LibraryChange {
+  type: string;
+  id: string;
+  selected?: boolean;
+  position?: { x: number; y: number };
+  dragging?: boolean;
+  dimensions?: { width: number; height: number };
+}
+
+/** The component's node changes as our change set; kinds we do not take are dropped. */
+export function nodeChangesFrom(changes: Iterable<LibraryChange>): NodeChange[] {
+  const out: NodeChange[] = [];
+  for (const c of changes) {
+    switch (c.type) {
+      case 'select':
+        out.push({ type: 'select', id: c.id, selected: c.selected === true });
+        break;
+      case 'position': {
+        const change: NodeChange = { type: 'position', id: c.id };
+        if (c.position) change.position = { x: c.position.x, y: c.position.y };
+        if (c.dragging !== undefined) change.dragging = c.dragging;
+        out.push(change);
+        break;
+      }
+      case 'dimensions':
+        if (c.dimensions) {
+          out.push({
+            type: 'dimensions',
+            id: c.id,
+            dimensions: { width: Math.round(c.dimensions.width), height: Math.round(c.dimensions.height) },
+          });
+        }
+        break;
+      case 'remove':
+        out.push({ type: 'remove', id: c.id });
+        break;
+    }
+  }
+  return out;
+}
+
+export function edgeChangesFrom(changes: Iterable<LibraryChange>): EdgeChange[] {
+  const out: EdgeChange[] = [];
+  for (const c of changes) {
+    if (c.type === 'select') out.push({ type: 'select', id: c.id, selected: c.selected === true });
+    else if (c.type === 'remove') out.push({ type: 'remove', id: c.id });
+  }
+  return out;
+}
