@@ -108,7 +108,7 @@ describe('saving', () => {
   });
 
   it('Save As always asks and later saves use the new path', async () => {
-    const { store, host, titles, s } = setup();
+    const { store, host, titles } = setup();
     host.saveDialogAnswers.push('/d/one.pmarch', '/d/two.pmarch');
     await store.saveDocument();
     await store.saveDocumentAs();
