@@ -13,8 +13,8 @@ function harness(over: Partial<ExportDeps<Layer>> = {}) {
       return { layer: { width: 1200, height: 800 }, restore: () => events.push('restore') };
     },
     renderSvg: (layer) => `<svg xmlns="http://www.w3.org/2000/svg" width="${layer.width}" height="${layer.height}" viewBox="0 0 ${layer.width} ${layer.height}"><rect/></svg>`,
-    renderPng: async (_layer, svg, credit) => {
-      events.push(`png:${svg.length > 0}:${credit()}`);
+    renderPng: async (layer, credit) => {
+      events.push(`png:${layer.width}:${credit()}`);
       return 'iVBORw0KGgo=';
     },
     showWatermark: () => watermark,
@@ -57,7 +57,7 @@ describe('PNG export', () => {
   it('sends the Base64 PNG with save_binary_file', async () => {
     const h = harness();
     await exportPngWith(h.deps);
-    expect(h.events).toEqual(['prepare', 'png:true:true', 'dialog:plotmarch_20250131_090507.png:PNG Image:png', 'binary:/tmp/out:iVBORw0KGgo=', 'restore']);
+    expect(h.events).toEqual(['prepare', 'png:1200:true', 'dialog:plotmarch_20250131_090507.png:PNG Image:png', 'binary:/tmp/out:iVBORw0KGgo=', 'restore']);
   });
 });
 
@@ -88,6 +88,7 @@ describe.each([
       renderSvg: () => {
         throw new Error('cannot draw');
       },
+      renderPng: async () => Promise.reject(new Error('cannot draw')),
     });
     await run(h.deps);
     expect(h.events).toContain(`alert:Export ${format} failed: cannot draw`);

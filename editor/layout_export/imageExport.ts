@@ -19,7 +19,7 @@ export interface ExportDeps<L extends ExportLayer = ExportLayer> {
   prepareView(): Promise<PreparedView<L>>;
   renderSvg(layer: L): string | Promise<string>;
   /** The picture at ratio 3 on white, the credit line drawn on it when asked, as Base64 PNG. */
-  renderPng(layer: L, svgText: string, creditLine: () => boolean): Promise<string>;
+  renderPng(layer: L, creditLine: () => boolean): Promise<string>;
   showWatermark(): boolean;
   now(): Date;
   saveImageDialog(defaultName: string, filterName: string, extensions: string[]): Promise<string | null>;
@@ -82,7 +82,7 @@ export function exportPngWith<L extends ExportLayer>(deps: ExportDeps<L>): Promi
   return runExport(
     'png',
     deps,
-    async (layer) => deps.renderPng(layer, await deps.renderSvg(layer), () => deps.showWatermark()),
+    (layer) => deps.renderPng(layer, () => deps.showWatermark()),
     (path, content) => deps.saveBinaryFile(path, content),
   );
 }

@@ -20,6 +20,8 @@ export interface RenderInput {
   height: number;
   handleStyle: unknown;
   text: TextEnv;
+  /** Pixel size of the picture relative to the canvas area (3 for the PNG); the viewBox stays the area. */
+  scale?: number;
 }
 
 const RECT_WIDTH = 150;
@@ -334,8 +336,9 @@ export function renderDiagramSvg(input: RenderInput): string {
   }
 
   const transform = `translate(${num(viewport.x)} ${num(viewport.y)}) scale(${num(viewport.zoom)})`;
+  const scale = input.scale ?? 1;
   return (
-    `<svg xmlns="http://www.w3.org/2000/svg"${attrs({ width, height, viewBox: `0 0 ${num(width)} ${num(height)}` })}>` +
+    `<svg xmlns="http://www.w3.org/2000/svg"${attrs({ width: width * scale, height: height * scale, viewBox: `0 0 ${num(width)} ${num(height)}` })}>` +
     `<defs>${SHADOW_FILTER}</defs>` +
     `<rect${attrs({ width, height, fill: '#fff' })}/>` +
     `<g${attrs({ transform })}>` +

@@ -1,0 +1,165 @@
+// The page side of the export: fitting the view, hiding the floating overlays, finding the diagram
+// layer, measuring text with the page's fonts and rasterising the picture.
+import type { CanvasViewHandle } from '../shell/store';
+import type { Viewport } from '../canvas/viewport';
+import { drawPngCreditLine } from './creditLine';
+import type { PreparedView } from './imageExport';
+import type { TextEnv } from './textLayout';
+
+export const OVERLAY_SELECTORS = [
+  '.plotmarch-toolbar',
+  '.plotmarch-zoom-controls',
+  '.plotmarch-minimap',
+  '.react-flow__panel',
+  '.react-flow__controls',
+  '.react-flow__minimap',
+];
+
+let hideDepth = 0;
+let hiddenItems: { el: HTMLElement | SVGElement; value: string; priority: string }[] = [];
+
+/**
+ * Hides the overlays without moving anything (they keep their place). Nested calls share one hiding,
+ * so overlapping exports cannot leave the overlays hidden for good.
+ */
+export function hideOverlays(root: ParentNode = document): () => void {
+  if (hideDepth++ === 0) {
+    hiddenItems = [];
+    for (const el of root.querySelectorAll<HTMLElement | SVGElement>(OVERLAY_SELECTORS.join(','))) {
+      hiddenItems.push({ el, value: el.style.getPropertyValue('visibility'), priority: el.style.getPropertyPriority('visibility') });
+      el.style.setProperty('visibility', 'hidden', 'important');
+    }
+  }
+  let done = false;
+  return () => {
+    if (done) return;
+    done = true;
+    if (--hideDepth > 0) return;
+    for (const { el, value, priority } of hiddenItems) {
+      if (value) el.style.setProperty('visibility', value, priority);
+      else el.style.removeProperty('visibility');
+    }
+    hiddenItems = [];
+  };
+}
+
+/** Resolves after the next frame has been drawn, or after 100 ms where frames do not come. */
+function afterFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
+}
+
+export interface PageLayer {
+  width: number;
+  height: number;
+  viewport: Viewport;
+}
+
+/** The transform of the canvas's viewport element, "translate(Xpx, Ypx) scale(Z)". */
+export function parseViewportTransform(transform: string): Viewport | null {
+  const match = /translate\(\s*(-?[\d.e+-]+)px\s*,\s*(-?[\d.e+-]+)px\s*\)\s*scale\(\s*([\d.e+-]+)\s*\)/.exec(transform);
+  if (!match) return null;
+  const [x, y, zoom] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  return [x, y, zoom].every(Number.isFinite) ? { x, y, zoom } : null;
+}
+
+function findLayer(handle: CanvasViewHandle | null): PageLayer | null {
+  const viewportEl = document.querySelector<HTMLElement>('.react-flow__viewport');
+  if (!viewportEl) return null;
+  const area = handle?.getElement?.() ?? viewportEl.closest<HTMLElement>('.react-flow');
+  if (!area) return null;
+  const viewport = handle?.getViewport() ?? parseViewportTransform(viewportEl.style.transform);
+  if (!viewport) return null;
+  return { width: area.offsetWidth, height: area.offsetHeight, viewport };
+}
+
+/** Fit with padding 0.1 at once, wait until it is drawn, hide the overlays and find the layer. */
+export async function prepareExportView(handle: CanvasViewHandle | null): Promise<PreparedView<PageLayer>> {
+  if (handle) {
+    await handle.fitView({ padding: 0.1, duration: 0 });
+    await afterFrame();
+  }
+  const restore = hideOverlays();
+  try {
+    return { layer: findLayer(handle), restore };
+  } catch (error) {
+    restore();
+    throw error;
+  }
+}
+
+/** Text metrics and defaults of the page, read from a drawn node label where there is one. */
+export function pageTextEnv(): TextEnv {
+  const sample = document.querySelector('.plotmarch-rect .plotmarch-node-text') ?? document.body;
+  const style = getComputedStyle(sample);
+  const body = getComputedStyle(document.body);
+  const family = style.fontFamily || body.fontFamily || 'sans-serif';
+  const letterSpacing = Number.parseFloat(style.letterSpacing) || 0;
+  const lineHeight = Number.parseFloat(style.lineHeight) || Number.parseFloat(body.lineHeight) || 26.1;
+  const ctx = document.createElement('canvas').getContext('2d');
+  const fontOf = (size: number, weight: number) => `${weight} ${size}px ${family}`;
+  return {
+    family,
+    letterSpacing,
+    lineHeight,
+    measure: {
+      width(text, font) {
+        if (!ctx) return [...text].length * font.size * 0.55;
+        ctx.font = fontOf(font.size, font.weight);
+        return ctx.measureText(text).width;
+      },
+      extent(font) {
+        if (ctx) {
+          ctx.font = fontOf(font.size, font.weight);
+          const m = ctx.measureText('Hg');
+          if (Number.isFinite(m.fontBoundingBoxAscent) && Number.isFinite(m.fontBoundingBoxDescent)) {
+            return { ascent: m.fontBoundingBoxAscent, descent: m.fontBoundingBoxDescent };
+          }
+        }
+        return { ascent: font.size * 0.93, descent: font.size * 0.24 };
+      },
+    },
+  };
+}
+
+function loadImage(url: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const img = new Image();
+    img.onload = () => resolve(img);
+    img.onerror = () => reject(new Error('The picture could not be drawn'));
+    img.src = url;
+  });
+}
+
+/**
+ * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
+ * PNG as Base64 without header.
+ */
+export async function rasterisePng(svgText: string, bitmapWidth: number, bitmapHeight: number, creditLine: () => boolean): Promise<string> {
+  const url = URL.createObjectURL(new Blob([svgText], { type: 'image/svg+xml' }));
+  try {
+    const img = await loadImage(url);
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmapWidth;
+    canvas.height = bitmapHeight;
+    const ctx = canvas.getContext('2d');
+    if (!ctx) throw new Error('No 2D canvas for a bitmap of ' + bitmapWidth + ' x ' + bitmapHeight);
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, bitmapWidth, bitmapHeight);
+    ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
+    if (creditLine()) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight);
+    const dataUrl = canvas.toDataURL('image/png');
+    const comma = dataUrl.indexOf(',');
+    if (!dataUrl.startsWith('data:image/png') || comma < 0) throw new Error('The bitmap could not be encoded as PNG');
+    return dataUrl.slice(comma + 1);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
