@@ -1,0 +1,125 @@
+// The editor core on the built page: start-up title, saving with the keyboard, Open, stored settings.
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { documentText } from '../../editor/model/documentText';
+import type { FlowNode } from '../../editor/model/records';
+import { sampleEdges, sampleNodes } from '../../editor/model/sample';
+import { launchBrowser, openEditor, startPageServer, type HostCall } from './harness';
+
+let browser: Browser;
+let server: { url: string; close(): Promise<void> };
+
+beforeAll(async () => {
+  server = await startPageServer();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function waitFor<T>(probe: () => T | undefined, what: string): Promise<T> {
+  for (let i = 0; i < 100; i++) {
+    const value = probe();
+    if (value !== undefined) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowchart');
+
+describe('core on the page', () => {
+  it('titles the window at start and saves the start-up sample with Ctrl+S', async () => {
+    const editor = await openEditor(browser, server.url, {
+      host: ({ name }) => (name === 'save_file_dialog' ? { value: '/home/me/flows/first.pmarch' } : { value: null }),
+    });
+    try {
+      expect(editor.titles[0]).toBe('未命名 - Plotmarch');
+      // Give the canvas, when present, time to measure the nodes before saving.
+      await editor.page.waitForTimeout(500);
+      await editor.page.keyboard.press('Control+s');
+      const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
+      expect(editor.calls[0].name).toBe('save_file_dialog');
+      expect(editor.calls[0].args.defaultName).toMatch(/^flow_\d{8}_\d{6}\.pmarch$/);
+      expect(write.args.path).toBe('/home/me/flows/first.pmarch');
+
+      const text = write.args.data as string;
+      const doc = JSON.parse(text) as { nodes: FlowNode[]; edges: [] };
+      expect(text).toBe(documentText(doc.nodes, doc.edges));
+      // Whether or not the canvas measured yet, the records are the sample's, in the sample's key order,
+      // with `measured` (when present) as the last member of every node.
+      const drawn = doc.nodes.some((n) => 'measured' in n);
+      for (const node of doc.nodes) {
+        if (drawn) expect(Object.keys(node).at(-1)).toBe('measured');
+        delete node.measured;
+      }
+      expect(documentText(doc.nodes, doc.edges)).toBe(documentText(sampleNodes(), sampleEdges()));
+
+      await waitFor(() => (editor.titles.includes('first.pmarch - Plotmarch') ? true : undefined), 'the new title');
+      await editor.page.keyboard.press('Control+s');
+      await waitFor(() => saved(editor.calls)[1], 'the second save');
+      expect(editor.calls.filter((c) => c.name === 'save_file_dialog')).toHaveLength(1);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Ctrl+Shift+S always asks; a cancel writes nothing', async () => {
+    const editor = await openEditor(browser, server.url, { host: () => ({ value: null }) });
+    try {
+      await editor.page.keyboard.press('Control+Shift+S');
+      await waitFor(() => editor.calls[0], 'the dialog');
+      await editor.page.waitForTimeout(200);
+      expect(editor.calls.map((c) => c.name)).toEqual(['save_file_dialog']);
+      expect(editor.titles).toEqual(['未命名 - Plotmarch']);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('a failed save alerts "Save failed"', async () => {
+    const editor = await openEditor(browser, server.url, {
+      host: ({ name }) =>
+        name === 'save_file_dialog' ? { value: 'C:\\x\\a.pmarch' } : { error: 'Failed to save: Access is denied. (os error 5)' },
+    });
+    try {
+      const dialog = editor.page.waitForEvent('dialog');
+      await editor.page.keyboard.press('Control+s');
+      const alert = await dialog;
+      expect(alert.message()).toBe('Save failed');
+      await alert.dismiss();
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('stores the five settings on first start in IndexedDB, with their types', async () => {
+    const editor = await openEditor(browser, server.url, { waitForNodes: false });
+    try {
+      await editor.page.waitForTimeout(500);
+      const entries = await editor.page.evaluate(
+        () =>
+          new Promise<Record<string, unknown>>((resolve, reject) => {
+            const req = indexedDB.open('PlotmarchSettings', 1);
+            req.onerror = () => reject(req.error);
+            req.onsuccess = () => {
+              const store = req.result.transaction('settings', 'readonly').objectStore('settings');
+              const all: Record<string, unknown> = {};
+              const cursor = store.openCursor();
+              cursor.onsuccess = () => {
+                const c = cursor.result;
+                if (!c) return resolve(all);
+                all[String(c.key)] = c.value;
+                c.continue();
+              };
+            };
+          }),
+      );
+      expect(entries).toEqual({ bgVariant: 'dots', bgGap: 20, bgSize: 1, handleStyle: 'solid-black', language: 'en' });
+    } finally {
+      await editor.close();
+    }
+  });
+});
