@@ -1,4 +1,118 @@
-// The editor window: canvas area and side panel. (Filled in with the toolbar, canvas and panels.)
+// The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
+// the right, and the status message. Every control only calls the editor's operations.
+import { useEffect, useMemo } from 'react';
+import { FlowCanvas } from '../canvas/FlowCanvas';
+import { exportPng, exportSvg, runLayout } from '../layout_export';
+import { openUrl } from './hostCommands';
+import { PropertiesPanel } from './PropertiesPanel';
+import { createStatusLifetime } from './statusLifetime';
+import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
+import { Toolbar, type ToolbarActions } from './Toolbar';
+import './shell.css';
+
+/** Opens the product's web page in the user's browser; the answer, even a failure, is of no interest. */
+function openProductPage(): void {
+  openUrl(__PRODUCT_URL__).catch(() => undefined);
+}
+
+function toolbarActions(store: EditorStore): ToolbarActions {
+  return {
+    addStartNode: () => store.addStartNode(),
+    addProcessNode: () => store.addProcessNode(),
+    addEndNode: () => store.addEndNode(),
+    save: () => void store.saveDocument(),
+    open: () => void store.openDocument(),
+    layout: () => void runLayout(store),
+    exportSvg: () => void exportSvg(store),
+    exportPng: () => void exportPng(store),
+    about: openProductPage,
+  };
+}
+
+function SidePanelToggle() {
+  const store = useEditorStore();
+  const open = useEditorSnapshot((s) => s.sidePanelOpen);
+  return (
+    <button type="button" className="pm-panel-toggle" onClick={() => store.setSidePanelOpen(!open)}>
+      <span>{open ? '›' : '‹'}</span>
+    </button>
+  );
+}
+
+function SidePanel() {
+  const store = useEditorStore();
+  const s = useEditorSnapshot();
+  const t = useUiText();
+  return (
+    <aside className="pm-side-panel">
+      <PropertiesPanel
+        selected={s.selection}
+        nodes={s.nodes}
+        edges={s.edges}
+        onUpdateNode={(id, patch, type) => store.updateNode(id, patch, type)}
+        onUpdateEdge={(id, patch) => store.updateEdge(id, patch)}
+        bgVariant={s.settings.bgVariant}
+        bgGap={s.settings.bgGap}
+        bgSize={s.settings.bgSize}
+        handleStyleType={s.settings.handleStyle}
+        language={s.settings.language}
+        onBgVariantChange={(bgVariant) => store.setSettings({ bgVariant })}
+        onBgGapChange={(bgGap) => store.setSettings({ bgGap })}
+        onBgSizeChange={(bgSize) => store.setSettings({ bgSize })}
+        onHandleStyleChange={(handleStyle) => store.setSettings({ handleStyle })}
+        onLanguageChange={(language) => store.setSettings({ language })}
+        showWatermark={s.showWatermark}
+        onShowWatermarkChange={(on) => store.setShowWatermark(on)}
+        onAbout={openProductPage}
+        t={t}
+      />
+    </aside>
+  );
+}
+
+function StatusMessage() {
+  const store = useEditorStore();
+  const text = useEditorSnapshot((s) => s.statusMessage);
+  const lifetime = useMemo(
+    () =>
+      createStatusLifetime(
+        {
+          setTimeout: (fn, ms) => window.setTimeout(fn, ms),
+          clearTimeout: (handle) => window.clearTimeout(handle as number),
+        },
+        // Only the text whose period ended is cleared; a newer one has its own period.
+        (expired) => {
+          if (store.getSnapshot().statusMessage === expired) store.showStatus(null);
+        },
+      ),
+    [store],
+  );
+  useEffect(() => lifetime.update(text), [lifetime, text]);
+  useEffect(() => () => lifetime.dispose(), [lifetime]);
+  if (text === null) return null;
+  return (
+    <div className="pm-status" role="status">
+      {text}
+    </div>
+  );
+}
+
 export function App() {
-  return <div className="app" />;
+  const store = useEditorStore();
+  const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
+  const t = useUiText();
+  const actions = useMemo(() => toolbarActions(store), [store]);
+  return (
+    <div className="app pm-app">
+      <div className="pm-canvas-area">
+        <FlowCanvas />
+        <Toolbar t={t} actions={actions} />
+      </div>
+      <div className="pm-right-column">
+        <SidePanelToggle />
+        {sidePanelOpen && <SidePanel />}
+      </div>
+      <StatusMessage />
+    </div>
+  );
 }

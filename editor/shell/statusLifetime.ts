@@ -34,6 +34,9 @@ export function createStatusLifetime(timers: Timers, expire: (text: string) => v
         expire(text);
       }, STATUS_LIFETIME_MS);
     },
-    dispose: cancel,
+    dispose() {
+      cancel();
+      current = null;
+    },
   };
 }
