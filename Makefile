@@ -32,7 +32,7 @@ run: build
 	./$(BUILD)/plotmarch
 
 test-host-unit: host
-	cd $(HOST_BUILD) && GSETTINGS_BACKEND=memory ctest --output-on-failure
+	cd $(HOST_BUILD) && ctest --output-on-failure
 
 test-unit: deps
 	npx tsc --noEmit -p tsconfig.json
@@ -45,7 +45,7 @@ test-app: host
 	GSETTINGS_BACKEND=memory $(XVFB) npx vitest run --config vitest.host.config.ts
 
 test: build
-	$(MAKE) --no-print-directory test-host-unit test-unit test-page test-app
+	bash scripts/test-all.sh
 
 bench: build
 	node bench/run.mjs
