@@ -9,7 +9,7 @@ import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints } from '../canv
 import { orthogonalRoute } from '../canvas/orthogonal';
 import type { Viewport } from '../canvas/viewport';
 import { formatNumber as num } from './creditLine';
-import { lineWidth, wrapText, type FontSpec, type TextEnv } from './textLayout';
+import { collapseSpace, lineWidth, wrapText, type FontSpec, type TextEnv } from './textLayout';
 
 export interface RenderInput {
   nodes: NodeList;
@@ -250,8 +250,8 @@ function drawStandardEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd, env:
     'stroke-dasharray': edge.animated === true ? '5 5' : undefined,
     style: styleText(edge.style, []),
   })}/>`;
-  const label = edge.label;
-  if (typeof label === 'string' && label !== '') {
+  if (typeof edge.label === 'string' && edge.label !== '') {
+    const label = collapseSpace(edge.label);
     const font = STANDARD_LABEL_FONT;
     const width = lineWidth(label, font, env);
     const { ascent, descent } = env.measure.extent(font);
@@ -275,8 +275,9 @@ function drawStandardEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd, env:
   return out;
 }
 
-function drawEdgeLabel(label: unknown, at: Point, env: TextEnv): string {
-  if (typeof label !== 'string' || label === '') return '';
+function drawEdgeLabel(value: unknown, at: Point, env: TextEnv): string {
+  if (typeof value !== 'string' || value === '') return '';
+  const label = collapseSpace(value);
   const width = lineWidth(label, LABEL_FONT, env) + 16;
   const height = env.lineHeight + 4;
   const left = at.x - width / 2;
@@ -338,7 +339,9 @@ export function renderDiagramSvg(input: RenderInput): string {
   const transform = `translate(${num(viewport.x)} ${num(viewport.y)}) scale(${num(viewport.zoom)})`;
   const scale = input.scale ?? 1;
   return (
-    `<svg xmlns="http://www.w3.org/2000/svg"${attrs({ width: width * scale, height: height * scale, viewBox: `0 0 ${num(width)} ${num(height)}` })}>` +
+    // Spaces are kept as written (every text here is already collapsed), so viewers that strip the blank
+    // at the end of a text run still show the credit line's "Presented with " whole.
+    `<svg xmlns="http://www.w3.org/2000/svg" xml:space="preserve"${attrs({ width: width * scale, height: height * scale, viewBox: `0 0 ${num(width)} ${num(height)}` })}>` +
     `<defs>${SHADOW_FILTER}</defs>` +
     `<rect${attrs({ width, height, fill: '#fff' })}/>` +
     `<g${attrs({ transform })}>` +
