@@ -1,0 +1,355 @@
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from './harness';
+
+interface SavedNode {
+  id: string;
+  type?: string;
+  data: Record<string, unknown>;
+}
+interface SavedEdge {
+  id: string;
+  type?: string;
+  data?: Record<string, unknown>;
+  animated?: boolean;
+  label?: string;
+}
+
+// Saves go to a fixed path, so every Save hands the whole document to the host, where the test reads it.
+const savingHost: HostScript = ({ name }) => (name === 'save_file_dialog' ? { value: '/home/u/flow.pmarch' } : { value: null });
+
+describe('editor shell', () => {
+  let browser: Browser;
+  let server: Awaited<ReturnType<typeof startPageServer>>;
+  let editor: EditorPage | undefined;
+
+  beforeAll(async () => {
+    server = await startPageServer();
+    browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    await editor?.close();
+    editor = undefined;
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function open(host: HostScript = savingHost): Promise<Page> {
+    editor = await openEditor(browser, server.url, { host });
+    return editor.page;
+  }
+
+  /** Presses Save and returns the document text the host was asked to write. */
+  async function savedDocument(page: Page): Promise<{ nodes: SavedNode[]; edges: SavedEdge[] }> {
+    const before = editor!.calls.filter((c) => c.name === 'save_flowchart').length;
+    await page.locator('.pm-action-save').click();
+    await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
+    const call = editor!.calls.filter((c) => c.name === 'save_flowchart').at(-1)!;
+    return JSON.parse(call.args.data as string);
+  }
+
+  const panel = (page: Page) => page.locator('.pm-side-panel');
+  const toolbar = (page: Page) => page.locator('.plotmarch-toolbar');
+
+  describe('toolbar', () => {
+    it('switching the language redraws panel and toolbar at once; fixed captions stay', async () => {
+      const page = await open();
+      const captions = () => toolbar(page).locator('.pm-create-caption').allTextContents();
+      const tooltips = () =>
+        toolbar(page)
+          .locator('.pm-create-button')
+          .evaluateAll((els) => els.map((e) => e.getAttribute('title')));
+      const actions = () => toolbar(page).locator('.pm-action-button').allTextContents();
+
+      expect(await captions()).toEqual(['Start', 'Node', 'End']);
+      expect(await actions()).toEqual(['Save', 'Open', 'Layout', 'SVG', 'PNG']);
+      await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
+
+      await panel(page).getByRole('button', { name: '中文' }).click();
+      expect(await panel(page).locator('h3').textContent()).toBe('背景');
+      expect(await captions()).toEqual(['开始', '节点', '结束']);
+      expect(await tooltips()).toEqual(['开始', '节点', '结束']);
+      expect(await actions()).toEqual(['保存', '打开', '布局', 'SVG', 'PNG']);
+      expect(await toolbar(page).locator('.pm-toolbar-about').textContent()).toBe('关于我们');
+      expect(await toolbar(page).locator('.pm-version').textContent()).toBe('v1.1.0');
+      expect(await panel(page).locator('.pm-language-caption').allTextContents()).toEqual(['English', '中文']);
+      expect(await panel(page).locator('.pm-panel-about').textContent()).toBe('关于我们');
+
+      await panel(page).getByRole('button', { name: 'English' }).click();
+      expect(await captions()).toEqual(['Start', 'Node', 'End']);
+      expect(await panel(page).locator('h3').textContent()).toBe('Background');
+    });
+
+    it('creation buttons add node-5, node-6 and node-7 of the right kinds', async () => {
+      const page = await open();
+      for (const name of ['Start', 'Node', 'End']) await toolbar(page).getByTitle(name, { exact: true }).click();
+      await expect.poll(() => page.locator('.react-flow__node[data-id="node-7"]').count()).toBe(1);
+      const doc = await savedDocument(page);
+      expect(doc.nodes.slice(4).map((n) => [n.id, n.type, n.data.label])).toEqual([
+        ['node-5', 'input', 'Start 5'],
+        ['node-6', undefined, 'Node 6'],
+        ['node-7', 'output', 'End 7'],
+      ]);
+      expect(await page.locator('.react-flow__node[data-id="node-6"]').textContent()).toContain('Node 6');
+    });
+
+    it('Layout, SVG and PNG start their commands', async () => {
+      const page = await open();
+      await toolbar(page).getByRole('button', { name: 'SVG' }).click();
+      await expect.poll(() => editor!.calls.map((c) => c.name)).toContain('save_image_dialog');
+      await toolbar(page).getByRole('button', { name: 'PNG' }).click();
+      await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_image_dialog').length).toBe(2);
+      // The overlays come back after a cancelled export.
+      await expect.poll(() => toolbar(page).isVisible()).toBe(true);
+    });
+
+    it('the action row wraps onto a further line in a narrow window, order kept', async () => {
+      const page = await open();
+      const tops = () =>
+        toolbar(page)
+          .locator('.pm-action-button')
+          .evaluateAll((els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));
+      const wide = await tops();
+      expect(new Set(wide).size).toBe(1);
+      await page.setViewportSize({ width: 480, height: 800 });
+      await expect.poll(async () => new Set(await tops()).size).toBeGreaterThan(1);
+      const narrow = await tops();
+      expect([...narrow].sort((a, b) => a - b)).toEqual(narrow);
+      expect(await toolbar(page).locator('.pm-action-button').allTextContents()).toEqual([
+        'Save',
+        'Open',
+        'Layout',
+        'SVG',
+        'PNG',
+      ]);
+    });
+  });
+
+  describe('About links', () => {
+    it.each([
+      ['toolbar', '.pm-toolbar-about'],
+      ['panel foot', '.pm-panel-about'],
+    ])('the %s link asks the host once per click and the page stays', async (_where, selector) => {
+      const page = await open(({ name }) => (name === 'open_url' ? { error: 'Failed to open URL: no handler' } : { value: null }));
+      const dialogs: string[] = [];
+      page.on('dialog', (d) => {
+        dialogs.push(d.message());
+        void d.dismiss();
+      });
+      const url = page.url();
+      await page.locator(selector).click();
+      await page.locator(selector).click();
+      await expect.poll(() => editor!.calls.filter((c) => c.name === 'open_url').length).toBe(2);
+      const calls = editor!.calls.filter((c) => c.name === 'open_url');
+      expect(calls[0]!.args).toEqual({ url: 'https://plotmarch.app/' });
+      expect(calls[1]!.args).toEqual(calls[0]!.args);
+      expect(page.url()).toBe(url);
+      expect(dialogs).toEqual([]);
+    });
+  });
+
+  describe('side panel', () => {
+    it('toggling widens the canvas area by the panel width and back', async () => {
+      const page = await open();
+      const width = (sel: string) => page.locator(sel).evaluate((e) => e.getBoundingClientRect().width);
+      const toggle = page.locator('.pm-panel-toggle');
+      const canvasOpen = await width('.pm-canvas-area');
+      const panelWidth = await width('.pm-side-panel');
+      expect(panelWidth).toBe(221); // 220 and the 1 px left border
+      expect(await toggle.textContent()).toBe('›');
+
+      await toggle.click();
+      expect(await toggle.textContent()).toBe('‹');
+      expect(await page.locator('.pm-side-panel').count()).toBe(0);
+      expect(await width('.pm-canvas-area')).toBe(canvasOpen + panelWidth);
+      const box = await toggle.boundingBox();
+      expect(box).toMatchObject({ x: 1200 - 24, width: 24, height: 64, y: (800 - 64) / 2 });
+
+      await toggle.click();
+      expect(await toggle.textContent()).toBe('›');
+      expect(await width('.pm-canvas-area')).toBe(canvasOpen);
+    });
+
+    it('keeps edited values when closed and reopened', async () => {
+      const page = await open();
+      await panel(page).locator('input[type="checkbox"]').uncheck();
+      await page.locator('.pm-panel-toggle').click();
+      await page.locator('.pm-panel-toggle').click();
+      expect(await panel(page).locator('input[type="checkbox"]').isChecked()).toBe(false);
+    });
+  });
+
+  describe('status message', () => {
+    it('lives 3 s; a different text restarts the period, the same text does not extend it', async () => {
+      const page = await open();
+      await editor!.context.clock.install({ time: new Date(2026, 2, 14, 9, 30, 5) });
+      await page.clock.pauseAt(new Date(2026, 2, 14, 9, 30, 5));
+      const status = page.locator('.pm-status');
+      const save = async () => {
+        const n = editor!.calls.filter((c) => c.name === 'save_flowchart').length;
+        await page.locator('.pm-action-save').click();
+        await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_flowchart').length).toBe(n + 1);
+      };
+
+      await save();
+      await expect.poll(() => status.textContent()).toBe('Saved flow.pmarch (09:30:05)');
+      const box = await status.boundingBox();
+      expect(Math.round(box!.y + box!.height)).toBe(800 - 24);
+      expect(Math.round(box!.x + box!.width / 2)).toBe(600);
+
+      // The same text 1 s in: its life still ends 3 s after it first appeared.
+      await page.clock.runFor(500);
+      await save();
+      await page.clock.runFor(2400);
+      expect(await status.count()).toBe(1);
+      await page.clock.runFor(200);
+      await expect.poll(() => status.count()).toBe(0);
+
+      // A different text (a later second) replaces the message and gets a full 3 s from then.
+      await save();
+      await expect.poll(() => status.textContent()).toBe('Saved flow.pmarch (09:30:08)');
+      await page.clock.runFor(2000);
+      await save();
+      await expect.poll(() => status.textContent()).toBe('Saved flow.pmarch (09:30:10)');
+      await page.clock.runFor(2500);
+      expect(await status.textContent()).toBe('Saved flow.pmarch (09:30:10)');
+      await page.clock.runFor(600);
+      await expect.poll(() => status.count()).toBe(0);
+    });
+  });
+
+  describe('properties panel', () => {
+    it('shows the canvas settings; the pattern "none" hides the sliders and keeps their values', async () => {
+      const page = await open();
+      const p = panel(page);
+      const pattern = p.locator('select');
+      expect(await pattern.inputValue()).toBe('dots');
+      expect(await p.locator('.pm-slider-value').allTextContents()).toEqual(['20px', '1']);
+      await p.locator('input[type="range"]').first().fill('35');
+      expect(await p.locator('.pm-slider-value').first().textContent()).toBe('35px');
+      await pattern.selectOption('none');
+      expect(await p.locator('input[type="range"]').count()).toBe(0);
+      await pattern.selectOption('dots');
+      expect(await p.locator('input[type="range"]').first().inputValue()).toBe('35');
+
+      const pressed = () =>
+        p.locator('.pm-choice').evaluateAll((els) => els.map((e) => e.getAttribute('aria-pressed')));
+      expect(await pressed()).toEqual(['true', 'false', 'false', 'true', 'false']);
+      await p.getByRole('button', { name: 'Hollow Black' }).click();
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false']);
+
+      const watermark = p.getByLabel('Export Watermark');
+      expect(await watermark.isChecked()).toBe(true);
+      await watermark.click();
+      expect(await watermark.isChecked()).toBe(false);
+    });
+
+    it('shows the canvas settings while two nodes are selected', async () => {
+      const page = await open();
+      await page.locator('.react-flow__node[data-id="2"]').click();
+      expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
+      await page.locator('.react-flow__node[data-id="4"]').click({ modifiers: ['Control'] });
+      await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
+    });
+
+    it('edits a node: every keystroke relabels it, the shape switch round trip keeps the branch labels', async () => {
+      const page = await open();
+      await page.locator('.react-flow__node[data-id="1"]').click();
+      const p = panel(page);
+      expect(await p.locator('.pm-ident').textContent()).toBe('ID: 1');
+      const label = p.locator('input[type="text"]');
+      expect(await label.inputValue()).toBe('Start');
+      await label.press('End');
+      for (const [key, shown] of [
+        ['X', 'StartX'],
+        ['Y', 'StartXY'],
+        ['Backspace', 'StartX'],
+      ]) {
+        await label.press(key!);
+        await expect.poll(() => page.locator('.react-flow__node[data-id="1"]').textContent()).toContain(shown);
+      }
+
+      const [shape, border] = [p.locator('select').nth(0), p.locator('select').nth(1)];
+      expect(await shape.inputValue()).toBe('rectangle');
+      expect(await border.inputValue()).toBe('solid');
+      await shape.selectOption('diamond');
+      let node = (await savedDocument(page)).nodes[0]!;
+      expect(node.type).toBe('condition');
+      expect(node.data).toMatchObject({ label: 'StartX', condition: '', yesLabel: 'Yes', noLabel: 'No' });
+      await expect.poll(() => page.locator('.react-flow__node[data-id="1"]').getAttribute('class')).toContain('condition');
+
+      await shape.selectOption('rectangle');
+      await border.selectOption('dashed');
+      node = (await savedDocument(page)).nodes[0]!;
+      expect(node.type).toBe('default');
+      expect(node.data).toMatchObject({ condition: '', yesLabel: 'Yes', noLabel: 'No', borderStyle: 'dashed' });
+      expect(await shape.inputValue()).toBe('rectangle');
+    });
+
+    it.each<[string, (page: Page) => Promise<void>, { color: string; borderColor: string }, string[]]>([
+      ['the default control', (pg) => pg.getByTitle('Default (Black border)').click(), { color: '', borderColor: '#333333' }, ['Default (Black border)']],
+      ['solid Emerald', (pg) => pg.getByTitle('Solid Emerald').click(), { color: '#10B981', borderColor: '#10B981' }, ['Solid Emerald']],
+      ['hollow Rose', (pg) => pg.getByTitle('Hollow Rose').click(), { color: '', borderColor: '#E11D48' }, ['Hollow Rose']],
+      ['a picked lower-case #10b981', (pg) => pick(pg, 'Custom color', '#10b981'), { color: '#10b981', borderColor: '#10b981' }, []],
+      ['a picked #cbd5e1 border', (pg) => pick(pg, 'Custom border', '#cbd5e1'), { color: '', borderColor: '#cbd5e1' }, ['Hollow Light Gray']],
+    ])('colour: %s sets both fields and rings exactly the matching control', async (_name, choose, fields, ringed) => {
+      const page = await open();
+      await page.locator('.react-flow__node[data-id="2"]').click();
+      await choose(page);
+      const swatches = panel(page).locator('.pm-swatch');
+      expect(await swatches.count()).toBe(21);
+      const rings = await swatches.evaluateAll((els) =>
+        els.filter((e) => getComputedStyle(e).boxShadow.includes('0px 0px 0px 2px')).map((e) => e.getAttribute('title')),
+      );
+      expect(rings).toEqual(ringed);
+      if (ringed.length) {
+        const shadow = await panel(page).getByTitle(ringed[0]!).evaluate((e) => getComputedStyle(e).boxShadow);
+        expect(shadow).toMatch(/rgba\(\d+, \d+, \d+, 0\.25\) 0px 0px 0px 2px/);
+      }
+      const node = (await savedDocument(page)).nodes[1]!;
+      expect({ color: node.data.color, borderColor: node.data.borderColor }).toEqual(fields);
+    });
+
+    it('edits a connection: ends, label, type, arrow, line and animated', async () => {
+      const page = await open();
+      await page.locator('.react-flow__edge[data-id="e1-2"]').click({ force: true });
+      const p = panel(page);
+      await expect.poll(() => p.locator('h3').textContent()).toBe('Edge Properties');
+      expect(await p.locator('.pm-ident').textContent()).toBe('1 → 2');
+      const [type, arrow, line] = [0, 1, 2].map((i) => p.locator('select').nth(i));
+      expect(await type!.inputValue()).toBe('default');
+      expect(await arrow!.locator('option').count()).toBe(8);
+      expect(await arrow!.inputValue()).toBe('open-arrow');
+      expect(await line!.inputValue()).toBe('solid');
+      const animated = p.getByLabel('Animated');
+      expect(await animated.isChecked()).toBe(true);
+
+      await p.locator('input[type="text"]').fill('onwards');
+      await type!.selectOption('straight');
+      await arrow!.selectOption('filled-diamond');
+      await line!.selectOption('dotted');
+      await animated.click();
+      const edge = (await savedDocument(page)).edges[0]!;
+      expect(edge).toMatchObject({
+        id: 'e1-2',
+        type: 'straight',
+        label: 'onwards',
+        animated: false,
+        data: { markerType: 'filled-diamond', lineStyle: 'dotted' },
+      });
+      expect(await type!.inputValue()).toBe('straight');
+    });
+  });
+});
+
+/** Reports a colour from a system colour chooser as the input does while the user is choosing. */
+async function pick(page: Page, title: string, colour: string): Promise<void> {
+  await page.getByLabel(title, { exact: true }).evaluate((input, value) => {
+    const el = input as HTMLInputElement;
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    setter.call(el, value);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, colour);
+}
