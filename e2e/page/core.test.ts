@@ -1,5 +1,5 @@
 // The editor core on the built page: start-up title, saving with the keyboard, Open, stored settings.
-import type { Browser } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { documentText } from '../../editor/model/documentText';
 import type { FlowNode } from '../../editor/model/records';
@@ -28,6 +28,16 @@ async function waitFor<T>(probe: () => T | undefined, what: string): Promise<T> 
   throw new Error(`timed out waiting for ${what}`);
 }
 
+/** Dismisses every alert at once (a pending alert blocks the page) and keeps its text. */
+function collectAlerts(page: Page): string[] {
+  const texts: string[] = [];
+  page.on('dialog', (dialog) => {
+    texts.push(dialog.message());
+    void dialog.dismiss();
+  });
+  return texts;
+}
+
 const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowchart');
 
 describe('core on the page', () => {
@@ -51,6 +61,7 @@ describe('core on the page', () => {
       // Whether or not the canvas measured yet, the records are the sample's, in the sample's key order,
       // with `measured` (when present) as the last member of every node.
       const drawn = doc.nodes.some((n) => 'measured' in n);
+      if ((await editor.page.locator('.react-flow__node').count()) > 0) expect(drawn).toBe(true);
       for (const node of doc.nodes) {
         if (drawn) expect(Object.keys(node).at(-1)).toBe('measured');
         delete node.measured;
@@ -85,11 +96,39 @@ describe('core on the page', () => {
         name === 'save_file_dialog' ? { value: 'C:\\x\\a.pmarch' } : { error: 'Failed to save: Access is denied. (os error 5)' },
     });
     try {
-      const dialog = editor.page.waitForEvent('dialog');
+      const alerts = collectAlerts(editor.page);
       await editor.page.keyboard.press('Control+s');
-      const alert = await dialog;
-      expect(alert.message()).toBe('Save failed');
-      await alert.dismiss();
+      expect(await waitFor(() => alerts[0], 'the alert')).toBe('Save failed');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Open replaces the diagram and retitles; an undrawable file is refused with an alert naming the problem', async () => {
+    const good = JSON.stringify({ nodes: [{ id: 'node-5', data: { label: 'Opened' }, position: { x: 100, y: 100 } }], edges: [] });
+    const bad = JSON.stringify({ nodes: [{ id: 'a', position: { x: 0, y: 0 } }, { id: 'b' }] });
+    let file = good;
+    const editor = await openEditor(browser, server.url, {
+      host: ({ name }) => {
+        if (name === 'open_file_dialog') return { value: file === good ? 'C:\\docs\\good.pmarch' : '/docs/bad.pmarch' };
+        if (name === 'load_flowchart') return { value: file };
+        return { value: null };
+      },
+    });
+    try {
+      await editor.page.getByRole('button', { name: 'Open' }).click();
+      await waitFor(() => (editor.titles.includes('good.pmarch - Plotmarch') ? true : undefined), 'the title');
+      await editor.page.getByText('Opened').waitFor();
+      expect(await editor.page.locator('.react-flow__node').count()).toBe(1);
+
+      file = bad;
+      const alerts = collectAlerts(editor.page);
+      await editor.page.getByRole('button', { name: 'Open' }).click();
+      expect(await waitFor(() => alerts[0], 'the alert')).toBe(
+        'Failed to open the file: node 2 has no position with numeric x and y',
+      );
+      expect(editor.titles.at(-1)).toBe('good.pmarch - Plotmarch');
+      expect(await editor.page.locator('.react-flow__node').count()).toBe(1);
     } finally {
       await editor.close();
     }
