@@ -1,0 +1,172 @@
+// Automatic layout in the built page: engine in a worker served from the page's own files.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostCall } from './harness';
+
+interface DocNode {
+  id: string;
+  type?: string;
+  data: Record<string, unknown>;
+  position: { x: number; y: number };
+  measured?: { width: number; height: number };
+}
+interface DocEdge {
+  id: string;
+  source: string;
+  target: string;
+  type?: string;
+}
+
+const node = (id: string, type: string | undefined, x: number, y: number): DocNode => ({
+  id,
+  ...(type ? { type } : {}),
+  data: { label: id, color: '', borderColor: '#334155', description: '' },
+  position: { x, y },
+});
+
+const CHAIN = {
+  nodes: [node('s', 'input', 400, 300), node('p', undefined, 0, 0), node('e', 'output', 500, 10)],
+  edges: [
+    { id: 'sp', source: 's', target: 'p', type: 'straight' },
+    { id: 'pe', source: 'p', target: 'e', type: 'step' },
+  ] as DocEdge[],
+};
+const FORK = {
+  nodes: [node('a', 'output', 0, 0), node('src', 'input', 300, 400), node('b', 'output', 600, 0)],
+  edges: [
+    { id: 'x', source: 'src', target: 'a' },
+    { id: 'y', source: 'src', target: 'b' },
+  ] as DocEdge[],
+};
+
+/** A host that opens `doc` and records saved documents. */
+function hostFor(doc: { nodes: DocNode[]; edges: DocEdge[] }, saved: string[]) {
+  return ({ name, args }: HostCall) => {
+    switch (name) {
+      case 'open_file_dialog':
+        return { value: '/docs/test.pmarch' };
+      case 'load_flowchart':
+        return { value: JSON.stringify(doc, null, 2) };
+      case 'save_flowchart':
+        saved.push(String(args.data));
+        return { value: null };
+      default:
+        return { value: null };
+    }
+  };
+}
+
+async function openDoc(editor: EditorPage, count: number) {
+  await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
+  await expect.poll(() => editor.page.locator('.react-flow__node').count()).toBe(count);
+}
+
+/** The document as saved now (the first save asks for a name, which the host allows). */
+async function savedDoc(editor: EditorPage, saved: string[]): Promise<{ nodes: DocNode[]; edges: DocEdge[] }> {
+  const before = saved.length;
+  await editor.page.keyboard.press('Control+s');
+  await expect.poll(() => saved.length).toBe(before + 1);
+  return JSON.parse(saved[before]!) as { nodes: DocNode[]; edges: DocEdge[] };
+}
+
+async function layoutAndSettle(page: Page) {
+  await page.getByRole('button', { name: 'Layout', exact: true }).click();
+}
+
+describe('automatic layout in the page', () => {
+  let browser: Browser;
+  let server: Awaited<ReturnType<typeof startPageServer>>;
+  beforeAll(async () => {
+    server = await startPageServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function open(doc: { nodes: DocNode[]; edges: DocEdge[] }) {
+    const saved: string[] = [];
+    const host = hostFor(doc, saved);
+    const editor = await openEditor(browser, server.url, {
+      host: (call) => (call.name === 'save_file_dialog' ? { value: '/docs/out.pmarch' } : host(call)),
+    });
+    const errors: string[] = [];
+    editor.page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    await openDoc(editor, doc.nodes.length);
+    return { editor, saved, errors };
+  }
+
+  const waitForMove = async (editor: EditorPage, saved: string[], id: string, from: { x: number; y: number }) => {
+    let doc = await savedDoc(editor, saved);
+    await expect
+      .poll(async () => {
+        doc = await savedDoc(editor, saved);
+        const p = doc.nodes.find((n) => n.id === id)!.position;
+        return p.x !== from.x || p.y !== from.y;
+      })
+      .toBe(true);
+    return doc;
+  };
+
+  it('stacks a chain in three layers, makes every connection editable and gives the same positions twice', async () => {
+    const { editor, saved } = await open(CHAIN);
+    await layoutAndSettle(editor.page);
+    const first = await waitForMove(editor, saved, 'p', { x: 0, y: 0 });
+    const pos = Object.fromEntries(first.nodes.map((n) => [n.id, n.position]));
+    expect(pos.s!.x).toBe(pos.p!.x);
+    expect(pos.p!.x).toBe(pos.e!.x);
+    // Layers 80 apart below the 48 px tall nodes.
+    expect(pos.p!.y - pos.s!.y).toBeGreaterThanOrEqual(48 + 80);
+    expect(pos.e!.y - pos.p!.y).toBeGreaterThanOrEqual(48 + 80);
+    expect(first.edges.map((e) => e.type)).toEqual(['editable', 'editable']);
+
+    await layoutAndSettle(editor.page);
+    await editor.page.waitForTimeout(500);
+    const second = await savedDoc(editor, saved);
+    expect(second.nodes.map((n) => n.position)).toEqual(first.nodes.map((n) => n.position));
+
+    // The engine runs in a worker loaded from the page's own files, not from a fallback copy.
+    const workers = editor.page.workers().map((w) => w.url());
+    expect(workers.some((url) => url.startsWith(server.url) && /\/assets\/elk-worker[^/]*\.js$/.test(url))).toBe(true);
+    await editor.close();
+  });
+
+  it('puts two targets of one source side by side in the layer below it and fits the view to them', async () => {
+    const { editor, saved } = await open(FORK);
+    await layoutAndSettle(editor.page);
+    const doc = await waitForMove(editor, saved, 'src', { x: 300, y: 400 });
+    const pos = Object.fromEntries(doc.nodes.map((n) => [n.id, n.position]));
+    expect(pos.a!.y).toBe(pos.b!.y);
+    expect(pos.a!.y).toBeGreaterThanOrEqual(pos.src!.y + 48 + 80);
+    expect(Math.abs(pos.a!.x - pos.b!.x)).toBeGreaterThanOrEqual(150 + 60);
+
+    // After the animated fit (50 ms + 300 ms) every node lies inside the canvas area.
+    await editor.page.waitForTimeout(800);
+    const area = (await editor.page.locator('.react-flow').boundingBox())!;
+    for (const box of await editor.page.locator('.react-flow__node').evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()))) {
+      expect(box.left).toBeGreaterThanOrEqual(area.x);
+      expect(box.right).toBeLessThanOrEqual(area.x + area.width);
+      expect(box.top).toBeGreaterThanOrEqual(area.y);
+      expect(box.bottom).toBeLessThanOrEqual(area.y + area.height);
+    }
+    await editor.close();
+  });
+
+  it('changes nothing and only logs when a connection names a missing node', async () => {
+    const broken = { nodes: CHAIN.nodes, edges: [...CHAIN.edges, { id: 'bad', source: 'p', target: 'ghost', type: 'step' }] };
+    const { editor, saved, errors } = await open(broken);
+    const before = await savedDoc(editor, saved);
+    let dialogs = 0;
+    editor.page.on('dialog', (d) => {
+      dialogs++;
+      void d.dismiss();
+    });
+    await layoutAndSettle(editor.page);
+    await expect.poll(() => errors.join('\n')).toContain('Referenced shape does not exist: ghost');
+    const after = await savedDoc(editor, saved);
+    expect(after).toEqual(before);
+    expect(dialogs).toBe(0);
+    await editor.close();
+  });
+});
