@@ -134,6 +134,63 @@ describe('core on the page', () => {
     }
   });
 
+  it('label notifications, Ctrl+C and Ctrl+V reach the diagram that is saved', async () => {
+    const editor = await openEditor(browser, server.url, {
+      host: ({ name }) => (name === 'save_file_dialog' ? { value: '/d/keys.pmarch' } : { value: null }),
+    });
+    try {
+      const { page } = editor;
+      await page.evaluate(() => {
+        window.dispatchEvent(new CustomEvent('node-label-update', { detail: { id: '2', label: '处理' } }));
+        window.dispatchEvent(new CustomEvent('edge-label-update', { detail: { id: 'e3-4', label: '' } }));
+      });
+      await page.locator('.react-flow__node[data-id="4"]').click();
+      await page.keyboard.press('Control+c');
+      await page.keyboard.press('Control+v');
+      await page.keyboard.press('Control+v');
+      await page.keyboard.press('Control+s');
+      const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
+      const doc = JSON.parse(write.args.data as string) as { nodes: FlowNode[]; edges: { id: string; label?: string }[] };
+      expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ data: { label: '处理' }, style: {} });
+      expect(doc.edges.find((e) => e.id === 'e3-4')?.label).toBe('');
+      const pasted = doc.nodes.slice(4);
+      expect(pasted.map((n) => [n.id, n.type, n.selected, n.position])).toEqual([
+        ['node-5', 'output', false, { x: 290, y: 340 }],
+        ['node-6', 'output', false, { x: 290, y: 340 }],
+      ]);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('brings stored settings back after a restart', async () => {
+    const editor = await openEditor(browser, server.url);
+    try {
+      await editor.page.evaluate(
+        () =>
+          new Promise<void>((resolve, reject) => {
+            const req = indexedDB.open('PlotmarchSettings', 1);
+            req.onupgradeneeded = () => req.result.createObjectStore('settings');
+            req.onerror = () => reject(req.error);
+            req.onsuccess = () => {
+              const tx = req.result.transaction('settings', 'readwrite');
+              tx.objectStore('settings').put('zh', 'language');
+              tx.objectStore('settings').put('none', 'bgVariant');
+              tx.oncomplete = () => {
+                req.result.close();
+                resolve();
+              };
+            };
+          }),
+      );
+      await editor.page.reload();
+      await editor.page.getByText('背景').first().waitFor();
+      expect(await editor.page.locator('.react-flow__background').count()).toBe(0);
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('stores the five settings on first start in IndexedDB, with their types', async () => {
     const editor = await openEditor(browser, server.url, { waitForNodes: false });
     try {
