@@ -4,6 +4,7 @@ import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostS
 
 interface SavedNode {
   id: string;
+  position: { x: number; y: number };
   type?: string;
   data: Record<string, unknown>;
 }
@@ -97,6 +98,11 @@ describe('editor shell', () => {
 
     it('Layout, SVG and PNG start their commands', async () => {
       const page = await open();
+      const before = (await savedDocument(page)).nodes.map((n) => n.position);
+      await toolbar(page).getByRole('button', { name: 'Layout' }).click();
+      await expect
+        .poll(async () => JSON.stringify((await savedDocument(page)).nodes.map((n) => n.position)))
+        .not.toBe(JSON.stringify(before));
       await toolbar(page).getByRole('button', { name: 'SVG' }).click();
       await expect.poll(() => editor!.calls.map((c) => c.name)).toContain('save_image_dialog');
       await toolbar(page).getByRole('button', { name: 'PNG' }).click();
