@@ -191,6 +191,61 @@ describe('core on the page', () => {
     }
   });
 
+  it('periodic save: an opened file drawn at its stored sizes stays saved; one without sizes is rewritten', async () => {
+    // The 60-second timer is taken over so the test fires its ticks itself.
+    const initScript = `
+      const realSet = window.setInterval.bind(window);
+      const realClear = window.clearInterval.bind(window);
+      const periodic = new Map();
+      window.setInterval = (fn, ms, ...rest) => {
+        if (ms !== 60000) return realSet(fn, ms, ...rest);
+        const id = realSet(() => {}, 1e9);
+        periodic.set(id, fn);
+        return id;
+      };
+      window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
+      window.__periodicTick = () => { for (const fn of periodic.values()) fn(); };
+    `;
+    let file = '';
+    const editor = await openEditor(browser, server.url, {
+      initScript,
+      host: ({ name }) => {
+        if (name === 'save_file_dialog') return { value: '/d/sample.pmarch' };
+        if (name === 'open_file_dialog') return { value: '/d/opened.pmarch' };
+        if (name === 'load_flowchart') return { value: file };
+        return { value: null };
+      },
+    });
+    const tick = async () => {
+      await editor.page.waitForTimeout(400);
+      await editor.page.evaluate(() => (window as unknown as { __periodicTick(): void }).__periodicTick());
+      await editor.page.waitForTimeout(200);
+    };
+    try {
+      await editor.page.waitForTimeout(400);
+      await editor.page.keyboard.press('Control+s');
+      file = (await waitFor(() => saved(editor.calls)[0], 'the first save')).args.data as string;
+      expect(file).toContain('"measured"');
+
+      await editor.page.getByRole('button', { name: 'Open' }).click();
+      await waitFor(() => (editor.titles.includes('opened.pmarch - Plotmarch') ? true : undefined), 'the open');
+      await tick();
+      expect(saved(editor.calls)).toHaveLength(1);
+
+      const unmeasured = JSON.parse(file) as { nodes: FlowNode[] };
+      for (const node of unmeasured.nodes) delete node.measured;
+      file = JSON.stringify(unmeasured);
+      await editor.page.getByRole('button', { name: 'Open' }).click();
+      await waitFor(() => (editor.calls.filter((c) => c.name === 'load_flowchart').length === 2 ? true : undefined), 'the reopen');
+      await tick();
+      const rewrite = await waitFor(() => saved(editor.calls)[1], 'the periodic save');
+      expect(rewrite.args.path).toBe('/d/opened.pmarch');
+      expect(rewrite.args.data).toBe(saved(editor.calls)[0].args.data);
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('stores the five settings on first start in IndexedDB, with their types', async () => {
     const editor = await openEditor(browser, server.url, { waitForNodes: false });
     try {
