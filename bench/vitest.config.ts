@@ -1,0 +1,9 @@
+import { defineConfig } from 'vitest/config';
+
+// Unit tests of the benchmark helpers (the generator and the statistics); no figure is tested.
+export default defineConfig({
+  test: {
+    include: ['bench/**/*.test.ts'],
+    environment: 'node',
+  },
+});
