@@ -1,0 +1,276 @@
+// SVG and PNG export in the built page: the files' content, how the SVG looks in another viewer, and the
+// overlays hidden while an export runs and shown again after every outcome.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from './harness';
+
+const OVERLAYS = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap'];
+
+function overlayState(page: Page) {
+  return page.evaluate(
+    (selectors) =>
+      selectors.map((s) => {
+        const el = document.querySelector(s);
+        if (!el) return null;
+        const r = el.getBoundingClientRect();
+        return { visibility: getComputedStyle(el).visibility, box: [r.x, r.y, r.width, r.height] };
+      }),
+    OVERLAYS,
+  );
+}
+
+function canvasArea(page: Page) {
+  return page.locator('.react-flow').evaluate((el) => ({ width: (el as HTMLElement).offsetWidth, height: (el as HTMLElement).offsetHeight }));
+}
+
+/** A host that answers the image dialog with `path` and records what the page saw while it was open. */
+function imageHost(page: () => Page, path: string | null, seen: unknown[], writeError?: string): HostScript {
+  return async ({ name }) => {
+    if (name === 'save_image_dialog') {
+      seen.push(await overlayState(page()));
+      return { value: path };
+    }
+    if ((name === 'save_text_file' || name === 'save_binary_file') && writeError) return { error: writeError };
+    return { value: null };
+  };
+}
+
+function collect(page: Page) {
+  const alerts: string[] = [];
+  const errors: string[] = [];
+  page.on('dialog', (d) => {
+    alerts.push(d.message());
+    void d.dismiss();
+  });
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  return { alerts, errors };
+}
+
+/** Fraction of pixels that differ clearly between two PNGs of the same size, leaving out the bottom rows. */
+function pngDifference(page: Page, a: string, b: string, skipBottom: number) {
+  return page.evaluate(
+    async ({ a, b, skipBottom }) => {
+      const load = async (b64: string) => {
+        const img = new Image();
+        img.src = `data:image/png;base64,${b64}`;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth;
+        c.height = img.naturalHeight;
+        const ctx = c.getContext('2d')!;
+        ctx.fillStyle = '#fff';
+        ctx.fillRect(0, 0, c.width, c.height);
+        ctx.drawImage(img, 0, 0);
+        return ctx.getImageData(0, 0, c.width, c.height);
+      };
+      const [x, y] = [await load(a), await load(b)];
+      if (x.width !== y.width || x.height !== y.height) return { size: [x.width, x.height, y.width, y.height], diff: 1 };
+      let differ = 0;
+      let total = 0;
+      for (let row = 0; row < x.height - skipBottom; row++) {
+        for (let col = 0; col < x.width; col++) {
+          const i = (row * x.width + col) * 4;
+          const d = Math.max(Math.abs(x.data[i]! - y.data[i]!), Math.abs(x.data[i + 1]! - y.data[i + 1]!), Math.abs(x.data[i + 2]! - y.data[i + 2]!));
+          if (d > 96) differ++;
+          total++;
+        }
+      }
+      return { size: [x.width, x.height], diff: differ / total };
+    },
+    { a, b, skipBottom },
+  );
+}
+
+/** Size of a PNG and the pixels of the credit-line band at its foot, by colour. */
+function pngCredit(page: Page, b64: string) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const ctx = c.getContext('2d')!;
+    ctx.drawImage(img, 0, 0);
+    const baseline = c.height - 28.8;
+    const top = Math.floor(baseline - 40);
+    const band = ctx.getImageData(0, top, c.width, Math.ceil(baseline + 12) - top);
+    let name = 0;
+    let lead = 0;
+    let other = 0;
+    let opaque = true;
+    let minX = Infinity;
+    let maxX = -Infinity;
+    for (let i = 0; i < band.data.length; i += 4) {
+      const [r, g, b, a] = [band.data[i]!, band.data[i + 1]!, band.data[i + 2]!, band.data[i + 3]!];
+      if (a !== 255) opaque = false;
+      const near = (cr: number, cg: number, cb: number) => Math.abs(r - cr) + Math.abs(g - cg) + Math.abs(b - cb) < 30;
+      if (near(0x47, 0x55, 0x69)) name++;
+      else if (near(0xcb, 0xd5, 0xe1)) lead++;
+      else if (r < 250 || g < 250 || b < 250) other++;
+      if (r < 250 || g < 250 || b < 250) {
+        const x = (i / 4) % band.width;
+        minX = Math.min(minX, x);
+        maxX = Math.max(maxX, x);
+      }
+    }
+    return { width: c.width, height: c.height, name, lead, other, opaque, centre: (minX + maxX) / 2 };
+  }, b64);
+}
+
+describe('image export in the page', () => {
+  let browser: Browser;
+  let server: Awaited<ReturnType<typeof startPageServer>>;
+  let dir: string;
+  beforeAll(async () => {
+    server = await startPageServer();
+    browser = await launchBrowser();
+    dir = mkdtempSync(join(tmpdir(), 'plotmarch-export-'));
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function open(): Promise<EditorPage & ReturnType<typeof collect>> {
+    const editor = await openEditor(browser, server.url);
+    // The start-up fit is done once every node is measured.
+    await editor.page.waitForTimeout(300);
+    return Object.assign(editor, collect(editor.page));
+  }
+
+  it('writes a native SVG of the canvas area with the credit line that rsvg-convert draws like the canvas', async () => {
+    const editor = await open();
+    const { page } = editor;
+    await page.locator('.pm-side-panel select').first().selectOption('none');
+    const before = await overlayState(page);
+    const seen: unknown[] = [];
+    editor.setHost(imageHost(() => page, '/out/picture.svg', seen));
+    await page.getByRole('button', { name: 'SVG', exact: true }).click();
+    await expect.poll(() => editor.calls.some((c) => c.name === 'save_text_file')).toBe(true);
+
+    const dialog = editor.calls.find((c) => c.name === 'save_image_dialog')!;
+    expect(dialog.args.defaultName).toMatch(/^plotmarch_\d{8}_\d{6}\.svg$/);
+    expect([dialog.args.filterName, dialog.args.extensions]).toEqual(['SVG Image', ['svg']]);
+    // Hidden while the dialog was open, in place, and back afterwards.
+    expect(seen[0]).toEqual(before.map((o) => o && { ...o, visibility: 'hidden' }));
+    await expect.poll(() => overlayState(page)).toEqual(before);
+
+    const write = editor.calls.find((c) => c.name === 'save_text_file')!;
+    expect(write.args.path).toBe('/out/picture.svg');
+    const svg = String(write.args.content);
+    expect(svg).not.toContain('foreignObject');
+    const area = await canvasArea(page);
+    const parsed = await page.evaluate((text) => {
+      const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+      const root = doc.documentElement;
+      const g = root.lastElementChild!;
+      const t = g.firstElementChild!;
+      return {
+        errors: doc.getElementsByTagName('parsererror').length,
+        size: [root.getAttribute('width'), root.getAttribute('height'), root.getAttribute('viewBox')],
+        credit: [g.localName, g.getAttribute('font-size'), t.getAttribute('x'), t.getAttribute('y'), t.textContent],
+      };
+    }, svg);
+    const f = Math.max(12, Math.min(area.width / 60, 16));
+    expect(parsed).toEqual({
+      errors: 0,
+      size: [String(area.width), String(area.height), `0 0 ${area.width} ${area.height}`],
+      credit: ['g', String(f), String(area.width / 2), String(area.height - f - 4), 'Presented with Plotmarch'],
+    });
+
+    // Another viewer draws it without complaint, and it looks like the canvas.
+    const file = join(dir, 'picture.svg');
+    writeFileSync(file, svg);
+    const rendered = execFileSync('rsvg-convert', [file], { stdio: ['ignore', 'pipe', 'pipe'] });
+    await page.mouse.move(area.width - 5, area.height - 5);
+    await page.addStyleTag({ content: `${OVERLAYS.join(',')} { visibility: hidden !important; }` });
+    const shot = await page.locator('.react-flow').screenshot();
+    const compared = await pngDifference(page, rendered.toString('base64'), shot.toString('base64'), 40);
+    expect(compared.size).toEqual([area.width, area.height]);
+    expect(compared.diff).toBeLessThan(0.01);
+    expect(editor.alerts).toEqual([]);
+    await editor.close();
+  });
+
+  it('writes a PNG three times the canvas area with the credit line drawn on the bitmap, and none once it is off', async () => {
+    const editor = await open();
+    const { page } = editor;
+    const seen: unknown[] = [];
+    editor.setHost(imageHost(() => page, '/out/picture.png', seen));
+    const exportOnce = async () => {
+      const count = editor.calls.filter((c) => c.name === 'save_binary_file').length;
+      await page.getByRole('button', { name: 'PNG', exact: true }).click();
+      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_binary_file').length, { timeout: 20_000 }).toBe(count + 1);
+      return editor.calls.filter((c) => c.name === 'save_binary_file').at(-1)!;
+    };
+    const area = await canvasArea(page);
+
+    const withCredit = await exportOnce();
+    expect(withCredit.args.path).toBe('/out/picture.png');
+    const base64 = String(withCredit.args.base64Data);
+    expect(base64).toMatch(/^[A-Za-z0-9+/]+=*$/);
+    const dialog = editor.calls.find((c) => c.name === 'save_image_dialog')!;
+    expect(dialog.args.defaultName).toMatch(/^plotmarch_\d{8}_\d{6}\.png$/);
+    expect([dialog.args.filterName, dialog.args.extensions]).toEqual(['PNG Image', ['png']]);
+    const on = await pngCredit(page, base64);
+    expect([on.width, on.height]).toEqual([area.width * 3, area.height * 3]);
+    expect(on.opaque).toBe(true);
+    expect(on.name).toBeGreaterThan(300);
+    expect(on.lead).toBeGreaterThan(300);
+    expect(Math.abs(on.centre - (area.width * 3) / 2)).toBeLessThan(6);
+
+    await page.getByLabel('Export Watermark').uncheck();
+    const off = await pngCredit(page, String((await exportOnce()).args.base64Data));
+    expect([off.width, off.height, off.name, off.lead, off.other]).toEqual([area.width * 3, area.height * 3, 0, 0, 0]);
+    expect(editor.alerts).toEqual([]);
+    await editor.close();
+  });
+
+  it('is wider with the side panel closed', async () => {
+    const editor = await open();
+    const { page } = editor;
+    editor.setHost(imageHost(() => page, '/out/a.svg', []));
+    const widthOfExport = async () => {
+      const count = editor.calls.filter((c) => c.name === 'save_text_file').length;
+      await page.getByRole('button', { name: 'SVG', exact: true }).click();
+      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_text_file').length).toBe(count + 1);
+      return Number(/width="(\d+)"/.exec(String(editor.calls.filter((c) => c.name === 'save_text_file').at(-1)!.args.content))![1]);
+    };
+    const withPanel = await widthOfExport();
+    await page.locator('.pm-panel-toggle').click();
+    await page.waitForTimeout(200);
+    const closed = await widthOfExport();
+    expect(closed).toBeGreaterThan(withPanel);
+    expect(closed).toBe((await canvasArea(page)).width);
+    await editor.close();
+  });
+
+  it.each([
+    ['SVG', 'cancelled', null, undefined, []],
+    ['PNG', 'cancelled', null, undefined, []],
+    ['SVG', 'refused', '/ro/a.svg', 'Failed to write file: Permission denied (os error 13)', ['Export SVG failed: Failed to write file: Permission denied (os error 13)']],
+    ['PNG', 'refused', '/ro/a.png', 'Failed to create file: No such file or directory (os error 2)', ['Export PNG failed: Failed to create file: No such file or directory (os error 2)']],
+  ] as const)('brings the overlays back after a %s export whose save is %s', async (format, _how, path, writeError, alerts) => {
+    const editor = await open();
+    const { page } = editor;
+    const before = await overlayState(page);
+    const seen: unknown[] = [];
+    editor.setHost(imageHost(() => page, path, seen, writeError));
+    await page.getByRole('button', { name: format, exact: true }).click();
+    await expect.poll(() => seen.length, { timeout: 20_000 }).toBe(1);
+    expect(seen[0]).toEqual(before.map((o) => o && { ...o, visibility: 'hidden' }));
+    if (writeError) await expect.poll(() => editor.alerts.length).toBe(1);
+    await expect.poll(() => overlayState(page)).toEqual(before);
+    expect(editor.alerts).toEqual(alerts);
+    const writes = editor.calls.filter((c) => c.name === 'save_text_file' || c.name === 'save_binary_file');
+    expect(writes).toHaveLength(writeError ? 1 : 0);
+    if (writeError) expect(editor.errors.some((e) => e.startsWith(`Export ${format} failed:`) && e.includes(writeError))).toBe(true);
+    else expect(editor.errors).toEqual([]);
+    await editor.close();
+  });
+});
