@@ -21,13 +21,23 @@ export interface Clock {
   clearInterval(handle: unknown): void;
 }
 
+/** The lists as a command found them; `generation` counts the Opens, so a late write can tell. */
+export interface DocumentLists {
+  nodes: NodeList;
+  edges: EdgeList;
+  generation: number;
+}
+
 /** What the lifecycle reads from and reports to the editor state. */
 export interface DocumentState {
-  lists(): { nodes: NodeList; edges: EdgeList };
+  lists(): DocumentLists;
   currentPath(): string | null;
   unsaved(): boolean;
-  /** A write of `written` lists to `path` finished; `status` is the message to show (none for periodic). */
-  saved(path: string, written: { nodes: NodeList; edges: EdgeList }, time: string, status: string | null): void;
+  /**
+   * A write of `written` to `path` finished; `status` is the message of an explicit save, null for the
+   * periodic one.
+   */
+  saved(path: string, written: DocumentLists, time: string, status: string | null): void;
   /** An Open succeeded: the lists to take (a list the file did not hold stays as it is). */
   opened(path: string, nodes: FlowNode[] | undefined, edges: FlowEdge[] | undefined): void;
 }
@@ -99,7 +109,7 @@ export class DocumentLifecycle {
   }
 
   /** Writes `lists` to `path`, then records the path, the flag and the status message. */
-  async writeDocument(path: string, lists: { nodes: NodeList; edges: EdgeList }): Promise<void> {
+  async writeDocument(path: string, lists: DocumentLists): Promise<void> {
     const text = documentText(lists.nodes, lists.edges);
     await this.env.host.saveFlowchart(path, text);
     const time = clockTime(this.env.clock.now());
@@ -121,7 +131,7 @@ export class DocumentLifecycle {
     return this.askAndWrite(this.state.lists(), 'Save As failed:');
   }
 
-  private async askAndWrite(lists: { nodes: NodeList; edges: EdgeList }, prefix: string): Promise<void> {
+  private async askAndWrite(lists: DocumentLists, prefix: string): Promise<void> {
     try {
       const chosen = await this.env.host.saveFileDialog(defaultDocumentName(this.env.clock.now()));
       if (chosen === null || chosen === undefined) return;

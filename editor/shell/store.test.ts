@@ -328,6 +328,58 @@ describe('the periodic save', () => {
   });
 });
 
+describe('writes that finish after the document moved on', () => {
+  async function titledAndEdited() {
+    const t = setup();
+    t.host.saveDialogAnswers.push('/d/a.pmarch');
+    await t.store.saveDocument();
+    t.store.addStartNode();
+    t.host.holdWrites = true;
+    t.clock.advance(60_000);
+    await settle();
+    return t;
+  }
+
+  it('a periodic write of the old document does not retitle or mark saved a file opened meanwhile', async () => {
+    const { store, host, titles, s } = await titledAndEdited();
+    host.files.set('/d/b.pmarch', '{"nodes":[],"edges":[]}');
+    host.openDialogAnswers.push('/d/b.pmarch');
+    await store.openDocument();
+    store.addEndNode();
+    host.releaseWrites();
+    await settle();
+    expect(s()).toMatchObject({ currentPath: '/d/b.pmarch', unsaved: true });
+    expect(titles.at(-1)).toBe('b.pmarch - Plotmarch');
+  });
+
+  it('a periodic write does not take the path back from a Save As that finished first', async () => {
+    const { store, host, titles, s } = await titledAndEdited();
+    host.saveDialogAnswers.push('/d/c.pmarch');
+    const saveAs = store.saveDocumentAs();
+    await settle();
+    host.releaseWrite(1);
+    await saveAs;
+    host.releaseWrite(0);
+    await settle();
+    expect(s()).toMatchObject({ currentPath: '/d/c.pmarch', unsaved: false });
+    expect(titles.at(-1)).toBe('c.pmarch - Plotmarch');
+  });
+
+  it('an explicit save that finishes after an Open reports the write but leaves the opened document alone', async () => {
+    const { store, host, s } = setup();
+    host.saveDialogAnswers.push('/d/a.pmarch');
+    host.holdWrites = true;
+    const saving = store.saveDocument();
+    await settle();
+    host.files.set('/d/b.pmarch', '[]');
+    host.openDialogAnswers.push('/d/b.pmarch');
+    await store.openDocument();
+    host.releaseWrites();
+    await saving;
+    expect(s()).toMatchObject({ currentPath: '/d/b.pmarch', unsaved: false, statusMessage: 'Saved a.pmarch (09:30:05)' });
+  });
+});
+
 describe('copy, paste and settings through the store', () => {
   it('copies only a single selected node and pastes only with a clipboard', () => {
     const { store, s } = setup();

@@ -126,6 +126,8 @@ export class EditorStore {
   /** Settings the user changed before the stored ones arrived; the stored values do not override them. */
   private readonly changedBeforeLoad = new Set<SettingKey>();
   private settingsLoaded = false;
+  /** Counts successful Opens. */
+  private generation = 0;
 
   constructor(deps: EditorStoreDeps = {}) {
     this.random = deps.random ?? Math.random;
@@ -134,22 +136,35 @@ export class EditorStore {
     const alert = deps.alert ?? ((text: string) => window.alert(text));
     const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
     const state: DocumentState = {
-      lists: () => ({ nodes: this.snapshot.nodes, edges: this.snapshot.edges }),
+      lists: () => ({ nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation }),
       currentPath: () => this.snapshot.currentPath,
       unsaved: () => this.snapshot.unsaved,
       saved: (path, written, time, status) => {
         const s = this.snapshot;
         const unchanged = s.nodes === written.nodes && s.edges === written.edges;
+        if (written.generation !== this.generation) {
+          // A file was opened while this write ran: the write belongs to the old document, so it must
+          // not retitle the new one or mark it saved.
+          if (status !== null) this.update({ statusMessage: status });
+          return;
+        }
+        if (status === null) {
+          // The periodic save never moves the document; a Save As may have done so meanwhile.
+          if (path !== s.currentPath) return;
+          this.update({ unsaved: unchanged ? false : s.unsaved, lastSaveTime: time });
+          return;
+        }
         this.update({
           currentPath: path,
           // Edits made while the write was under way were not written; they stay unsaved.
           unsaved: unchanged ? false : s.unsaved,
           lastSaveTime: time,
-          statusMessage: status ?? s.statusMessage,
+          statusMessage: status,
         });
       },
       opened: (path, nodes, edges) => {
         const s = this.snapshot;
+        this.generation++;
         const nextNodes = nodes ?? s.nodes;
         const nextEdges = edges ?? s.edges;
         this.update({

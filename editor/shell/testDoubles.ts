@@ -57,7 +57,7 @@ export class FakeHost implements DocumentHost {
   writeFailures: string[] = [];
   /** Holds every write until `releaseWrites()` when set. */
   holdWrites = false;
-  private held: (() => void)[] = [];
+  private held: ((() => void) | undefined)[] = [];
 
   private answer<T>(queue: Answer<T>[]): Promise<T> {
     const next = queue.shift();
@@ -85,7 +85,14 @@ export class FakeHost implements DocumentHost {
 
   releaseWrites(): void {
     this.holdWrites = false;
-    for (const release of this.held.splice(0)) release();
+    for (const release of this.held.splice(0)) release?.();
+  }
+
+  /** Lets the held write with this number (in the order they were started) finish. */
+  releaseWrite(index: number): void {
+    const release = this.held[index];
+    this.held[index] = undefined;
+    release?.();
   }
 
   async loadFlowchart(path: string): Promise<string> {
