@@ -11,10 +11,11 @@
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
-//   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle
+//   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
 //   uiText(key)                                 a text in the current language
 //   start(), dispose()                          title at start and the periodic save
 // React: EditorProvider({ store }), useEditorStore(), useEditorSnapshot(selector?), useUiText().
+// The keyboard shortcuts and the label-update notifications are wired in windowListeners.ts.
 import { createContext, createElement, useCallback, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import {
   applyEdgeChanges,
