@@ -231,6 +231,84 @@ describe('image export in the page', () => {
     await editor.close();
   });
 
+  it('wraps node text on the same lines as the canvas', async () => {
+    const label = (id: string, type: string | undefined, text: string, x: number, y: number, extra = {}) => ({
+      id,
+      ...(type ? { type } : {}),
+      data: { label: text, color: '', borderColor: '#334155', description: '', ...extra },
+      position: { x, y },
+    });
+    const doc = {
+      nodes: [
+        label('a', undefined, 'A rather long process label that wraps', 0, 0),
+        label('b', 'condition', 'Is the value bigger than ten today', 250, 0),
+        label('c', 'input', '这是一个很长的中文标签用于测试换行', 0, 200),
+        label('d', 'output', 'Supercalifragilisticexpialidocious word', 250, 200, { color: '#10B981' }),
+        label('e', undefined, '  spaced    out   text  ', 500, 200),
+      ],
+      edges: [{ id: 'ab', source: 'a', target: 'b', targetHandle: 'left-in', label: 'a  label' }],
+    };
+    const editor = await open();
+    const { page } = editor;
+    editor.setHost(({ name }) =>
+      name === 'open_file_dialog'
+        ? { value: '/docs/long.pmarch' }
+        : name === 'load_flowchart'
+          ? { value: JSON.stringify(doc) }
+          : name === 'save_image_dialog'
+            ? { value: '/out/long.svg' }
+            : { value: null },
+    );
+    await page.getByRole('button', { name: 'Open', exact: true }).click();
+    await expect.poll(() => page.locator('.react-flow__node').count()).toBe(5);
+    await page.waitForTimeout(300);
+    await page.getByRole('button', { name: 'SVG', exact: true }).click();
+    await expect.poll(() => editor.calls.some((c) => c.name === 'save_text_file')).toBe(true);
+    const svg = String(editor.calls.find((c) => c.name === 'save_text_file')!.args.content);
+
+    const canvasLines = await page.locator('.plotmarch-node-text').evaluateAll((els) =>
+      els.map((el) => {
+        const node = el.firstChild as Text;
+        const lines: string[] = [];
+        let line = '';
+        let top: number | null = null;
+        for (let i = 0; i < node.length; i++) {
+          const range = document.createRange();
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const rect = range.getClientRects()[0];
+          if (!rect || rect.width === 0) continue;
+          if (top !== null && Math.abs(rect.top - top) > 2) {
+            lines.push(line.trim());
+            line = '';
+          }
+          top = rect.top;
+          line += node.data[i];
+        }
+        lines.push(line.trim());
+        return lines;
+      }),
+    );
+    const svgLines = await page.evaluate((text) => {
+      const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+      return [...doc.querySelectorAll('g.nodes > g > text')].map((t) => [...t.querySelectorAll('tspan')].map((s) => s.textContent));
+    }, svg);
+    expect(canvasLines.every((lines) => lines.length > 1 || lines[0] === 'spaced out text')).toBe(true);
+    expect(svgLines).toEqual(canvasLines);
+
+    // Box heights follow the lines: the rsvg picture still matches the canvas.
+    const file = join(dir, 'long.svg');
+    writeFileSync(file, svg);
+    const rendered = execFileSync('rsvg-convert', [file], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const area = await canvasArea(page);
+    await page.mouse.move(area.width - 5, area.height - 5);
+    await page.locator('.pm-side-panel select').first().selectOption('none');
+    await page.addStyleTag({ content: `${OVERLAYS.join(',')} { visibility: hidden !important; }` });
+    const shot = await page.locator('.react-flow').screenshot();
+    expect((await pngDifference(page, rendered.toString('base64'), shot.toString('base64'), 40)).diff).toBeLessThan(0.01);
+    await editor.close();
+  });
+
   it('is wider with the side panel closed', async () => {
     const editor = await open();
     const { page } = editor;
