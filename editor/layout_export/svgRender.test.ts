@@ -164,6 +164,17 @@ describe('SVG rendering of the diagram', () => {
     expect([label.textContent, label.getAttribute('font-size'), label.getAttribute('fill')]).toEqual(['plain', '10', '#000']);
   });
 
+  it('draws an empty diagram as a white picture of the canvas size', () => {
+    const { svg } = render({ nodes: [], edges: [], width: 900, height: 600 });
+    expect(svg.querySelectorAll('path, polygon, text, circle')).toHaveLength(0);
+    expect(svg.querySelector(':scope > rect')!.getAttribute('width')).toBe('900');
+  });
+
+  it('sizes the picture by the scale and keeps the canvas area as the viewBox', () => {
+    const { svg } = render({ scale: 3 });
+    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['3600', '2400', '0 0 1200 800']);
+  });
+
   it('escapes label text', () => {
     const { doc, svgText } = render({ nodes: [node('a', { data: { label: 'a < b & "c"' } })], edges: [] });
     expect(doc.querySelector('g.nodes text')!.textContent).toBe('a < b & "c"');
