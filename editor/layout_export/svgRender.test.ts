@@ -175,10 +175,13 @@ describe('SVG rendering of the diagram', () => {
     expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['3600', '2400', '0 0 1200 800']);
   });
 
-  it('escapes label text', () => {
-    const { doc, svgText } = render({ nodes: [node('a', { data: { label: 'a < b & "c"' } })], edges: [] });
-    expect(doc.querySelector('g.nodes text')!.textContent).toBe('a < b & "c"');
-    expect(svgText).not.toContain('a < b');
+  it.each([
+    ['markup characters', 'a < b & "c"', 'a < b & "c"'],
+    ['characters XML cannot hold', 'x\u0001y\uFFFF\uD800z', 'xyz'],
+    ['a surrogate pair', 'ok \uD83D\uDE00', 'ok \uD83D\uDE00'],
+  ])('writes label text with %s as well-formed XML', (_name, label, shown) => {
+    const { doc } = render({ nodes: [node('a', { data: { label } })], edges: [] });
+    expect(doc.querySelector('g.nodes text')!.textContent).toBe(shown);
   });
 
   it('uses the hollow handle style for handles and attach points', () => {

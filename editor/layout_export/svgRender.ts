@@ -37,8 +37,11 @@ const LABEL_FONT: FontSpec = { size: 11, weight: 400 };
 const STANDARD_LABEL_FONT: FontSpec = { size: 10, weight: 400 };
 const SHADOW_ID = 'pm-node-shadow';
 
+/** Text as XML character data; characters XML cannot hold at all are dropped so the file stays readable. */
 export function escapeXml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`).replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F]/g, '');
+  return text
+    .replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '')
+    .replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
 
 function attrs(values: Record<string, string | number | undefined>): string {
@@ -267,7 +270,8 @@ function drawStandardEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd, env:
     out += `<text${attrs({
       ...fontAttrs(font, env),
       x: route.label.x,
-      y: route.label.y - height / 2 + ascent,
+      // Placed as the canvas places it: 0.3 em below the label point.
+      y: route.label.y + 0.3 * font.size,
       fill: '#000',
       'text-anchor': 'middle',
     })}>${escapeXml(label)}</text>`;
