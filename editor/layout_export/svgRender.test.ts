@@ -2,7 +2,8 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
 import { sampleEdges, sampleNodes } from '../model/sample';
-import { renderDiagramSvg, type RenderInput } from './svgRender';
+import { renderDiagramSvg, usedHandleKeys, type RenderInput } from './svgRender';
+import { handleInUse, handlesOf, NODE_KINDS } from '../canvas/handles';
 import type { TextEnv } from './textLayout';
 
 const text: TextEnv = {
@@ -173,6 +174,23 @@ describe('SVG rendering of the diagram', () => {
   it('sizes the picture by the scale and keeps the canvas area as the viewBox', () => {
     const { svg } = render({ scale: 3 });
     expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['3600', '2400', '0 0 1200 800']);
+  });
+
+  it('counts handles in use exactly as the canvas does', () => {
+    const edges = [
+      edge('1', 'a', 'b'),
+      edge('2', 'a', 'b', { sourceHandle: null, targetHandle: 'left-in' }),
+      edge('3', 'b', 'a', { sourceHandle: '', targetHandle: '' }),
+      edge('4', 'b', 'a', { sourceHandle: 'right-out', targetHandle: 'right-in' }),
+    ];
+    const used = usedHandleKeys(edges);
+    for (const id of ['a', 'b']) {
+      for (const kind of NODE_KINDS) {
+        for (const handle of handlesOf(kind)) {
+          expect(used.has(`${handle.role}|${id}|${handle.id ?? ''}`)).toBe(handleInUse(edges, id, handle));
+        }
+      }
+    }
   });
 
   it.each([

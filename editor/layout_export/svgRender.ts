@@ -3,7 +3,7 @@
 import type { EdgeList, FlowEdge, FlowNode, NodeList } from '../model/records';
 import { edgeData, isRecord, nodeData } from '../model/records';
 import { connectionCurve, simpleCurve, straightLine, type Point, type Side } from '../canvas/geometry';
-import { attachPoint, findHandle, handleCentre, handleInUse, handleLook, handlesOf, nodeKind, type HandleRole, type NodeKind } from '../canvas/handles';
+import { attachPoint, findHandle, handleCentre, handleLook, handlesOf, nodeKind, type HandleRole, type NodeKind } from '../canvas/handles';
 import { editableLook, edgeKind, nodeColours, nodeText } from '../canvas/looks';
 import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints } from '../canvas/markers';
 import { orthogonalRoute } from '../canvas/orthogonal';
@@ -110,11 +110,25 @@ function textLines(lines: string[], cx: number, top: number, lineHeight: number,
   return `${out}</text>`;
 }
 
-function handleCircles(box: NodeBox, edges: EdgeList, style: unknown): string {
+/** The handles connections use, as role|node|handle id keys (absent or null: the handle without id). */
+export function usedHandleKeys(edges: EdgeList): Set<string> {
+  const keys = new Set<string>();
+  const add = (role: HandleRole, node: unknown, name: unknown) => {
+    if (name === undefined || name === null) keys.add(`${role}|${String(node)}|`);
+    else if (typeof name === 'string' && name !== '') keys.add(`${role}|${String(node)}|${name}`);
+  };
+  for (const edge of edges) {
+    add('source', edge.source, edge.sourceHandle);
+    add('target', edge.target, edge.targetHandle);
+  }
+  return keys;
+}
+
+function handleCircles(box: NodeBox, used: Set<string>, style: unknown): string {
   const look = handleLook(style);
   let out = '';
   for (const handle of handlesOf(box.kind)) {
-    if (!handleInUse(edges, box.node.id, handle)) continue;
+    if (!used.has(`${handle.role}|${box.node.id}|${handle.id ?? ''}`)) continue;
     const c = handleCentre(handle.side, box.width, box.height);
     out += `<circle${attrs({
       cx: box.x + c.x,
@@ -128,7 +142,7 @@ function handleCircles(box: NodeBox, edges: EdgeList, style: unknown): string {
   return out;
 }
 
-function drawNode(box: NodeBox, edges: EdgeList, input: RenderInput): string {
+function drawNode(box: NodeBox, used: Set<string>, input: RenderInput): string {
   const env = input.text;
   const colours = nodeColours(nodeData(box.node));
   let shape: string;
@@ -152,7 +166,7 @@ function drawNode(box: NodeBox, edges: EdgeList, input: RenderInput): string {
     const top = y + DIAMOND.height / 2 - (lines.length * DIAMOND_LINE_HEIGHT) / 2;
     text = textLines(lines, x + 70, top, DIAMOND_LINE_HEIGHT, DIAMOND_FONT, colours.text, env);
     // The diamond's text lies above its handles.
-    return `<g>${shape}${handleCircles(box, edges, input.handleStyle)}${text}</g>`;
+    return `<g>${shape}${handleCircles(box, used, input.handleStyle)}${text}</g>`;
   }
   // The 1 px border lies inside the 150 px frame; a stroke is centred on its path.
   shape = `<rect${attrs({
@@ -171,7 +185,7 @@ function drawNode(box: NodeBox, edges: EdgeList, input: RenderInput): string {
   const contentHeight = box.height - 2 - 2 * RECT_PADDING_Y;
   const top = box.y + 1 + RECT_PADDING_Y + (contentHeight - lines.length * env.lineHeight) / 2;
   text = textLines(lines, box.x + box.width / 2, top, env.lineHeight, RECT_FONT, colours.text, env);
-  return `<g>${shape}${text}${handleCircles(box, edges, input.handleStyle)}</g>`;
+  return `<g>${shape}${text}${handleCircles(box, used, input.handleStyle)}</g>`;
 }
 
 interface EdgeEnd {
@@ -334,8 +348,9 @@ export function renderDiagramSvg(input: RenderInput): string {
 
   let plainNodes = '';
   let selectedNodes = '';
+  const used = usedHandleKeys(input.edges);
   for (const box of drawnNodes) {
-    const drawn = drawNode(box, input.edges, input);
+    const drawn = drawNode(box, used, input);
     if (box.node.selected === true) selectedNodes += drawn;
     else plainNodes += drawn;
   }
