@@ -104,7 +104,12 @@ export function pageTextEnv(): TextEnv {
   const letterSpacing = Number.parseFloat(style.letterSpacing) || 0;
   const lineHeight = Number.parseFloat(style.lineHeight) || Number.parseFloat(body.lineHeight) || 26.1;
   const ctx = document.createElement('canvas').getContext('2d');
-  const fontOf = (size: number, weight: number) => `${weight} ${size}px ${family}`;
+  let currentFont = '';
+  const useFont = (size: number, weight: number) => {
+    const font = `${weight} ${size}px ${family}`;
+    if (ctx && font !== currentFont) ctx.font = currentFont = font;
+  };
+  const extents = new Map<string, { ascent: number; descent: number }>();
   return {
     family,
     letterSpacing,
@@ -112,18 +117,24 @@ export function pageTextEnv(): TextEnv {
     measure: {
       width(text, font) {
         if (!ctx) return [...text].length * font.size * 0.55;
-        ctx.font = fontOf(font.size, font.weight);
+        useFont(font.size, font.weight);
         return ctx.measureText(text).width;
       },
       extent(font) {
-        if (ctx) {
-          ctx.font = fontOf(font.size, font.weight);
-          const m = ctx.measureText('Hg');
-          if (Number.isFinite(m.fontBoundingBoxAscent) && Number.isFinite(m.fontBoundingBoxDescent)) {
-            return { ascent: m.fontBoundingBoxAscent, descent: m.fontBoundingBoxDescent };
+        const key = `${font.weight} ${font.size}`;
+        let extent = extents.get(key);
+        if (!extent) {
+          extent = { ascent: font.size * 0.93, descent: font.size * 0.24 };
+          if (ctx) {
+            useFont(font.size, font.weight);
+            const m = ctx.measureText('Hg');
+            if (Number.isFinite(m.fontBoundingBoxAscent) && Number.isFinite(m.fontBoundingBoxDescent)) {
+              extent = { ascent: m.fontBoundingBoxAscent, descent: m.fontBoundingBoxDescent };
+            }
           }
+          extents.set(key, extent);
         }
-        return { ascent: font.size * 0.93, descent: font.size * 0.24 };
+        return extent;
       },
     },
   };
