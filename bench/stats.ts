@@ -12,6 +12,9 @@ export function quantile(values: readonly number[], q: number): number {
 
 export const median = (values: readonly number[]) => quantile(values, 0.5);
 
+/** Median of the values that are numbers (a pair whose baseline was 0 has no ratio). */
+const medianOfNumbers = (values: readonly number[]) => median(values.filter((v) => Number.isFinite(v)));
+
 export interface PairResult {
   subject: number[];
   baseline: number[];
@@ -29,14 +32,30 @@ export async function alternate(
   baseline: () => Promise<number>,
   warmup = true,
 ): Promise<PairResult> {
+  const many = await alternateMany(
+    pairs,
+    async () => ({ value: await subject() }),
+    async () => ({ value: await baseline() }),
+    warmup,
+  );
+  return many.value;
+}
+
+/** Like `alternate`, for runs that give several values each (for example median and p95 frame time). */
+export async function alternateMany<K extends string>(
+  pairs: number,
+  subject: () => Promise<Record<K, number>>,
+  baseline: () => Promise<Record<K, number>>,
+  warmup = true,
+): Promise<Record<K, PairResult>> {
   if (warmup) {
     await subject();
     await baseline();
   }
-  const result: PairResult = { subject: [], baseline: [], ratios: [] };
+  const result = {} as Record<K, PairResult>;
   for (let i = 0; i < pairs; i++) {
-    let s: number;
-    let b: number;
+    let s: Record<K, number>;
+    let b: Record<K, number>;
     if (i % 2 === 0) {
       s = await subject();
       b = await baseline();
@@ -44,9 +63,12 @@ export async function alternate(
       b = await baseline();
       s = await subject();
     }
-    result.subject.push(s);
-    result.baseline.push(b);
-    result.ratios.push(s / b);
+    for (const key of Object.keys(s) as K[]) {
+      const r = (result[key] ??= { subject: [], baseline: [], ratios: [] });
+      r.subject.push(s[key]);
+      r.baseline.push(b[key]);
+      r.ratios.push(s[key] / b[key]);
+    }
   }
   return result;
 }
@@ -71,7 +93,7 @@ export function figureOf(name: string, unit: string, result: PairResult, extra?:
     unit,
     subject: median(result.subject),
     baseline: median(result.baseline),
-    ratio: median(result.ratios),
+    ratio: medianOfNumbers(result.ratios),
     extra,
     pairs: result.ratios.length,
     samples: { subject: result.subject, baseline: result.baseline },
@@ -91,6 +113,6 @@ export function formatFigure(f: Figure): string {
   if (f.skipped !== undefined) return `${f.name}: skipped (${f.skipped})`;
   const parts = [`plotmarch ${format(f.subject!, f.unit)}`, `baseline ${format(f.baseline!, f.unit)}`];
   for (const [key, value] of Object.entries(f.extra ?? {})) parts.push(`${key} ${format(value, f.unit)}`);
-  parts.push(`ratio ${f.ratio!.toFixed(2)}`);
+  parts.push(`ratio ${Number.isFinite(f.ratio) ? f.ratio!.toFixed(2) : 'n/a'}`);
   return `${f.name}: ${parts.join(', ')}`;
 }

@@ -45,7 +45,7 @@ export class AppSession {
     private readonly id: string,
   ) {}
 
-  static async start(home: AppHome): Promise<AppSession> {
+  static async start(home: AppHome, binary = BINARY): Promise<AppSession> {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
@@ -59,7 +59,7 @@ export class AppSession {
       await sleep(100);
     }
     const created = await send(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: [] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
     });
     const session = new AppSession(driver, base, (created as { sessionId: string }).sessionId);
     // The page loads by itself; wait until its entry document has run.

@@ -1,0 +1,291 @@
+// Benchmarks of the real program under X: start-up time and peak memory against the same host with an
+// empty page compiled in, and saving a large document against a plain JSON.stringify and write.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { AppHome, AppSession } from '../e2e/host/app';
+import { documentText, generateDocument } from './generate';
+import { alternate, alternateMany, figureOf, type Figure } from './stats';
+
+export interface HostBenchOptions {
+  pairs: number;
+  root: string;
+  log(text: string): void;
+  emit(figure: Figure): void;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Parent of every process, read from /proc. */
+function processTable(): Map<number, number> {
+  const parents = new Map<number, number>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      // The command name may hold spaces and brackets; the fields after its closing bracket do not.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return parents;
+}
+
+function descendants(root: number, parents: Map<number, number>): number[] {
+  const children = new Map<number, number[]>();
+  for (const [pid, parent] of parents) children.set(parent, [...(children.get(parent) ?? []), pid]);
+  const out: number[] = [];
+  const stack = [root];
+  while (stack.length > 0) {
+    const pid = stack.pop()!;
+    out.push(pid);
+    stack.push(...(children.get(pid) ?? []));
+  }
+  return out;
+}
+
+function rssKiB(pid: number): number {
+  try {
+    const m = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** The program started (through the driver) by this process: the descendant running `binary`. */
+function findProgram(binary: string): number | null {
+  const target = realpathSync(binary);
+  for (const pid of descendants(process.pid, processTable())) {
+    try {
+      if (realpathSync(`/proc/${pid}/exe`) === target) return pid;
+    } catch {
+      // Not ours to read, or gone.
+    }
+  }
+  return null;
+}
+
+/** Wall-clock start of a process, in ms since the epoch (to the kernel's tick). */
+function processStartEpochMs(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const startTicks = Number(fields[19]);
+  const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+  // Boot time from the uptime clock (hundredths of a second), not the whole seconds of /proc/stat.
+  const boot = Date.now() / 1000 - Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return (boot + startTicks / ticksPerSecond) * 1000;
+}
+
+/** Samples the summed resident memory of a process and everything it started, keeping the peak. */
+class PeakMemory {
+  peakKiB = 0;
+  private timer: NodeJS.Timeout | null = null;
+  constructor(private readonly findRoot: () => number | null) {}
+  start() {
+    let root: number | null = null;
+    this.timer = setInterval(() => {
+      root ??= this.findRoot();
+      if (root === null) return;
+      const total = descendants(root, processTable()).reduce((sum, pid) => sum + rssKiB(pid), 0);
+      this.peakKiB = Math.max(this.peakKiB, total);
+    }, 40);
+  }
+  stop() {
+    if (this.timer) clearInterval(this.timer);
+  }
+}
+
+// Finishes with the wall-clock time at which the page was ready: its `plotmarch:ready` mark when it has
+// one, else the first moment the start-up drawing was seen fitted (or, for a page without nodes, loaded).
+const READY_SCRIPT = String.raw`
+const done = arguments[arguments.length - 1];
+const mode = arguments[0];
+let seen = 0;
+const epoch = () => performance.timeOrigin + performance.now();
+const check = () => {
+  const mark = performance.getEntriesByName('plotmarch:ready')[0];
+  if (mark && mode !== 'seen') return done({ at: performance.timeOrigin + mark.startTime, how: 'mark' });
+  const nodes = document.querySelectorAll('.react-flow__node');
+  const viewport = document.querySelector('.react-flow__viewport');
+  const fitted =
+    nodes.length >= 4 &&
+    !document.querySelector('.react-flow__node[style*="visibility: hidden"]') &&
+    viewport && !/translate\(0px, 0px\) scale\(1\)/.test(viewport.style.transform);
+  if ((fitted || (mark && nodes.length === 0)) && !seen) seen = epoch();
+  // A mark may still follow the drawing; give it a moment before settling for what was seen.
+  if (seen && (mode === 'seen' || epoch() - seen > 1000)) return done({ at: seen, how: 'seen' });
+  setTimeout(check, 5);
+};
+check();`;
+
+export class HostBench {
+  private readonly homes: AppHome[] = [];
+  constructor(private readonly options: HostBenchOptions) {}
+
+  private get subjectBinary() {
+    return join(this.options.root, 'build/plotmarch');
+  }
+
+  /** The same host sources with an empty page compiled in, built apart from the program. */
+  private emptyPageBinary(): string {
+    const build = join(this.options.root, 'build/bench-host');
+    const binary = join(build, 'bin/plotmarch');
+    this.options.log('building the host with an empty page');
+    execFileSync(
+      'cmake',
+      [
+        '-S', join(this.options.root, 'host'),
+        '-B', build,
+        '-DCMAKE_BUILD_TYPE=Release',
+        `-DPAGE_DIR=${join(this.options.root, 'bench/empty-page')}`,
+        `-DOUTPUT_DIR=${join(build, 'bin')}`,
+      ],
+      { stdio: ['ignore', 'ignore', 'inherit'] },
+    );
+    execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], { stdio: ['ignore', 'ignore', 'inherit'] });
+    return binary;
+  }
+
+  private home(): AppHome {
+    const home = new AppHome();
+    this.homes.push(home);
+    return home;
+  }
+
+  cleanUp() {
+    for (const home of this.homes.splice(0)) home.remove();
+  }
+
+  private requireProgram() {
+    if (!existsSync(this.subjectBinary)) throw new Error('build/plotmarch is missing; run `make build` first');
+  }
+
+  /** One start of `binary`: ms from process start to ready, and the peak memory until a second after. */
+  private async startOnce(binary: string, mode: 'auto' | 'seen'): Promise<{ ms: number; mib: number; how: string }> {
+    const home = this.home();
+    const memory = new PeakMemory(() => findProgram(binary));
+    memory.start();
+    const session = await AppSession.start(home, binary);
+    try {
+      const pid = findProgram(binary);
+      if (pid === null) throw new Error(`the started program ${binary} was not found among this run's processes`);
+      const ready = await session.runAsync<{ at: number; how: string }>(READY_SCRIPT, mode);
+      const ms = ready.at - processStartEpochMs(pid);
+      await sleep(1000);
+      memory.stop();
+      return { ms, mib: memory.peakKiB / 1024, how: ready.how };
+    } finally {
+      memory.stop();
+      await session.stop();
+    }
+  }
+
+  async startup(): Promise<void> {
+    this.requireProgram();
+    const empty = this.emptyPageBinary();
+    // Both sides are timed the same way: by the page's ready mark when the editor sets one, else by
+    // when the ready state was first seen.
+    const probe = await this.startOnce(this.subjectBinary, 'auto');
+    const mode = probe.how === 'mark' ? 'auto' : 'seen';
+    this.options.log(`start-up: ready ${mode === 'auto' ? 'from the page mark' : 'as first seen (the page sets no mark)'}`);
+    const result = await alternateMany(
+      this.options.pairs,
+      async () => {
+        const r = await this.startOnce(this.subjectBinary, mode);
+        return { ms: r.ms, mib: r.mib };
+      },
+      async () => {
+        const r = await this.startOnce(empty, mode);
+        return { ms: r.ms, mib: r.mib };
+      },
+      false,
+    );
+    this.options.emit(figureOf('startup-time', 'ms', result.ms));
+    this.options.emit(figureOf('startup-peak-rss', 'MiB', result.mib));
+  }
+
+  async save(count: number): Promise<void> {
+    this.requireProgram();
+    const home = this.home();
+    const text = documentText(generateDocument(count, count));
+    const path = join(home.dir, `diagram-${count}.pmarch`);
+    const plainPath = join(home.dir, `plain-${count}.pmarch`);
+    writeFileSync(path, text);
+    const session = await AppSession.start(home);
+    try {
+      await waitFor(session, 'return document.querySelectorAll(".react-flow__node").length >= 4', 30_000);
+      this.options.log(`save ${count}: opening the document through the file dialog`);
+      await session.run('document.querySelector(".pm-action-open").click()');
+      await answerOpenDialog(path);
+      await waitFor(session, `return document.querySelectorAll(".react-flow__node").length === ${count}`, 120_000);
+      await session.run('window.benchDoc = JSON.parse(arguments[0]); return 0', text);
+
+      const result = await alternate(
+        this.options.pairs,
+        async () => {
+          // The status line of the previous save must be gone, so the next one can be seen coming.
+          await waitFor(session, 'return document.querySelector(".pm-status") === null', 10_000);
+          return session.runAsync<number>(SAVE_SCRIPT);
+        },
+        async () => {
+          const stringify = await session.run<number>(
+            'const start = performance.now(); window.benchText = JSON.stringify(window.benchDoc, null, 2); return performance.now() - start;',
+          );
+          const start = performance.now();
+          writeFileSync(plainPath, text);
+          return stringify + (performance.now() - start);
+        },
+      );
+      const saved = readFileSync(path, 'utf8');
+      if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
+      this.options.emit(figureOf(`save-${count}`, 'ms', result));
+    } finally {
+      await session.stop();
+    }
+  }
+}
+
+// Presses Save and finishes with the ms until the status line reports the save.
+const SAVE_SCRIPT = String.raw`
+const done = arguments[arguments.length - 1];
+let start = 0;
+const observer = new MutationObserver(() => {
+  if (document.querySelector('.pm-status')) {
+    observer.disconnect();
+    done(performance.now() - start);
+  }
+});
+observer.observe(document.body, { childList: true, subtree: true });
+start = performance.now();
+document.querySelector('.pm-action-save').click();`;
+
+async function waitFor(session: AppSession, script: string, timeoutMs: number): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!(await session.run<boolean>(script))) {
+    if (Date.now() > end) throw new Error(`timed out: ${script}`);
+    await sleep(50);
+  }
+}
+
+/** Types the path into the program's open dialog (a second window of the program) and confirms. */
+async function answerOpenDialog(path: string): Promise<void> {
+  for (let i = 0; i < 100; i++) {
+    const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+    const ids = [...tree.matchAll(/(0x[0-9a-f]+) "([^"]*)": \("com\.plotmarch\.app"/g)]
+      .filter((m) => !m[2].endsWith(' - Plotmarch'))
+      .map((m) => m[1]);
+    if (ids.length > 0) {
+      await sleep(300);
+      execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+      execFileSync('xdotool', ['key', 'ctrl+l']);
+      execFileSync('xdotool', ['type', '--delay', '5', path]);
+      execFileSync('xdotool', ['key', 'Return']);
+      return;
+    }
+    await sleep(100);
+  }
+  throw new Error('the open dialog did not appear');
+}

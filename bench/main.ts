@@ -1,0 +1,108 @@
+// The benchmark runner (bundled and started by bench/run.mjs). Prints one `name: value` line per figure,
+// the ratio last, and writes the same figures to build/bench.json.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { documentText, generateDocument } from './generate';
+import { HostBench } from './host';
+import { PageBench } from './pages';
+import { formatFigure, skipped, type Figure } from './stats';
+
+export const ROOT = resolve(dirname(new URL(import.meta.url).pathname), '../..');
+
+interface Options {
+  pairs: number;
+  editorDir: string;
+  baselineDir: string;
+  out: string;
+}
+
+type Benchmark = (o: Options, emit: (f: Figure) => void) => Promise<void>;
+
+const log = (text: string) => process.stderr.write(`[bench] ${text}\n`);
+
+async function withPages(o: Options, emit: (f: Figure) => void, run: (p: PageBench) => Promise<void>): Promise<void> {
+  const pages = await PageBench.start({ pairs: o.pairs, editorDir: o.editorDir, baselineDir: o.baselineDir, log, emit });
+  try {
+    await run(pages);
+  } finally {
+    await pages.close();
+  }
+}
+
+async function withHost(o: Options, emit: (f: Figure) => void, run: (h: HostBench) => Promise<void>): Promise<void> {
+  const host = new HostBench({ pairs: o.pairs, root: ROOT, log, emit });
+  try {
+    await run(host);
+  } finally {
+    host.cleanUp();
+  }
+}
+
+export const BENCHMARKS: Record<string, Benchmark> = {
+  startup: (o, emit) => withHost(o, emit, (h) => h.startup()),
+  open: (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
+  drag: (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
+  layout: (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),
+  export: (o, emit) => withPages(o, emit, (p) => p.export([100, 1000])),
+  save: (o, emit) => withHost(o, emit, (h) => h.save(5000)),
+};
+
+const USAGE = `usage: node bench/run.mjs [${Object.keys(BENCHMARKS).join('|')} ...] [--pairs=N]
+       node bench/run.mjs generate COUNT [SEED]   (writes a generated document to standard output)`;
+
+export async function main(args: readonly string[]): Promise<number> {
+  if (args[0] === 'generate') {
+    const count = Number(args[1]);
+    const seed = args[2] === undefined ? count : Number(args[2]);
+    try {
+      process.stdout.write(documentText(generateDocument(count, seed)));
+      return 0;
+    } catch (error) {
+      process.stderr.write(`${(error as Error).message}\n${USAGE}\n`);
+      return 2;
+    }
+  }
+  const names: string[] = [];
+  const options: Options = {
+    pairs: 5,
+    editorDir: process.env.PLOTMARCH_PAGE_DIR ?? resolve(ROOT, 'build/page'),
+    baselineDir: resolve(ROOT, 'build/bench-page'),
+    out: resolve(ROOT, 'build/bench.json'),
+  };
+  for (const arg of args) {
+    const pairs = /^--pairs=(\d+)$/.exec(arg);
+    if (pairs && Number(pairs[1]) >= 1) options.pairs = Number(pairs[1]);
+    else if (arg in BENCHMARKS) names.push(arg);
+    else {
+      process.stderr.write(`unknown argument: ${arg}\n${USAGE}\n`);
+      return 2;
+    }
+  }
+  const selected = names.length > 0 ? names : Object.keys(BENCHMARKS);
+
+  const figures: Figure[] = [];
+  const emit = (f: Figure) => {
+    figures.push(f);
+    process.stdout.write(formatFigure(f) + '\n');
+  };
+  for (const name of selected) {
+    const before = figures.length;
+    try {
+      await BENCHMARKS[name](options, emit);
+    } catch (error) {
+      // A benchmark whose part of the editor is missing or broken reports why and lets the rest run.
+      const reason = ((error as Error).message ?? String(error)).split('\n')[0];
+      log(`${name} failed: ${(error as Error).stack ?? reason}`);
+      if (figures.length === before) emit(skipped(name, reason));
+      else emit(skipped(`${name} (rest)`, reason));
+    }
+  }
+
+  mkdirSync(dirname(options.out), { recursive: true });
+  writeFileSync(
+    options.out,
+    JSON.stringify({ date: new Date().toISOString(), pairs: options.pairs, figures }, null, 2) + '\n',
+  );
+  log(`figures written to ${options.out}`);
+  return 0;
+}

@@ -1,0 +1,47 @@
+// The baseline page: @xyflow/react alone, default node and edge types, the stock change handlers.
+// The benchmarks hand it the same document text the editor gets and drive it the same way.
+import { createRoot } from 'react-dom/client';
+import { useEffect } from 'react';
+import { ReactFlow, useEdgesState, useNodesState, type Edge, type Node } from '@xyflow/react';
+import '@xyflow/react/dist/style.css';
+
+interface DocumentRecords {
+  nodes: { id: string; position: { x: number; y: number }; data?: { label?: string } }[];
+  edges: { id: string; source: string; target: string }[];
+}
+
+interface BaselineApi {
+  load(text: string): void;
+}
+
+declare global {
+  interface Window {
+    benchBaseline?: BaselineApi;
+  }
+}
+
+function Baseline() {
+  const [nodes, setNodes, onNodesChange] = useNodesState<Node>([]);
+  const [edges, setEdges, onEdgesChange] = useEdgesState<Edge>([]);
+  useEffect(() => {
+    window.benchBaseline = {
+      load(text) {
+        const doc = JSON.parse(text) as DocumentRecords;
+        setNodes(doc.nodes.map((n) => ({ id: n.id, position: n.position, data: { label: n.data?.label ?? '' } })));
+        setEdges(doc.edges.map((e) => ({ id: e.id, source: e.source, target: e.target })));
+      },
+    };
+  }, [setNodes, setEdges]);
+  return (
+    <ReactFlow
+      nodes={nodes}
+      edges={edges}
+      onNodesChange={onNodesChange}
+      onEdgesChange={onEdgesChange}
+      minZoom={0.5}
+      maxZoom={2}
+    />
+  );
+}
+
+createRoot(document.getElementById('root')!).render(<Baseline />);
