@@ -9,7 +9,7 @@ import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints } from '../canv
 import { orthogonalRoute } from '../canvas/orthogonal';
 import type { Viewport } from '../canvas/viewport';
 import { formatNumber as num } from './creditLine';
-import { collapseSpace, lineWidth, wrapText, type FontSpec, type TextEnv } from './textLayout';
+import { collapseSpace, lineWidth, wrapText, type TextFont, type TextEnv } from './textLayout';
 
 export interface RenderInput {
   nodes: NodeList;
@@ -28,13 +28,13 @@ const RECT_WIDTH = 150;
 const RECT_PADDING_Y = 10;
 const RECT_PADDING_X = 18;
 const RECT_TEXT_WIDTH = RECT_WIDTH - 2 * RECT_PADDING_X - 2;
-const RECT_FONT: FontSpec = { size: 13, weight: 500 };
+const RECT_FONT: TextFont = { size: 13, weight: 500 };
 const DIAMOND = { width: 140, height: 80 };
 const DIAMOND_TEXT_WIDTH = 80;
-const DIAMOND_FONT: FontSpec = { size: 12, weight: 600 };
+const DIAMOND_FONT: TextFont = { size: 12, weight: 600 };
 const DIAMOND_LINE_HEIGHT = 14.4;
-const LABEL_FONT: FontSpec = { size: 11, weight: 400 };
-const STANDARD_LABEL_FONT: FontSpec = { size: 10, weight: 400 };
+const LABEL_FONT: TextFont = { size: 11, weight: 400 };
+const STANDARD_LABEL_FONT: TextFont = { size: 10, weight: 400 };
 const SHADOW_ID = 'pm-node-shadow';
 
 /** Text as XML character data; characters XML cannot hold at all are dropped so the file stays readable. */
@@ -87,7 +87,7 @@ function nodeBox(node: FlowNode, env: TextEnv): NodeBox {
   return { node, kind, x, y, width: RECT_WIDTH, height: contentTop + lines * env.lineHeight };
 }
 
-function fontAttrs(font: FontSpec, env: TextEnv) {
+function fontAttrs(font: TextFont, env: TextEnv) {
   return {
     'font-family': env.family,
     'font-size': font.size,
@@ -97,12 +97,12 @@ function fontAttrs(font: FontSpec, env: TextEnv) {
 }
 
 /** Baseline of a line of text centred in a line box of height `lineHeight` starting at `top`. */
-function baseline(top: number, lineHeight: number, font: FontSpec, env: TextEnv): number {
+function baseline(top: number, lineHeight: number, font: TextFont, env: TextEnv): number {
   const { ascent, descent } = env.measure.extent(font);
   return top + (lineHeight - (ascent + descent)) / 2 + ascent;
 }
 
-function textLines(lines: string[], cx: number, top: number, lineHeight: number, font: FontSpec, fill: string, env: TextEnv): string {
+function textLines(lines: string[], cx: number, top: number, lineHeight: number, font: TextFont, fill: string, env: TextEnv): string {
   let out = `<text${attrs({ ...fontAttrs(font, env), fill, 'text-anchor': 'middle' })}>`;
   lines.forEach((line, i) => {
     out += `<tspan${attrs({ x: cx, y: baseline(top + i * lineHeight, lineHeight, font, env) })}>${escapeXml(line)}</tspan>`;
@@ -235,12 +235,12 @@ function drawEditableEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { l
     ['source', markers.source, source],
   ] as const) {
     if (!shape) continue;
-    const spec = MARKER_SHAPES[shape];
+    const marker = MARKER_SHAPES[shape];
     out += `<polygon${attrs({
       points: polygonPoints(markerPolygon(shape, end.point, end.side, which)),
-      fill: spec.fill === 'none' ? 'none' : spec.fill === 'white' ? '#fff' : look.stroke,
+      fill: marker.fill === 'none' ? 'none' : marker.fill === 'white' ? '#fff' : look.stroke,
       stroke: look.stroke,
-      'stroke-width': spec.strokeWidth,
+      'stroke-width': marker.strokeWidth,
       'stroke-linejoin': 'round',
     })}/>`;
   }

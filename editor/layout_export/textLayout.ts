@@ -1,7 +1,7 @@
 // Line breaking of canvas text, as the page's own text layout does it for the node labels: white space
 // collapses, lines break at spaces and between CJK characters, and a word too long for the line runs over.
 
-export interface FontSpec {
+export interface TextFont {
   size: number;
   weight: number;
 }
@@ -9,9 +9,9 @@ export interface FontSpec {
 /** Text metrics of the page's font family (canvas 2D in the page, a fixed-width double in tests). */
 export interface TextMeasurer {
   /** Advance width of the text without letter spacing. */
-  width(text: string, font: FontSpec): number;
+  width(text: string, font: TextFont): number;
   /** Ascent and descent of the font's line box content area. */
-  extent(font: FontSpec): { ascent: number; descent: number };
+  extent(font: TextFont): { ascent: number; descent: number };
 }
 
 export interface TextEnv {
@@ -58,12 +58,12 @@ function breakUnits(text: string): { word: string; space: boolean }[] {
 }
 
 /** Width of one line as laid out: advances plus letter spacing after every character. */
-export function lineWidth(line: string, font: FontSpec, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): number {
+export function lineWidth(line: string, font: TextFont, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): number {
   return env.measure.width(line, font) + env.letterSpacing * [...line].length;
 }
 
 /** Greedy line breaking into lines no wider than `maxWidth`, except single words that are wider. */
-export function wrapText(text: string, maxWidth: number, font: FontSpec, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): string[] {
+export function wrapText(text: string, maxWidth: number, font: TextFont, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): string[] {
   const units = breakUnits(collapseSpace(text));
   if (units.length === 0) return [''];
   const lines: string[] = [];
