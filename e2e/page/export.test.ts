@@ -309,6 +309,31 @@ describe('image export in the page', () => {
     await editor.close();
   });
 
+  it('exports an empty diagram as a white picture of the canvas area with the credit line', async () => {
+    const editor = await open();
+    const { page } = editor;
+    editor.setHost(({ name }) =>
+      name === 'open_file_dialog'
+        ? { value: '/docs/empty.pmarch' }
+        : name === 'load_flowchart'
+          ? { value: '{"nodes":[],"edges":[]}' }
+          : name === 'save_image_dialog'
+            ? { value: '/out/empty.svg' }
+            : { value: null },
+    );
+    await page.getByRole('button', { name: 'Open', exact: true }).click();
+    await expect.poll(() => page.locator('.react-flow__node').count()).toBe(0);
+    await page.getByRole('button', { name: 'SVG', exact: true }).click();
+    await expect.poll(() => editor.calls.some((c) => c.name === 'save_text_file')).toBe(true);
+    const svg = String(editor.calls.find((c) => c.name === 'save_text_file')!.args.content);
+    const area = await canvasArea(page);
+    expect(svg).toContain(`width="${area.width}" height="${area.height}"`);
+    expect(svg).not.toMatch(/<(path|polygon|circle)\b/);
+    expect(svg).toContain('Presented with ');
+    expect(editor.alerts).toEqual([]);
+    await editor.close();
+  });
+
   it('is wider with the side panel closed', async () => {
     const editor = await open();
     const { page } = editor;

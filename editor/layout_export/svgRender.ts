@@ -53,7 +53,7 @@ function attrs(values: Record<string, string | number | undefined>): string {
   return out;
 }
 
-/** A node as drawn: its kind, box and the lines of its text. */
+/** A node as drawn: its kind and its box in canvas coordinates. */
 interface NodeBox {
   node: FlowNode;
   kind: NodeKind;
