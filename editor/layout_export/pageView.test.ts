@@ -1,0 +1,52 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import { hideOverlays, parseViewportTransform } from './pageView';
+
+function page() {
+  document.body.innerHTML = `
+    <div class="plotmarch-toolbar"></div>
+    <div class="react-flow">
+      <div class="react-flow__panel plotmarch-zoom-controls" style="visibility: visible"></div>
+      <div class="react-flow__panel plotmarch-minimap"></div>
+      <div class="react-flow__viewport"></div>
+    </div>`;
+  const [toolbar, zoom, minimap, layer] = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap', '.react-flow__viewport'].map(
+    (s) => document.querySelector<HTMLElement>(s)!,
+  );
+  return { toolbar: toolbar!, zoom: zoom!, minimap: minimap!, layer: layer! };
+}
+
+describe('hiding the overlays during an export', () => {
+  it('hides every overlay but not the diagram layer, and restores the inline values they had', () => {
+    const els = page();
+    const restore = hideOverlays();
+    expect([els.toolbar, els.zoom, els.minimap].map((e) => e.style.visibility)).toEqual(['hidden', 'hidden', 'hidden']);
+    expect(els.layer.style.visibility).toBe('');
+    restore();
+    expect([els.toolbar.style.visibility, els.zoom.style.visibility, els.minimap.style.visibility]).toEqual(['', 'visible', '']);
+    restore();
+    expect(els.zoom.style.visibility).toBe('visible');
+  });
+
+  it('keeps them hidden until the last of two overlapping exports ends, then shows them', () => {
+    const els = page();
+    const first = hideOverlays();
+    const second = hideOverlays();
+    first();
+    expect(els.toolbar.style.visibility).toBe('hidden');
+    second();
+    expect(els.toolbar.style.visibility).toBe('');
+  });
+});
+
+describe('reading the view transform of the diagram layer', () => {
+  it.each([
+    ['translate(12px, -40.5px) scale(1.25)', { x: 12, y: -40.5, zoom: 1.25 }],
+    ['translate(0px,0px) scale(0.5)', { x: 0, y: 0, zoom: 0.5 }],
+    ['translate(1e-7px, 3px) scale(2)', { x: 1e-7, y: 3, zoom: 2 }],
+    ['none', null],
+    ['scale(2)', null],
+  ])('%s', (transform, viewport) => {
+    expect(parseViewportTransform(transform)).toEqual(viewport);
+  });
+});
