@@ -23,6 +23,7 @@ import { EndNode } from './nodes/EndNode';
 import { ProcessNode } from './nodes/RectNode';
 import { StartNode } from './nodes/StartNode';
 import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, type DrawnEdge, type DrawnNode } from './records';
+import { PressGate } from './pressGate';
 import { RubberBand } from './RubberBand';
 import { areaSize, fitViewport, MAX_ZOOM, measuredBounds, MIN_ZOOM } from './viewport';
 import { ZoomControls } from './ZoomControls';
@@ -129,12 +130,34 @@ function Canvas() {
     return () => store.setViewHandle(null);
   }, [store, viewHandle]);
 
+  // The drag runs from the press (threshold 0) so the grab offset is taken there; moves within 1 px
+  // of the press are held back, so a click never moves a node.
+  const gate = useRef(new PressGate()).current;
+  useEffect(() => {
+    const down = (e: PointerEvent) => gate.down(e.clientX, e.clientY);
+    const move = (e: PointerEvent) => gate.move(e.clientX, e.clientY);
+    // After the component has handled the release of the same press.
+    const up = () => setTimeout(() => gate.up(), 0);
+    window.addEventListener('pointerdown', down, true);
+    window.addEventListener('pointermove', move, true);
+    window.addEventListener('pointerup', up, true);
+    window.addEventListener('pointercancel', up, true);
+    return () => {
+      window.removeEventListener('pointerdown', down, true);
+      window.removeEventListener('pointermove', move, true);
+      window.removeEventListener('pointerup', up, true);
+      window.removeEventListener('pointercancel', up, true);
+    };
+  }, [gate]);
+
   const onNodesChange = useCallback(
     (changes: NodeChangeset) => {
-      const set = nodeChangesFrom(changes.toArray());
+      let list = changes.toArray();
+      if (gate.holding()) list = list.filter((c) => c.type !== 'position');
+      const set = nodeChangesFrom(list);
       if (set.length > 0) store.applyNodeChangeSet(set);
     },
-    [store],
+    [store, gate],
   );
   const onEdgesChange = useCallback(
     (changes: EdgeChangeset) => {
@@ -193,6 +216,7 @@ function Canvas() {
         minZoom={MIN_ZOOM}
         maxZoom={MAX_ZOOM}
         snapToGrid
+        nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
         deleteKeyCode="Delete"
         connectionRadius={20}

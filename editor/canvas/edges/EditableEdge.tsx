@@ -1,5 +1,5 @@
 // The editor's own connection drawing: curve, dash pattern, end markers and the editable label.
-import { memo, useCallback, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, useReactFlowStoreApi, type EdgeProps } from '@xyflow/react';
 import { connectionCurve, type Side } from '../geometry';
 import { editableLook } from '../looks';
@@ -27,6 +27,17 @@ function EdgeLabel({ id, label, x, y, selectable }: { id: string; label: unknown
   const editor = useInPlaceLabel(label, commit);
   const text = typeof label === 'string' ? label : '';
 
+  // The canvas's double-click zoom stops the event on its way up, so the label listens on itself;
+  // the zoom still happens, as it should.
+  const box = useRef<HTMLDivElement>(null);
+  const { editing, open } = editor;
+  useEffect(() => {
+    const element = box.current;
+    if (!element || editing) return;
+    element.addEventListener('dblclick', open);
+    return () => element.removeEventListener('dblclick', open);
+  }, [editing, open]);
+
   // Clicking the label selects the connection as a click on its line would.
   const onClick = useCallback(
     (event: MouseEvent) => {
@@ -47,8 +58,8 @@ function EdgeLabel({ id, label, x, y, selectable }: { id: string; label: unknown
         className={`plotmarch-edge-label${editor.editing ? ' editing' : text === '' ? ' empty' : ''}`}
         data-edge-id={id}
         style={{ transform: `translate(-50%, -50%) translate(${x}px, ${y}px)` }}
+        ref={box}
         onClick={onClick}
-        onDoubleClick={editor.editing ? undefined : editor.open}
       >
         {editor.editing ? (
           <input

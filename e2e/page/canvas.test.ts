@@ -1,0 +1,549 @@
+// Gestures on the canvas of the built page: dragging on the grid, drawing and moving connections,
+// selection, deletion, zoom limits, the lock and in-place label editing.
+import { mkdir } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { FlowEdge, FlowNode } from '../../editor/model/records';
+import { fitViewport } from '../../editor/canvas/viewport';
+import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostAnswer, type HostCall } from './harness';
+
+let browser: Browser;
+let server: { url: string; close(): Promise<void> };
+
+beforeAll(async () => {
+  server = await startPageServer();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const SHOTS = fileURLToPath(new URL('../../build/canvas-shots/', import.meta.url));
+
+interface Doc {
+  nodes: FlowNode[];
+  edges: FlowEdge[];
+}
+
+/** A page whose host answers save and open dialogs, so the lists can be read back and replaced. */
+async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved(): Promise<Doc> }> {
+  let file = options.doc ? JSON.stringify(options.doc) : '';
+  const host = ({ name }: HostCall): HostAnswer => {
+    if (name === 'save_file_dialog') return { value: '/tmp/canvas.pmarch' };
+    if (name === 'open_file_dialog') return { value: '/tmp/loaded.pmarch' };
+    if (name === 'load_flowchart') return { value: file };
+    return { value: null };
+  };
+  const editor = await openEditor(browser, server.url, { host });
+  await settle(editor.page);
+  if (options.doc) {
+    await editor.page.getByRole('button', { name: 'Open' }).click();
+    await expect.poll(() => editor.titles.at(-1)).toBe('loaded.pmarch - Plotmarch');
+    await settle(editor.page);
+    file = '';
+  }
+  return {
+    ...editor,
+    async saved() {
+      const before = editor.calls.filter((c) => c.name === 'save_flowchart').length;
+      await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      await editor.page.keyboard.press('Control+s');
+      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
+      const write = editor.calls.filter((c) => c.name === 'save_flowchart')[before];
+      return JSON.parse(write.args.data as string) as Doc;
+    },
+  };
+}
+
+async function settle(page: Page, ms = 350): Promise<void> {
+  await page.waitForTimeout(ms);
+}
+
+async function viewport(page: Page): Promise<{ x: number; y: number; zoom: number }> {
+  const style = (await page.locator('.react-flow__viewport').getAttribute('style')) ?? '';
+  const m = /translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)/.exec(style);
+  if (!m) throw new Error(`no viewport transform in "${style}"`);
+  return { x: Number(m[1]), y: Number(m[2]), zoom: Number(m[3]) };
+}
+
+async function nodePosition(page: Page, id: string): Promise<{ x: number; y: number }> {
+  const style = (await page.locator(`.react-flow__node[data-id="${id}"]`).getAttribute('style')) ?? '';
+  const m = /translate\((-?[\d.]+)px, ?(-?[\d.]+)px\)/.exec(style);
+  if (!m) throw new Error(`no position in "${style}"`);
+  return { x: Number(m[1]), y: Number(m[2]) };
+}
+
+async function centre(page: Page, selector: string): Promise<{ x: number; y: number }> {
+  const box = await page.locator(selector).first().boundingBox();
+  if (!box) throw new Error(`${selector} is not shown`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+const handle = (node: string, side: 'top' | 'bottom' | 'left' | 'right') =>
+  `.react-flow__node[data-id="${node}"] .react-flow__handle-${side}`;
+const nodeSel = (id: string) => `.react-flow__node[data-id="${id}"]`;
+const edgeSel = (id: string) => `.react-flow__edge[data-id="${id}"]`;
+
+async function edgeIds(page: Page): Promise<string[]> {
+  return page.locator('.react-flow__edge').evaluateAll((els) => els.map((e) => e.getAttribute('data-id') ?? ''));
+}
+
+/**
+ * Zooms to exactly 1 (out to the 0.5 limit, then one double-click on empty canvas doubles it) and pans
+ * the sample's Start node to 350, 150 in the canvas area, so the whole sample is in view.
+ */
+async function zoomToOne(page: Page): Promise<void> {
+  const pane = await page.locator('.react-flow__pane').boundingBox();
+  if (!pane) throw new Error('no pane');
+  await page.mouse.move(pane.x + pane.width / 2, pane.y + pane.height / 2);
+  await page.mouse.wheel(0, 3000);
+  await settle(page, 100);
+  const spot = await emptySpot(page);
+  await page.mouse.dblclick(spot.x, spot.y);
+  await settle(page, 450);
+  expect((await viewport(page)).zoom).toBe(1);
+  const start = (await page.locator(nodeSel('1')).boundingBox())!;
+  const from = await emptySpot(page);
+  await drag(page, from, { x: from.x + pane.x + 350 - start.x, y: from.y + pane.y + 150 - start.y });
+  const placed = (await page.locator(nodeSel('1')).boundingBox())!;
+  expect(Math.abs(placed.x - pane.x - 350)).toBeLessThan(1);
+  expect(Math.abs(placed.y - pane.y - 150)).toBeLessThan(1);
+}
+
+/** A point over the bare canvas, away from the panels. */
+async function emptySpot(page: Page): Promise<{ x: number; y: number }> {
+  const spot = await page.evaluate(() => {
+    const area = document.querySelector('.react-flow__pane')!.getBoundingClientRect();
+    for (let y = area.top + 160; y < area.bottom - 200; y += 20) {
+      for (let x = area.left + 30; x < area.right - 30; x += 20) {
+        const el = document.elementFromPoint(x, y);
+        if (el?.classList.contains('react-flow__pane')) return { x, y };
+      }
+    }
+    return null;
+  });
+  if (!spot) throw new Error('no empty canvas in view');
+  return spot;
+}
+
+async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, modifiers: string[] = []) {
+  for (const key of modifiers) await page.keyboard.down(key);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + (to.x - from.x) / 3, from.y + (to.y - from.y) / 3, { steps: 2 });
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+  for (const key of modifiers) await page.keyboard.up(key);
+  await settle(page, 150);
+}
+
+describe('canvas gestures', () => {
+  it('snaps a dragged node: 9 px keeps it in place, 11 px moves it one grid step', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const text = `${nodeSel('2')} .plotmarch-node-text`;
+      // Process starts off the grid at (100, 150): a click leaves it there, a drag of 2 px snaps it.
+      await page.locator(text).click();
+      expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
+      let from = await centre(page, text);
+      await drag(page, from, { x: from.x + 2, y: from.y });
+      expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
+      from = await centre(page, text);
+      await drag(page, from, { x: from.x + 9, y: from.y });
+      expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
+      from = await centre(page, text);
+      await drag(page, from, { x: from.x + 11, y: from.y });
+      expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 160 });
+      const doc = await editor.saved();
+      expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ position: { x: 120, y: 160 }, dragging: false });
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('drags two selected nodes together: only the first in list order lands on the grid', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
+      await page.keyboard.down('Control');
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await page.keyboard.up('Control');
+      const from = await centre(page, `${nodeSel('2')} .plotmarch-node-text`);
+      await drag(page, from, { x: from.x + 20, y: from.y });
+      // Start (250, 5) + 20 → (270, 5) snaps to (280, 0); the same (+10, −5) moves Process to (130, 145).
+      expect(await nodePosition(page, '1')).toEqual({ x: 280, y: 0 });
+      expect(await nodePosition(page, '2')).toEqual({ x: 130, y: 145 });
+    } finally {
+      await editor.close();
+    }
+  });
+
+  const connections: [string, [string, 'top' | 'bottom' | 'left'], [string, 'top' | 'bottom' | 'left'], number, string | null][] = [
+    ['releasing 15 px from a top handle connects to it', ['2', 'bottom'], ['4', 'top'], 15, 'qz-edge__2-4'],
+    ['releasing 25 px from every handle makes nothing', ['2', 'bottom'], ['4', 'top'], 25, null],
+    ['from an incoming handle the other end becomes the source', ['4', 'top'], ['2', 'bottom'], 0, 'qz-edge__2-4'],
+    ['outgoing to outgoing is refused', ['2', 'bottom'], ['3', 'bottom'], 0, null],
+    ['a drag onto a side ends at its incoming handle', ['2', 'bottom'], ['3', 'left'], 0, 'qz-edge__2-3left-in'],
+    ['a drag from a side starts at its outgoing handle', ['3', 'left'], ['4', 'top'], 0, 'qz-edge__3left-out-4'],
+  ];
+
+  it.each(connections)('drawing by drag: %s', async (_name, [fromNode, fromSide], [toNode, toSide], offset, made) => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const from = await centre(page, handle(fromNode, fromSide));
+      const to = await centre(page, handle(toNode, toSide));
+      await drag(page, from, { x: to.x + offset, y: to.y });
+      const ids = await edgeIds(page);
+      if (made) {
+        expect(ids).toEqual(['e1-2', 'e1-3', 'e3-4', made]);
+        const doc = await editor.saved();
+        const edge = doc.edges.at(-1)!;
+        expect(Object.keys(edge)).toEqual(
+          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id'].filter((k) => k in edge),
+        );
+        expect(edge).toMatchObject({ type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' }, id: made });
+      } else {
+        expect(ids).toEqual(['e1-2', 'e1-3', 'e3-4']);
+      }
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('draws a connection by two clicks, and the rubber band follows a drag in green', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const from = await centre(page, handle('2', 'bottom'));
+      const to = await centre(page, handle('4', 'top'));
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 30, from.y + 40, { steps: 3 });
+      const band = page.locator('.plotmarch-rubber-band');
+      expect(await band.getAttribute('stroke')).toBe('#10b981');
+      expect(await band.getAttribute('stroke-width')).toBe('2');
+      await page.mouse.move(from.x, from.y, { steps: 3 });
+      await page.mouse.up();
+      await settle(page, 100);
+      expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4']);
+
+      await page.mouse.click(from.x, from.y);
+      await page.mouse.click(to.x, to.y);
+      await settle(page, 150);
+      expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4', 'qz-edge__2-4']);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('moves a connection end onto another top handle; dropped on empty canvas nothing changes', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const grip = `${edgeSel('e1-2')} .react-flow__edgeupdater-target`;
+      const empty = await emptySpot(page);
+      await drag(page, await centre(page, grip), empty);
+      let doc = await editor.saved();
+      expect(doc.edges.find((e) => e.id === 'e1-2')).toMatchObject({ source: '1', target: '2' });
+      expect(await page.locator(edgeSel('e1-2')).count()).toBe(1);
+
+      await drag(page, await centre(page, grip), await centre(page, handle('4', 'top')));
+      doc = await editor.saved();
+      const moved = doc.edges.find((e) => e.id === 'e1-2')!;
+      expect(moved).toMatchObject({ source: '1', target: '4', sourceHandle: null, targetHandle: null, label: 'next' });
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Delete removes a node with its three connections; deleting a connection keeps both nodes', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      await drag(page, await centre(page, handle('2', 'bottom')), await centre(page, handle('4', 'top')));
+      await drag(page, await centre(page, handle('2', 'right')), await centre(page, handle('3', 'left')));
+      expect(await edgeIds(page)).toHaveLength(5);
+
+      await page.locator(`${edgeSel('e1-3')} .react-flow__edge-interaction`).click({ force: true });
+      await page.keyboard.press('Delete');
+      await settle(page, 150);
+      expect(await edgeIds(page)).toEqual(['e1-2', 'e3-4', 'qz-edge__2-4', 'qz-edge__2right-out-3left-in']);
+      expect(await page.locator('.react-flow__node').count()).toBe(4);
+
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await page.keyboard.press('Backspace');
+      await settle(page, 100);
+      expect(await page.locator('.react-flow__node').count()).toBe(4);
+      await page.keyboard.press('Delete');
+      await settle(page, 150);
+      expect(await edgeIds(page)).toEqual(['e3-4']);
+      const doc = await editor.saved();
+      expect(doc.nodes.map((n) => n.id)).toEqual(['1', '3', '4']);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Shift-drag selects only nodes wholly inside the rectangle, with their connections', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const box = (await page.locator(nodeSel('4')).boundingBox())!;
+      const from = { x: box.x - 30, y: box.y - 30 };
+      await drag(page, from, { x: box.x + box.width / 2, y: box.y + box.height + 20 }, ['Shift']);
+      expect(await page.locator(`${nodeSel('4')}.selected`).count()).toBe(0);
+      expect(await page.locator('.react-flow__edge.selected').count()).toBe(0);
+
+      await drag(page, from, { x: box.x + box.width + 20, y: box.y + box.height + 20 }, ['Shift']);
+      expect(await page.locator('.react-flow__node.selected').count()).toBe(1);
+      expect(await page.locator(`${nodeSel('4')}.selected`).count()).toBe(1);
+      expect(await page.locator('.react-flow__edge.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual([
+        'e3-4',
+      ]);
+      expect(await page.locator('.react-flow__nodesselection-rect').count()).toBe(1);
+
+      const spot = await emptySpot(page);
+      await page.mouse.click(spot.x, spot.y);
+      await settle(page, 100);
+      expect(await page.locator('.react-flow__node.selected, .react-flow__edge.selected').count()).toBe(0);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('stops the zoom at 2 and 0.5, disables the buttons there, and fits the view with padding 0.1', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      for (const [name, title] of [
+        ['zoomin', 'Zoom In'],
+        ['zoomout', 'Zoom Out'],
+        ['fitview', 'Fit View'],
+        ['interactive', 'Toggle Interactivity'],
+      ]) {
+        expect(await page.locator(`.plotmarch-zoom-controls .react-flow__controls-${name}`).getAttribute('title')).toBe(title);
+      }
+      const zoomIn = page.locator('.react-flow__controls-zoomin');
+      const zoomOut = page.locator('.react-flow__controls-zoomout');
+      const spot = await emptySpot(page);
+      await page.mouse.move(spot.x, spot.y);
+      await page.mouse.wheel(0, -3000);
+      await settle(page, 100);
+      expect((await viewport(page)).zoom).toBe(2);
+      expect(await zoomIn.isDisabled()).toBe(true);
+      await zoomOut.click();
+      await settle(page, 100);
+      expect((await viewport(page)).zoom).toBeCloseTo(2 / 1.2, 5);
+      expect(await zoomIn.isDisabled()).toBe(false);
+
+      await page.mouse.move(spot.x, spot.y);
+      await page.mouse.wheel(0, 3000);
+      await settle(page, 100);
+      expect((await viewport(page)).zoom).toBe(0.5);
+      expect(await zoomOut.isDisabled()).toBe(true);
+
+      await page.locator('.react-flow__controls-fitview').click();
+      await settle(page, 150);
+      const area = (await page.locator('.react-flow').boundingBox())!;
+      const sizes = await page.locator('.react-flow__node').evaluateAll((els) =>
+        els.map((e) => [(e as HTMLElement).offsetWidth, (e as HTMLElement).offsetHeight]),
+      );
+      // Sample positions (250, 5), (100, 150), (400, 150), (250, 300) with their drawn sizes.
+      const right = Math.max(250 + sizes[0][0], 100 + sizes[1][0], 400 + sizes[2][0], 250 + sizes[3][0]);
+      const bottom = 300 + sizes[3][1];
+      const want = fitViewport({ x: 100, y: 5, width: right - 100, height: bottom - 5 }, area.width, area.height, 0.1);
+      const got = await viewport(page);
+      expect(got.zoom).toBeCloseTo(want.zoom, 6);
+      expect(got.x).toBeCloseTo(want.x, 3);
+      expect(got.y).toBeCloseTo(want.y, 3);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('locked: a node drag pans instead and selects nothing, yet a drag from a handle still connects', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      await page.locator('.react-flow__controls-interactive').click();
+      const before = await viewport(page);
+      const text = await centre(page, `${nodeSel('2')} .plotmarch-node-text`);
+      await drag(page, text, { x: text.x + 40, y: text.y + 20 });
+      expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
+      const after = await viewport(page);
+      expect(after.x - before.x).toBeCloseTo(40, 2);
+      expect(after.y - before.y).toBeCloseTo(20, 2);
+      expect(await page.locator('.react-flow__node.selected').count()).toBe(0);
+
+      const label = await centre(page, `${nodeSel('2')} .plotmarch-node-text`);
+      // The node lets the double-click through to the canvas, which zooms in.
+      await page.mouse.dblclick(label.x, label.y);
+      await settle(page, 450);
+      expect(await page.locator('.plotmarch-node-field').count()).toBe(0);
+      expect((await viewport(page)).zoom).toBe(2);
+
+      await drag(page, await centre(page, handle('2', 'bottom')), await centre(page, handle('4', 'top')));
+      expect(await edgeIds(page)).toContain('qz-edge__2-4');
+
+      await page.locator('.react-flow__controls-interactive').click();
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      expect(await page.locator(`${nodeSel('2')}.selected`).count()).toBe(1);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('edits a node label in place: Enter and leaving commit, Escape cancels, keys stay in the field', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const text = page.locator(`${nodeSel('2')} .plotmarch-node-text`);
+      const field = page.locator(`${nodeSel('2')} .plotmarch-node-field`);
+      const before = await viewport(page);
+      await text.dblclick();
+      await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+      expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 7]);
+      expect(await viewport(page)).toEqual(before);
+      // Delete and Backspace edit the text; neither removes the node.
+      await page.keyboard.press('End');
+      await page.keyboard.press('Delete');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type('ed');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => text.textContent()).toBe('Procesed');
+      expect(await page.locator('.react-flow__node').count()).toBe(4);
+
+      await text.dblclick();
+      await page.keyboard.type('Nope');
+      await page.keyboard.press('Escape');
+      await expect.poll(() => text.textContent()).toBe('Procesed');
+
+      await text.dblclick();
+      await page.keyboard.press('Backspace');
+      const spot = await emptySpot(page);
+      await page.mouse.click(spot.x, spot.y);
+      // An empty label shows the kind's fallback word.
+      await expect.poll(() => text.textContent()).toBe('Node');
+      const doc = await editor.saved();
+      expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('edits a connection label in place; the double-click also zooms in', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const label = page.locator('.plotmarch-edge-label[data-edge-id="e1-3"]');
+      const at = await centre(page, '.plotmarch-edge-label[data-edge-id="e1-3"]');
+      await page.mouse.dblclick(at.x, at.y);
+      const field = page.locator('.plotmarch-edge-field');
+      await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+      await settle(page, 400);
+      expect((await viewport(page)).zoom).toBe(2);
+      await page.keyboard.type('yes');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => label.textContent()).toBe('yes');
+      const doc = await editor.saved();
+      expect(doc.edges.find((e) => e.id === 'e1-3')?.label).toBe('yes');
+    } finally {
+      await editor.close();
+    }
+  });
+});
+
+describe('canvas drawings', () => {
+  const markerKinds = ['none', 'open-arrow', 'filled-arrow', 'hollow-triangle', 'hollow-diamond', 'filled-diamond', 'hollow-diamond-arrow', 'filled-diamond-arrow'];
+  const node = (id: string, type: string | undefined, label: string, x: number, y: number, extra: Record<string, string> = {}): FlowNode => ({
+    id,
+    ...(type ? { type } : {}),
+    data: { label, color: '', borderColor: '#334155', description: '', ...extra },
+    position: { x, y },
+  });
+  const doc: Doc = {
+    nodes: [
+      node('s', 'input', 'Start', 0, 0),
+      node('p', undefined, 'Process', 200, 0, { color: '#10B981', borderColor: '' }),
+      node('c', 'condition', 'Decision', 400, 0, { borderStyle: 'dashed' }),
+      node('e', 'output', '', 600, 0),
+      ...markerKinds.map((_, i) => node(`a${i}`, undefined, `from ${i}`, i * 180, 200)),
+      ...markerKinds.map((_, i) => node(`b${i}`, undefined, `to ${i}`, i * 180, 360)),
+    ],
+    edges: markerKinds.map((markerType, i) => ({
+      id: `m${i}`,
+      source: `a${i}`,
+      target: `b${i}`,
+      type: 'editable',
+      data: { markerType, ...(i === 2 ? { lineStyle: 'dotted' } : i === 3 ? { lineStyle: 'dashed' } : {}) },
+      label: markerType,
+    })),
+  };
+
+  it('draws each node kind and marker kind; a selected node looks like an unselected one', async () => {
+    const editor = await open({ doc });
+    const { page } = editor;
+    try {
+      await mkdir(SHOTS, { recursive: true });
+      await page.locator('.react-flow__controls-fitview').click();
+      await settle(page, 300);
+      await page.mouse.move(2, 400);
+      await page.screenshot({ path: `${SHOTS}drawings.png` });
+
+      expect(await page.locator(`${nodeSel('e')} .plotmarch-node-text`).textContent()).toBe('Output');
+      expect(await page.locator(nodeSel('p')).evaluate((el) => [el.getBoundingClientRect().width, (el as HTMLElement).offsetWidth])).toEqual([
+        expect.any(Number),
+        150,
+      ]);
+      const filled = page.locator(`${nodeSel('p')} .plotmarch-rect`);
+      expect(await filled.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color, getComputedStyle(el).borderTopColor])).toEqual([
+        'rgb(16, 185, 129)',
+        'rgb(255, 255, 255)',
+        'rgb(16, 185, 129)',
+      ]);
+      expect(await page.locator(`${nodeSel('c')} polygon`).getAttribute('stroke-dasharray')).toBe('6 3');
+
+      const shapes = await page.locator('.plotmarch-marker').evaluateAll((els) =>
+        els.map((e) => `${e.closest('.react-flow__edge')?.getAttribute('data-id')}:${e.getAttribute('data-shape')}:${e.classList.contains('plotmarch-marker-source') ? 'source' : 'target'}`),
+      );
+      expect(shapes.sort()).toEqual(
+        [
+          'm1:open-arrow:target',
+          'm2:filled-arrow:target',
+          'm3:hollow-triangle:target',
+          'm4:hollow-diamond:target',
+          'm5:filled-diamond:target',
+          'm6:open-arrow:target',
+          'm6:hollow-diamond:source',
+          'm7:open-arrow:target',
+          'm7:filled-diamond:source',
+        ].sort(),
+      );
+      expect(await page.locator(`${edgeSel('m2')} .plotmarch-edge-line`).evaluate((el) => getComputedStyle(el).strokeDasharray)).toBe('2px, 4px');
+
+      const plain = await page.locator(nodeSel('s')).screenshot();
+      await page.locator(`${nodeSel('s')} .plotmarch-node-text`).click();
+      await page.mouse.move(2, 400);
+      await settle(page, 300);
+      expect(await page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
+      expect((await page.locator(nodeSel('s')).screenshot()).equals(plain)).toBe(true);
+    } finally {
+      await editor.close();
+    }
+  });
+});
