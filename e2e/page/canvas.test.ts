@@ -166,6 +166,24 @@ describe('canvas gestures', () => {
     }
   });
 
+  it('moves the selected nodes by arrow keys: one grid step, four with Shift, snapped', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await page.keyboard.press('ArrowRight');
+      await settle(page, 100);
+      expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 160 });
+      await page.keyboard.press('Shift+ArrowDown');
+      await settle(page, 100);
+      expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 240 });
+      const doc = await editor.saved();
+      expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ position: { x: 120, y: 240 }, dragging: false, selected: true });
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('drags two selected nodes together: only the first in list order lands on the grid', async () => {
     const editor = await open();
     const { page } = editor;
@@ -535,6 +553,16 @@ describe('canvas drawings', () => {
         ].sort(),
       );
       expect(await page.locator(`${edgeSel('m2')} .plotmarch-edge-line`).evaluate((el) => getComputedStyle(el).strokeDasharray)).toBe('2px, 4px');
+
+      // The handle style changes every handle at once: 9 px with the hollow style.
+      const bottom = page.locator(handle('s', 'bottom'));
+      expect(await bottom.evaluate((el) => (el as HTMLElement).offsetWidth)).toBe(12);
+      await page.getByRole('button', { name: 'Hollow Black' }).click();
+      await expect.poll(() => bottom.evaluate((el) => (el as HTMLElement).offsetWidth)).toBe(9);
+      expect(await bottom.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).borderTopColor])).toEqual([
+        'rgb(255, 255, 255)',
+        'rgb(51, 51, 51)',
+      ]);
 
       const plain = await page.locator(nodeSel('s')).screenshot();
       await page.locator(`${nodeSel('s')} .plotmarch-node-text`).click();

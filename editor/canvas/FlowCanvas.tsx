@@ -54,6 +54,7 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
     if (!instance) return null;
     const pending: PendingFit[] = [];
     let frame = 0;
+    let waited = 0;
 
     const allMeasured = () => {
       for (const node of nodesStore.getState().nodeLookup.values()) {
@@ -64,10 +65,13 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
 
     const run = () => {
       frame = 0;
-      if (!allMeasured()) {
+      // A node that is never measured (the canvas hidden, say) must not hold a caller forever:
+      // after about two seconds the fit uses what has been measured.
+      if (!allMeasured() && waited++ < 120) {
         frame = requestAnimationFrame(run);
         return;
       }
+      waited = 0;
       const fits = pending.splice(0);
       const items = [...nodesStore.getState().nodeLookup.values()].map((n) => ({
         position: n.internals.positionAbsolute,

@@ -1,0 +1,70 @@
+import { describe, expect, it } from 'vitest';
+import type { FlowEdge, FlowNode } from '../model/records';
+import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom } from './records';
+
+describe('records as drawn', () => {
+  it('draws a node by its kind and leaves out the colour record and foreign keys', () => {
+    const node: FlowNode = {
+      id: 'n',
+      type: 'diamond',
+      data: { label: 'X', color: '#E11D48' },
+      position: { x: 1, y: 2 },
+      style: { background: '#E11D48', color: '#fff', border: '1px solid #E11D48' },
+      width: 999,
+      hidden: true,
+      measured: { width: 150, height: 48 },
+      selected: true,
+    };
+    expect(drawnNode(node)).toEqual({
+      id: 'n',
+      type: 'default',
+      data: { label: 'X', color: '#E11D48' },
+      position: { x: 1, y: 2 },
+      measured: { width: 150, height: 48 },
+      selected: true,
+    });
+    expect(drawnNode({ id: 'm', position: { x: 0, y: 0 } }).data).toEqual({});
+  });
+
+  it.each<[string, Partial<FlowEdge>, Record<string, unknown>]>([
+    ['no type, data or reconnectable: the default options', {}, { type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' } }],
+    ['own data is kept whole', { data: { lineStyle: 'dashed' } }, { data: { lineStyle: 'dashed' } }],
+    ['not reconnectable', { reconnectable: false }, { reconnectable: false }],
+    ['unknown type draws as default', { type: 'zigzag' }, { type: 'default' }],
+    ['handles as given, empty included', { sourceHandle: '', targetHandle: null }, { sourceHandle: '', targetHandle: null }],
+  ])('connection: %s', (_name, keys, drawn) => {
+    expect(drawnEdge({ id: 'e', source: 'a', target: 'b', ...keys })).toMatchObject(drawn);
+  });
+
+  it('keeps the drawn object of an unchanged record', () => {
+    const map = cachedMapper(drawnNode);
+    const node: FlowNode = { id: 'n', position: { x: 0, y: 0 } };
+    expect(map(node)).toBe(map(node));
+    expect(map({ ...node })).not.toBe(map(node));
+  });
+});
+
+describe('reports from the canvas component', () => {
+  it('keeps select, position, dimensions and remove, in order, with whole-pixel sizes', () => {
+    expect(
+      nodeChangesFrom([
+        { type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48.1 } },
+        { type: 'position', id: 'a', position: { x: 20, y: 40 }, dragging: true },
+        { type: 'add', id: 'z' },
+        { type: 'select', id: 'b', selected: false },
+        { type: 'position', id: 'b' },
+        { type: 'remove', id: 'c' },
+      ]),
+    ).toEqual([
+      { type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } },
+      { type: 'position', id: 'a', position: { x: 20, y: 40 }, dragging: true },
+      { type: 'select', id: 'b', selected: false },
+      { type: 'position', id: 'b' },
+      { type: 'remove', id: 'c' },
+    ]);
+    expect(edgeChangesFrom([{ type: 'select', id: 'e', selected: true }, { type: 'replace', id: 'f' }, { type: 'remove', id: 'g' }])).toEqual([
+      { type: 'select', id: 'e', selected: true },
+      { type: 'remove', id: 'g' },
+    ]);
+  });
+});
