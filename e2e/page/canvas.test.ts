@@ -502,15 +502,19 @@ describe('canvas drawings', () => {
       node('e', 'output', '', 600, 0),
       ...markerKinds.map((_, i) => node(`a${i}`, undefined, `from ${i}`, i * 180, 200)),
       ...markerKinds.map((_, i) => node(`b${i}`, undefined, `to ${i}`, i * 180, 360)),
+      node('u', 'output', 'Below', 0, 110),
     ],
-    edges: markerKinds.map((markerType, i) => ({
-      id: `m${i}`,
-      source: `a${i}`,
-      target: `b${i}`,
-      type: 'editable',
-      data: { markerType, ...(i === 2 ? { lineStyle: 'dotted' } : i === 3 ? { lineStyle: 'dashed' } : {}) },
-      label: markerType,
-    })),
+    edges: [
+      ...markerKinds.map((markerType, i) => ({
+        id: `m${i}`,
+        source: `a${i}`,
+        target: `b${i}`,
+        type: 'editable',
+        data: { markerType, ...(i === 2 ? { lineStyle: 'dotted' } : i === 3 ? { lineStyle: 'dashed' } : {}) },
+        label: markerType,
+      })),
+      { id: 'st', source: 's', target: 'u', type: 'step', data: { markerType: 'filled-arrow', lineStyle: 'dashed' }, label: 'plain' },
+    ],
   };
 
   it('draws each node kind and marker kind; a selected node looks like an unselected one', async () => {
@@ -554,6 +558,18 @@ describe('canvas drawings', () => {
       );
       expect(await page.locator(`${edgeSel('m2')} .plotmarch-edge-line`).evaluate((el) => getComputedStyle(el).strokeDasharray)).toBe('2px, 4px');
 
+      // A plain step drawing straight below: one vertical line, grey, no markers or dashes.
+      const step = page.locator(`${edgeSel('st')} .react-flow__edge-path`);
+      const xs = new Set([...((await step.getAttribute('d')) ?? '').matchAll(/(-?[\d.]+),-?[\d.]+/g)].map((m) => m[1]));
+      expect(xs.size).toBe(1);
+      expect(await step.evaluate((el) => [getComputedStyle(el).stroke, getComputedStyle(el).strokeWidth, getComputedStyle(el).strokeDasharray])).toEqual([
+        'rgb(177, 177, 183)',
+        '1px',
+        'none',
+      ]);
+      expect(await page.locator(`${edgeSel('st')} polygon`).count()).toBe(0);
+      expect(await page.locator(`${edgeSel('st')} .react-flow__edge-text`).textContent()).toBe('plain');
+
       // The handle style changes every handle at once: 9 px with the hollow style.
       const bottom = page.locator(handle('s', 'bottom'));
       expect(await bottom.evaluate((el) => (el as HTMLElement).offsetWidth)).toBe(12);
@@ -570,6 +586,21 @@ describe('canvas drawings', () => {
       await settle(page, 300);
       expect(await page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
       expect((await page.locator(nodeSel('s')).screenshot()).equals(plain)).toBe(true);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('shows the page background through the canvas, dark with a dark colour preference', async () => {
+    const editor = await open();
+    try {
+      await editor.page.emulateMedia({ colorScheme: 'dark' });
+      const colours = await editor.page.evaluate(() => [
+        getComputedStyle(document.documentElement).backgroundColor,
+        getComputedStyle(document.querySelector('.react-flow')!).backgroundColor,
+        getComputedStyle(document.querySelector('.react-flow__background')!).backgroundColor,
+      ]);
+      expect(colours).toEqual(['rgb(22, 23, 29)', 'rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)']);
     } finally {
       await editor.close();
     }
