@@ -1,5 +1,5 @@
 // Starts the real program under the current X display through WebKitWebDriver and drives its web view.
-import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
+import { spawn, spawnSync, execFileSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -34,7 +34,12 @@ export class AppHome {
     XDG_CONFIG_HOME: join(this.dir, 'config'),
   };
   remove() {
-    rmSync(this.dir, { recursive: true, force: true });
+    // The web process may still be writing its caches while it exits.
+    try {
+      rmSync(this.dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch {
+      // Left for the system's temporary-file cleaning.
+    }
   }
 }
 
@@ -119,4 +124,35 @@ async function send(base: string, method: string, path: string, body?: unknown):
 export function windowTitles(): string[] {
   const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
   return [...tree.matchAll(/^\s+0x[0-9a-f]+ "(.*)": \("com\.plotmarch\.app"/gm)].map((m) => m[1]);
+}
+
+/** The file chooser: a visible window of the program titled with the bare product name. */
+export async function dialogWindow(): Promise<string> {
+  for (let i = 0; i < 100; i++) {
+    const found = spawnSync(
+      'xdotool',
+      ['search', '--onlyvisible', '--name', '^Plotmarch$'],
+      { encoding: 'utf8' },
+    );
+    const ids = found.stdout.trim().split('\n').filter(Boolean);
+    if (ids.length > 0) return ids[0];
+    await sleep(100);
+  }
+  throw new Error('no dialog appeared');
+}
+
+/**
+ * Answers the open file chooser: types a path (in a save dialog it replaces the proposed name; in an open
+ * dialog a leading "/" opens the location field) and presses a key.
+ */
+export async function answerDialog(keys: { type?: string; key: string; save?: boolean }) {
+  const id = await dialogWindow();
+  await sleep(300);
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  if (keys.type !== undefined) {
+    if (keys.save !== false) execFileSync('xdotool', ['key', 'ctrl+a']);
+    execFileSync('xdotool', ['type', '--delay', '10', keys.type]);
+    await sleep(200);
+  }
+  execFileSync('xdotool', ['key', keys.key]);
 }

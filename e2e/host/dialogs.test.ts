@@ -1,31 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { AppHome, AppSession } from './app';
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-/** The file chooser: a window of the program other than the main one. */
-async function dialogWindow(): Promise<string> {
-  for (let i = 0; i < 100; i++) {
-    const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
-    const ids = [...tree.matchAll(/(0x[0-9a-f]+) "Plotmarch": \("com\.plotmarch\.app"/g)].map((m) => m[1]);
-    if (ids.length > 0) return ids[0];
-    await sleep(100);
-  }
-  throw new Error('no dialog appeared');
-}
-
-async function answerDialog(keys: { type?: string; key: string }) {
-  const id = await dialogWindow();
-  await sleep(300);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  if (keys.type !== undefined) {
-    execFileSync('xdotool', ['key', 'ctrl+a']);
-    execFileSync('xdotool', ['type', '--delay', '10', keys.type]);
-  }
-  execFileSync('xdotool', ['key', keys.key]);
-}
+import { AppHome, AppSession, answerDialog, dialogWindow } from './app';
 
 describe('file dialogs of the real program', () => {
   const home = new AppHome();
