@@ -153,6 +153,11 @@ describe('editor shell', () => {
       expect(calls[1]!.args).toEqual(calls[0]!.args);
       expect(page.url()).toBe(url);
       expect(dialogs).toEqual([]);
+      // A middle click is the link's own navigation too: no second window, no request.
+      await page.locator(selector).click({ button: 'middle' });
+      await page.waitForTimeout(300);
+      expect(editor!.context.pages()).toHaveLength(1);
+      expect(editor!.calls.filter((c) => c.name === 'open_url')).toHaveLength(2);
     });
   });
 

@@ -172,6 +172,7 @@ function CanvasSettings(p: PropertiesPanelProps) {
         <a
           className="pm-panel-about"
           href={__PRODUCT_URL__}
+          onAuxClick={(e) => e.preventDefault()}
           onClick={(e) => {
             e.preventDefault();
             p.onAbout();

@@ -70,6 +70,7 @@ export function Toolbar({ t, actions }: { t: UiText; actions: ToolbarActions }) 
           <a
             className="pm-toolbar-about"
             href={__PRODUCT_URL__}
+            onAuxClick={(e) => e.preventDefault()}
             onClick={(e) => {
               e.preventDefault();
               actions.about();
