@@ -256,6 +256,8 @@ describe('canvas gestures', () => {
       expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4']);
 
       await page.mouse.click(from.x, from.y);
+      // A click on a handle selects its node too.
+      expect(await page.locator('.react-flow__node.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual(['2']);
       await page.mouse.click(to.x, to.y);
       await settle(page, 150);
       expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4', 'qz-edge__2-4']);

@@ -3,7 +3,7 @@ import { memo, useCallback, useState } from 'react';
 import type { NodeProps } from '@xyflow/react';
 import { nodeColours, nodeText } from '../looks';
 import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
-import { NodeHandles } from './NodeHandles';
+import { NodeHandles, useSelectOnHandleClick } from './NodeHandles';
 
 export const CONDITION_SIZE = { width: 140, height: 80 };
 
@@ -12,11 +12,13 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
   const colours = nodeColours(data);
   const commit = useCallback((text: string) => sendLabelUpdate('node-label-update', id, text), [id]);
   const label = useInPlaceLabel(data.label, commit);
+  const onClick = useSelectOnHandleClick(id);
   return (
     <div
       className="plotmarch-node plotmarch-condition"
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
+      onClick={onClick}
     >
       <svg width={CONDITION_SIZE.width} height={CONDITION_SIZE.height} className="plotmarch-diamond">
         <polygon

@@ -1,5 +1,6 @@
 // The connection points of one node, drawn in the current handle style.
-import { Handle, Position } from '@xyflow/react';
+import { useCallback, type MouseEvent } from 'react';
+import { Handle, Position, useReactFlowStoreApi } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
 import { handleInUse, handleLook, handlesOf, type NodeKind } from '../handles';
 
@@ -30,5 +31,25 @@ export function NodeHandles({ nodeId, kind, hovered }: { nodeId: string; kind: N
         );
       })}
     </>
+  );
+}
+
+/**
+ * A click on one of the node's handles selects the node as a click on the node would. (A press on a
+ * handle never starts the node's drag, which is where the component selects a pressed node.)
+ */
+export function useSelectOnHandleClick(id: string) {
+  const { optionsStore, nodesStore } = useReactFlowStoreApi();
+  return useCallback(
+    (event: MouseEvent) => {
+      if (!(event.target instanceof Element) || !event.target.closest('.react-flow__handle')) return;
+      const state = optionsStore.getState();
+      const node = nodesStore.getState().nodeLookup.get(id);
+      if (!node || !state.elementsSelectable || node.selectable === false) return;
+      if (state.nodesSelectionActive) optionsStore.setState({ nodesSelectionActive: false });
+      if (!node.selected) state.addSelectedNodes([id]);
+      else if (state.multiSelectionActive) state.unselectNodesAndEdges({ nodes: [node], edges: [] });
+    },
+    [id, optionsStore, nodesStore],
   );
 }

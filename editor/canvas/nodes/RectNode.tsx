@@ -4,7 +4,7 @@ import type { NodeProps } from '@xyflow/react';
 import { nodeColours, nodeText } from '../looks';
 import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
 import type { NodeKind } from '../handles';
-import { NodeHandles } from './NodeHandles';
+import { NodeHandles, useSelectOnHandleClick } from './NodeHandles';
 
 type RectKind = Exclude<NodeKind, 'condition'>;
 
@@ -13,11 +13,13 @@ export function RectShape({ id, data, kind }: { id: string; data: Record<string,
   const colours = nodeColours(data);
   const commit = useCallback((text: string) => sendLabelUpdate('node-label-update', id, text), [id]);
   const label = useInPlaceLabel(data.label, commit);
+  const onClick = useSelectOnHandleClick(id);
   return (
     <div
       className="plotmarch-node plotmarch-rect"
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
+      onClick={onClick}
       style={{
         background: colours.fill,
         color: colours.text,
