@@ -195,7 +195,8 @@ describe('editor shell', () => {
   describe('status message', () => {
     it('lives 3 s; a different text restarts the period, the same text does not extend it', async () => {
       const page = await open();
-      await editor!.context.clock.install({ time: new Date(2026, 2, 14, 9, 30, 5) });
+      // Installed a little earlier than the pause, so a slow machine cannot run past the paused time.
+      await editor!.context.clock.install({ time: new Date(2026, 2, 14, 9, 30, 0) });
       await page.clock.pauseAt(new Date(2026, 2, 14, 9, 30, 5));
       const status = page.locator('.pm-status');
       const save = async () => {
