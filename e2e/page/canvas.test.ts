@@ -582,12 +582,41 @@ describe('canvas drawings', () => {
         'rgb(51, 51, 51)',
       ]);
 
+
       const plain = await page.locator(nodeSel('s')).screenshot();
       await page.locator(`${nodeSel('s')} .plotmarch-node-text`).click();
       await page.mouse.move(2, 400);
       await settle(page, 300);
       expect(await page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
       expect((await page.locator(nodeSel('s')).screenshot()).equals(plain)).toBe(true);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('attaches connections at the outer edge of the handles, following the handle style', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      // e1-2 enters Process (100, 150) on its top: 4 px gap plus half the handle's outer diameter.
+      // e1-3 enters the diamond's 140 × 80 box at (400, 150) the same way.
+      const ends = async () =>
+        Promise.all(
+          ['e1-2', 'e1-3'].map(async (id) => {
+            const d = (await page.locator(`${edgeSel(id)} .plotmarch-edge-line`).getAttribute('d')) ?? '';
+            return d.split(' ').at(-1)!.split(',').map((v) => Math.round(Number(v) * 10) / 10);
+          }),
+        );
+      expect(await ends()).toEqual([
+        [175, 140],
+        [470, 140],
+      ]);
+      await page.getByRole('button', { name: 'Hollow Black' }).click();
+      await expect.poll(ends).toEqual([
+        [175, 141.5],
+        [470, 141.5],
+      ]);
     } finally {
       await editor.close();
     }

@@ -7,6 +7,7 @@ import {
   ReactFlow,
   ReactFlowProvider,
   useReactFlowStoreApi,
+  useUpdateNodeInternals,
   type Connection,
   type EdgeChangeset,
   type NodeChangeset,
@@ -199,6 +200,15 @@ function Canvas() {
       store.selectionChanged(selectedNodes, selectedEdges),
     [store],
   );
+
+  // Connections attach at the handles' outer edge, which moves with the handle style: measure again.
+  const updateNodeInternals = useUpdateNodeInternals();
+  const styleSeen = useRef(settings.handleStyle);
+  useEffect(() => {
+    if (styleSeen.current === settings.handleStyle) return;
+    styleSeen.current = settings.handleStyle;
+    updateNodeInternals(store.getSnapshot().nodes.map((n) => n.id));
+  }, [settings.handleStyle, store, updateNodeInternals]);
 
   const fitFromButton = useCallback(() => void viewHandle?.fitView({ padding: 0.1 }), [viewHandle]);
 
