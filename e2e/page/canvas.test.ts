@@ -471,6 +471,13 @@ describe('canvas gestures', () => {
     try {
       await zoomToOne(page);
       const label = page.locator('.plotmarch-edge-label[data-edge-id="e1-3"]');
+      // Dragging on a label pans the canvas.
+      const before = await viewport(page);
+      const grab = await centre(page, '.plotmarch-edge-label[data-edge-id="e1-3"]');
+      await drag(page, grab, { x: grab.x + 30, y: grab.y - 10 });
+      const after = await viewport(page);
+      expect(after.x - before.x).toBeCloseTo(30, 2);
+      expect(after.y - before.y).toBeCloseTo(-10, 2);
       const at = await centre(page, '.plotmarch-edge-label[data-edge-id="e1-3"]');
       await page.mouse.dblclick(at.x, at.y);
       const field = page.locator('.plotmarch-edge-field');
