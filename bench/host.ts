@@ -169,11 +169,19 @@ export class HostBench {
     const memory = new PeakMemory(() => findProgram(binary));
     memory.start();
     const session = await AppSession.start(home, binary);
+    const sessionAt = Date.now();
     try {
       const pid = findProgram(binary);
       if (pid === null) throw new Error(`the started program ${binary} was not found among this run's processes`);
       const ready = await session.runAsync<{ at: number; how: string }>(READY_SCRIPT, mode);
-      const ms = ready.at - processStartEpochMs(pid);
+      const started = processStartEpochMs(pid);
+      const ms = ready.at - started;
+      if (process.env.BENCH_DEBUG) {
+        const detail = await session.run<number[]>(
+          'return [performance.timeOrigin, ...performance.getEntriesByName("plotmarch:ready").map((m) => performance.timeOrigin + m.startTime)]',
+        );
+        this.options.log(`${binary}: ${ready.how} at ${ms.toFixed(0)} ms; page origin ${(detail[0] - started).toFixed(0)} ms, marks ${detail.slice(1).map((m) => (m - started).toFixed(0))}; session ${(sessionAt - started).toFixed(0)} ms`);
+      }
       await sleep(1000);
       memory.stop();
       return { ms, mib: memory.peakKiB / 1024, how: ready.how };
@@ -270,22 +278,38 @@ async function waitFor(session: AppSession, script: string, timeoutMs: number): 
   }
 }
 
-/** Types the path into the program's open dialog (a second window of the program) and confirms. */
+function dialogWindows(): string[] {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  // The dialog is the program's other mapped top-level window; the main one carries the document title.
+  return [...tree.matchAll(/(0x[0-9a-f]+) "([^"]*)": \("com\.plotmarch\.app"/g)]
+    .filter((m) => !m[2].endsWith(' - Plotmarch'))
+    .map((m) => m[1])
+    .filter((id) => {
+      try {
+        return /Map State: IsViewable/.test(execFileSync('xwininfo', ['-id', id], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+      } catch {
+        return false; // gone meanwhile
+      }
+    });
+}
+
+/** Types the path into the program's open dialog and confirms until the dialog has gone. */
 async function answerOpenDialog(path: string): Promise<void> {
-  for (let i = 0; i < 100; i++) {
-    const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
-    const ids = [...tree.matchAll(/(0x[0-9a-f]+) "([^"]*)": \("com\.plotmarch\.app"/g)]
-      .filter((m) => !m[2].endsWith(' - Plotmarch'))
-      .map((m) => m[1]);
-    if (ids.length > 0) {
-      await sleep(300);
-      execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-      execFileSync('xdotool', ['key', 'ctrl+l']);
-      execFileSync('xdotool', ['type', '--delay', '5', path]);
-      execFileSync('xdotool', ['key', 'Return']);
-      return;
-    }
-    await sleep(100);
+  for (let i = 0; i < 100 && dialogWindows().length === 0; i++) await sleep(100);
+  const [id] = dialogWindows();
+  if (!id) throw new Error('the open dialog did not appear');
+  await sleep(500);
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  // The location field, emptied first: it may hold text the chooser put there itself.
+  execFileSync('xdotool', ['key', 'ctrl+l']);
+  await sleep(300);
+  execFileSync('xdotool', ['key', 'ctrl+a']);
+  execFileSync('xdotool', ['type', '--delay', '10', path]);
+  // The first Return may only take the completion the location field offers.
+  for (let i = 0; i < 5 && dialogWindows().length > 0; i++) {
+    await sleep(400);
+    execFileSync('xdotool', ['key', 'Return']);
+    await sleep(600);
   }
-  throw new Error('the open dialog did not appear');
+  if (dialogWindows().length > 0) throw new Error('the open dialog did not take the path');
 }

@@ -133,6 +133,7 @@ export class PageBench {
           await page.close();
           return ms;
         },
+        count === counts[0],
       );
       this.options.emit(figureOf(`open-${count}`, 'ms', result));
     }
@@ -165,7 +166,7 @@ export class PageBench {
       // Each pair gets a fresh page, so the layout always has positions to change.
       const times = { subject: [] as number[], baseline: [] as number[], ratios: [] as number[] };
       const tasks = { subject: [] as number[], baseline: [] as number[], ratios: [] as number[] };
-      for (let i = -1; i < this.options.pairs; i++) {
+      for (let i = count === counts[0] ? -1 : 0; i < this.options.pairs; i++) {
         const { editor } = await this.editorWith(count);
         const page = editor.page;
         await page.addScriptTag({ path: ELK_SCRIPT });
@@ -206,18 +207,22 @@ export class PageBench {
       const { editor } = await this.editorWith(count, host);
       const page = editor.page;
       await page.addScriptTag({ path: HTML_TO_IMAGE_SCRIPT });
-      for (const [format, button, command] of [
-        ['png', '.pm-action-png', 'save_binary_file'],
-        ['svg', '.pm-action-svg', 'save_text_file'],
-      ] as const) {
-        this.options.log(`export ${format} ${count}`);
-        const result = await alternate(
-          this.options.pairs,
-          () => timeEditorExport(page, button, command),
-          () => timeDomCloningRender(page),
-        );
-        this.options.emit(figureOf(`export-${format}-${count}`, 'ms', result));
-      }
+      // Both exports are timed against the same DOM-cloning render, one render per pair.
+      this.options.log(`export ${count}`);
+      const result = await alternateMany(
+        this.options.pairs,
+        async () => ({
+          png: await timeEditorExport(page, '.pm-action-png', 'save_binary_file'),
+          svg: await timeEditorExport(page, '.pm-action-svg', 'save_text_file'),
+        }),
+        async () => {
+          const ms = await timeDomCloningRender(page);
+          return { png: ms, svg: ms };
+        },
+        count === counts[0],
+      );
+      this.options.emit(figureOf(`export-png-${count}`, 'ms', result.png));
+      this.options.emit(figureOf(`export-svg-${count}`, 'ms', result.svg));
       await editor.close();
     }
   }
