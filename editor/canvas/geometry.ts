@@ -14,8 +14,6 @@ export const SIDE_VECTOR: Record<Side, Point> = {
   bottom: { x: 0, y: 1 },
 };
 
-export const OPPOSITE_SIDE: Record<Side, Side> = { top: 'bottom', bottom: 'top', left: 'right', right: 'left' };
-
 /** Reach of a control point: half the distance ahead of the side, a loop of 6.25·√d behind it. */
 export function controlReach(d: number): number {
   return d >= 0 ? d / 2 : 0.25 * 25 * Math.sqrt(-d);
