@@ -629,6 +629,41 @@ describe('canvas drawings', () => {
     }
   });
 
+  it('draws unknown kinds as process steps and skips undrawable connections, silently', async () => {
+    const messages: string[] = [];
+    const odd: Doc = {
+      nodes: [
+        { id: 'a', type: 'hexagon', data: { label: '' }, position: { x: 0, y: 0 }, style: { background: '#E11D48' } },
+        { id: 'b', data: { label: 'B' }, position: { x: 0, y: 150 } },
+      ],
+      edges: [
+        { id: 'ok', source: 'a', target: 'b', type: 'wiggly', sourceHandle: '' },
+        { id: 'lost', source: 'nowhere', target: 'b', targetHandle: 'right-in' },
+        { id: 'badhandle', source: 'b', sourceHandle: 'left-in', target: 'a', targetHandle: 'left-in' },
+      ],
+    };
+    const editor = await open({ doc: odd });
+    const { page } = editor;
+    try {
+      page.on('console', (m) => messages.push(m.text()));
+      await page.locator('.react-flow__controls-fitview').click();
+      await settle(page, 300);
+      expect(await page.locator(`${nodeSel('a')} .plotmarch-handle`).count()).toBe(6);
+      expect(await page.locator(`${nodeSel('a')} .plotmarch-node-text`).textContent()).toBe('Node');
+      // The record's style (the last fill chosen) does not colour the drawing.
+      expect(await page.locator(`${nodeSel('a')} .plotmarch-rect`).evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(255, 255, 255)');
+      expect(await edgeIds(page)).toEqual(['ok']);
+      expect(await page.locator(`${edgeSel('ok')} .plotmarch-standard-line`).count()).toBe(1);
+      // A "" source handle draws from the bottom but is not in use: hidden while the pointer is away.
+      expect(await page.locator(handle('a', 'bottom')).evaluate((el) => getComputedStyle(el).opacity)).toBe('0');
+      const doc = await editor.saved();
+      expect(doc.edges.map((e) => e.id)).toEqual(['ok', 'lost', 'badhandle']);
+      expect(messages).toEqual([]);
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('shows the page background through the canvas, dark with a dark colour preference', async () => {
     const editor = await open();
     try {
