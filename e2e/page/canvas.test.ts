@@ -422,6 +422,13 @@ describe('canvas gestures', () => {
       await page.locator('.react-flow__controls-interactive').click();
       await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
       expect(await page.locator(`${nodeSel('2')}.selected`).count()).toBe(1);
+
+      // What was selected before locking stays selected, and Delete still removes it.
+      await page.locator('.react-flow__controls-interactive').click();
+      expect(await page.locator(`${nodeSel('2')}.selected`).count()).toBe(1);
+      await page.keyboard.press('Delete');
+      await settle(page, 150);
+      expect(await page.locator(nodeSel('2')).count()).toBe(0);
     } finally {
       await editor.close();
     }
