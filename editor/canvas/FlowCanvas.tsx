@@ -24,6 +24,7 @@ import { EndNode } from './nodes/EndNode';
 import { ProcessNode } from './nodes/RectNode';
 import { StartNode } from './nodes/StartNode';
 import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, type DrawnEdge, type DrawnNode } from './records';
+import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
 import { RubberBand } from './RubberBand';
 import { areaSize, fitViewport, MAX_ZOOM, measuredBounds, MIN_ZOOM } from './viewport';
@@ -121,7 +122,7 @@ function Canvas() {
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
   const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
-  const shared = useMemo(() => ({ handleStyle: settings.handleStyle, edges }), [settings.handleStyle, edges]);
+  const shared = useMemo(() => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }), [settings.handleStyle, edges]);
 
   // Hand the editor its view operations, and fit the start-up diagram once it is measured.
   const fittedOnce = useRef(false);

@@ -1,12 +1,12 @@
-// Canvas-wide values the node shapes read: the handle style and the whole connection list.
+// Canvas-wide values the node shapes read: the handle style and what the connection list uses.
 import { createContext, useContext } from 'react';
-import type { EdgeEnds } from './handles';
 
 export interface CanvasShared {
   handleStyle: string;
-  edges: readonly EdgeEnds[];
+  /** The handles in use by any connection of the list (`usedHandles`). */
+  used: ReadonlySet<string>;
 }
 
-export const CanvasSharedContext = createContext<CanvasShared>({ handleStyle: 'solid-black', edges: [] });
+export const CanvasSharedContext = createContext<CanvasShared>({ handleStyle: 'solid-black', used: new Set() });
 
 export const useCanvasShared = () => useContext(CanvasSharedContext);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Side } from './geometry';
-import { attachPoint, findHandle, handleInUse, handleLook, handlesOf, nodeKind } from './handles';
+import { attachPoint, findHandle, handleInUse, usedHandles, usedKey, handleLook, handlesOf, nodeKind } from './handles';
 
 describe('handles', () => {
   it.each([
@@ -62,8 +62,10 @@ describe('handles', () => {
       ['d', 'left-in', 'target', true],
       ['d', null, 'target', false],
     ];
+    const set = usedHandles(edges);
     for (const [node, id, role, used] of cases) {
       expect(handleInUse(edges, node, { id, role }), `${node} ${id} ${role}`).toBe(used);
+      expect(set.has(usedKey(node, role, id)), `set: ${node} ${id} ${role}`).toBe(used);
     }
   });
 

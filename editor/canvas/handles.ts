@@ -115,3 +115,19 @@ export function findHandle(kind: NodeKind, role: HandleRole, name: string | null
   if (name === undefined || name === null || name === '') return candidates[0] ?? null;
   return candidates.find((h) => h.id === name) ?? null;
 }
+
+/** Every handle the connections use, as keys for `handleKey`; one pass over the list for all nodes. */
+export function usedHandles(edges: readonly EdgeEnds[]): Set<string> {
+  const used = new Set<string>();
+  const name = (h: string | null | undefined) => (h === undefined || h === null ? null : h);
+  for (const edge of edges) {
+    used.add(usedKey(edge.source, 'source', name(edge.sourceHandle)));
+    used.add(usedKey(edge.target, 'target', name(edge.targetHandle)));
+  }
+  return used;
+}
+
+/** The key of a handle in `usedHandles`; "" stays distinct from the handle without id. */
+export function usedKey(nodeId: string, role: HandleRole, id: string | null): string {
+  return JSON.stringify([nodeId, role, id]);
+}

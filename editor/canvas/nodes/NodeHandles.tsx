@@ -2,17 +2,17 @@
 import { useCallback, type MouseEvent } from 'react';
 import { Handle, Position, useReactFlowStoreApi } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
-import { handleInUse, handleLook, handlesOf, type NodeKind } from '../handles';
+import { handleLook, handlesOf, usedKey, type NodeKind } from '../handles';
 
 const POSITION = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right } as const;
 
 export function NodeHandles({ nodeId, kind, hovered }: { nodeId: string; kind: NodeKind; hovered: boolean }) {
-  const { handleStyle, edges } = useCanvasShared();
+  const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
   return (
     <>
       {handlesOf(kind).map((handle) => {
-        const visible = hovered || handleInUse(edges, nodeId, handle);
+        const visible = hovered || used.has(usedKey(nodeId, handle.role, handle.id));
         return (
           <Handle
             key={`${handle.role}-${handle.side}`}
