@@ -3,13 +3,13 @@ import type { Point, Side } from './geometry';
 
 export type HandleRole = 'source' | 'target';
 
-export interface HandleSpec {
+export interface HandleDef {
   id: string | null;
   role: HandleRole;
   side: Side;
 }
 
-const SIX: readonly HandleSpec[] = [
+const SIX: readonly HandleDef[] = [
   { id: null, role: 'target', side: 'top' },
   { id: null, role: 'source', side: 'bottom' },
   { id: 'left-in', role: 'target', side: 'left' },
@@ -28,7 +28,7 @@ export function nodeKind(type: unknown): NodeKind {
 }
 
 /** Handles in drawing order; later ones lie on top. */
-export function handlesOf(kind: NodeKind): readonly HandleSpec[] {
+export function handlesOf(kind: NodeKind): readonly HandleDef[] {
   switch (kind) {
     case 'input':
       return [{ id: null, role: 'source', side: 'bottom' }];
@@ -100,7 +100,7 @@ export interface EdgeEnds {
 }
 
 /** Whether a connection uses the handle; absent or null names the handle without id, "" names none. */
-export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: Pick<HandleSpec, 'id' | 'role'>): boolean {
+export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: Pick<HandleDef, 'id' | 'role'>): boolean {
   return edges.some((edge) => {
     const node = handle.role === 'source' ? edge.source : edge.target;
     if (node !== nodeId) return false;
@@ -110,7 +110,7 @@ export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: 
 }
 
 /** The handle a connection end names: a named one must exist, otherwise the first of that role. */
-export function findHandle(kind: NodeKind, role: HandleRole, name: string | null | undefined): HandleSpec | null {
+export function findHandle(kind: NodeKind, role: HandleRole, name: string | null | undefined): HandleDef | null {
   const candidates = handlesOf(kind).filter((h) => h.role === role);
   if (name === undefined || name === null || name === '') return candidates[0] ?? null;
   return candidates.find((h) => h.id === name) ?? null;

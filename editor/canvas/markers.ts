@@ -3,7 +3,7 @@ import type { Point, Side } from './geometry';
 
 export type MarkerShape = 'open-arrow' | 'filled-arrow' | 'hollow-triangle' | 'hollow-diamond' | 'filled-diamond';
 
-export interface MarkerSpec {
+export interface MarkerDef {
   points: Point[];
   fill: 'none' | 'stroke' | 'white';
   strokeWidth: number;
@@ -23,7 +23,7 @@ const DIAMOND = [
   { x: 0, y: 5 },
 ];
 
-export const MARKER_SHAPES: Record<MarkerShape, MarkerSpec> = {
+export const MARKER_SHAPES: Record<MarkerShape, MarkerDef> = {
   'open-arrow': { points: ARROW, fill: 'none', strokeWidth: 1.5, inset: 0 },
   'filled-arrow': { points: ARROW, fill: 'stroke', strokeWidth: 1, inset: 0 },
   'hollow-triangle': {
@@ -71,15 +71,15 @@ export function markerAngle(side: Side, end: 'source' | 'target'): number {
 
 /** The marker's polygon in canvas coordinates for the end point `end` on side `side`. */
 export function markerPolygon(shape: MarkerShape, end: Point, side: Side, which: 'source' | 'target'): Point[] {
-  const spec = MARKER_SHAPES[shape];
+  const def = MARKER_SHAPES[shape];
   const radians = (markerAngle(side, which) * Math.PI) / 180;
   const cos = Math.round(Math.cos(radians));
   const sin = Math.round(Math.sin(radians));
   // "Away from the node" is the direction the handle's side faces.
   const away = { top: { x: 0, y: -1 }, bottom: { x: 0, y: 1 }, left: { x: -1, y: 0 }, right: { x: 1, y: 0 } }[side];
-  const anchor = { x: end.x + away.x * spec.inset, y: end.y + away.y * spec.inset };
+  const anchor = { x: end.x + away.x * def.inset, y: end.y + away.y * def.inset };
   // `+ 0` turns a negative zero into a plain one.
-  return spec.points.map((p) => ({ x: anchor.x + p.x * cos - p.y * sin + 0, y: anchor.y + p.x * sin + p.y * cos + 0 }));
+  return def.points.map((p) => ({ x: anchor.x + p.x * cos - p.y * sin + 0, y: anchor.y + p.x * sin + p.y * cos + 0 }));
 }
 
 export function polygonPoints(points: Point[]): string {

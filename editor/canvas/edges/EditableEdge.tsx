@@ -7,15 +7,15 @@ import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints, type MarkerSha
 import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
 
 function Marker({ shape, end, side, which, colour }: { shape: MarkerShape; end: { x: number; y: number }; side: Side; which: 'source' | 'target'; colour: string }) {
-  const spec = MARKER_SHAPES[shape];
+  const def = MARKER_SHAPES[shape];
   return (
     <polygon
       className={`plotmarch-marker plotmarch-marker-${which}`}
       data-shape={shape}
       points={polygonPoints(markerPolygon(shape, end, side, which))}
-      fill={spec.fill === 'none' ? 'none' : spec.fill === 'white' ? '#fff' : colour}
+      fill={def.fill === 'none' ? 'none' : def.fill === 'white' ? '#fff' : colour}
       stroke={colour}
-      strokeWidth={spec.strokeWidth}
+      strokeWidth={def.strokeWidth}
       strokeLinejoin="round"
     />
   );
