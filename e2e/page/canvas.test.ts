@@ -210,6 +210,7 @@ describe('canvas gestures', () => {
     ['outgoing to outgoing is refused', ['2', 'bottom'], ['3', 'bottom'], 0, null],
     ['a drag onto a side ends at its incoming handle', ['2', 'bottom'], ['3', 'left'], 0, 'qz-edge__2-3left-in'],
     ['a drag from a side starts at its outgoing handle', ['3', 'left'], ['4', 'top'], 0, 'qz-edge__3left-out-4'],
+    ['a node may connect to itself', ['2', 'bottom'], ['2', 'top'], 0, 'qz-edge__2-2'],
   ];
 
   it.each(connections)('drawing by drag: %s', async (_name, [fromNode, fromSide], [toNode, toSide], offset, made) => {
@@ -494,8 +495,19 @@ describe('canvas gestures', () => {
       await page.keyboard.type('yes');
       await page.keyboard.press('Enter');
       await expect.poll(() => label.textContent()).toBe('yes');
-      const doc = await editor.saved();
+      let doc = await editor.saved();
       expect(doc.edges.find((e) => e.id === 'e1-3')?.label).toBe('yes');
+
+      // Emptied, the label leaves an invisible 20 × 12 box that still opens the editor.
+      await page.mouse.dblclick(at.x, at.y);
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => label.evaluate((el) => [(el as HTMLElement).offsetWidth, (el as HTMLElement).offsetHeight])).toEqual([20, 12]);
+      doc = await editor.saved();
+      expect(doc.edges.find((e) => e.id === 'e1-3')?.label).toBe('');
+      const empty = await centre(page, '.plotmarch-edge-label[data-edge-id="e1-3"]');
+      await page.mouse.dblclick(empty.x, empty.y);
+      await expect.poll(() => field.inputValue()).toBe('');
     } finally {
       await editor.close();
     }
