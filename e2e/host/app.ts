@@ -142,16 +142,19 @@ export async function dialogWindow(): Promise<string> {
 }
 
 /**
- * Answers the open file chooser: types a path (in a save dialog it replaces the proposed name; in an open
- * dialog a leading "/" opens the location field) and presses a key.
+ * Answers the open file chooser: types a path (replacing the proposed name or whatever the location field
+ * holds) and presses a key.
  */
 export async function answerDialog(keys: { type?: string; key: string; save?: boolean }) {
   const id = await dialogWindow();
   await sleep(300);
   execFileSync('xdotool', ['windowfocus', '--sync', id]);
   if (keys.type !== undefined) {
-    if (keys.save !== false) execFileSync('xdotool', ['key', 'ctrl+a']);
-    execFileSync('xdotool', ['type', '--delay', '10', keys.type]);
+    // The save dialog's name field takes a whole path; the open dialog needs its location field first.
+    execFileSync('xdotool', ['key', keys.save === false ? 'ctrl+l' : 'ctrl+a']);
+    await sleep(300);
+    if (keys.save === false) execFileSync('xdotool', ['key', 'ctrl+a']);
+    execFileSync('xdotool', ['type', '--delay', '15', keys.type]);
     await sleep(200);
   }
   execFileSync('xdotool', ['key', keys.key]);
