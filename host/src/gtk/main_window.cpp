@@ -1,5 +1,8 @@
 #include "gtk/main_window.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,6 +48,23 @@ bool startsWith(const char* text, const std::string& prefix) {
 
 std::string userDir(const char* base) { return std::string(base) + "/" + AppIdentity::kIdentifier; }
 
+// Without a GPU render node, GL compositing runs on the software rasteriser, which makes the
+// first frames seconds late and every later one slow; drawing without it is much faster there.
+bool hasGpuRenderNode() {
+    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    if (!dir) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(dir)) {
+        if (g_str_has_prefix(name, "renderD")) {
+            const std::string path = std::string("/dev/dri/") + name;
+            found = g_access(path.c_str(), R_OK | W_OK) == 0;
+            if (found) break;
+        }
+    }
+    g_dir_close(dir);
+    return found;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const CommandTable& commands, UrlOpener& opener) : commands_(commands), opener_(opener) {
@@ -88,6 +108,9 @@ MainWindow::MainWindow(const CommandTable& commands, UrlOpener& opener) : comman
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_ ? TRUE : FALSE);
+    if (!hasGpuRenderNode()) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::onDecidePolicy), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&MainWindow::onScriptDialog), this);
