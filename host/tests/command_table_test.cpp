@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"save_image_dialog", R"({"extensions":["svg"]})",
                 "invalid args `defaultName` for command `save_image_dialog`: command save_image_dialog missing "
                 "required key defaultName"},
-        ArgCase{"open_url", "{}", "invalid args `url` for command `open_url`: command open_url missing required key url"},
+        ArgCase{"open_url", "{}",
+                "invalid args `url` for command `open_url`: command open_url missing required key url"},
         ArgCase{"save_binary_file", R"({"path":"x","base64Data":[]})",
                 "invalid args `base64Data` for command `save_binary_file`: [json.exception.type_error.302] type "
                 "must be string, but is array"}));

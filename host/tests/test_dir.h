@@ -1,12 +1,12 @@
 #pragma once
 // A fresh folder per test, removed afterwards.
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <stdlib.h>
 
 namespace plotmarch::testing {
 

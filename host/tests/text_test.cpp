@@ -12,14 +12,8 @@ TEST(Base64, DecodesTheStandardAlphabetWithOrWithoutPadding) {
         const char* text;
         std::string bytes;
     } cases[] = {
-        {"", ""},
-        {"QQ==", "A"},
-        {"QQ", "A"},
-        {"QUI=", "AB"},
-        {"QUI", "AB"},
-        {"QUJD", "ABC"},
-        {"+/8=", "\xfb\xff"},
-        {"AAEC/w==", std::string("\x00\x01\x02\xff", 4)},
+        {"", ""},      {"QQ==", "A"},   {"QQ", "A"},          {"QUI=", "AB"},
+        {"QUI", "AB"}, {"QUJD", "ABC"}, {"+/8=", "\xfb\xff"}, {"AAEC/w==", std::string("\x00\x01\x02\xff", 4)},
         {"Q", ""},  // a lone character carries fewer than 8 bits
     };
     for (const auto& c : cases) {
@@ -45,7 +39,8 @@ TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
 TEST(Utf8, AcceptsOnlyWellFormedText) {
     EXPECT_TRUE(isValidUtf8(""));
     EXPECT_TRUE(isValidUtf8("plain \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"));
-    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF", "\x80"}) {
+    for (const char* bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF", "\x80"}) {
         EXPECT_FALSE(isValidUtf8(bad)) << bad;
     }
 }

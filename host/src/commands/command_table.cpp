@@ -40,9 +40,7 @@ CommandHandler decoding(const std::string& command, std::function<void(const Jso
 
 const FileFilter kDocumentFilter{"Plotmarch", {"pmarch"}};
 
-void answerPath(Responder respond, std::optional<std::string> path) {
-    respond(path ? Json(*path) : Json(nullptr));
-}
+void answerPath(Responder respond, std::optional<std::string> path) { respond(path ? Json(*path) : Json(nullptr)); }
 
 CommandAnswer writeText(const std::string& path, const std::string& text, const std::string& prefix) {
     if (auto error = replaceFile(path, text)) return CommandError{prefix + error->description};
@@ -74,77 +72,78 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener) {
     CommandTable table;
 
     table.add("save_flowchart", decoding("save_flowchart", [](const Json& args, Responder& respond) {
-        const auto path = argument<std::string>(args, "save_flowchart", "path");
-        const auto data = argument<std::string>(args, "save_flowchart", "data");
-        respond(writeText(path, data, "Failed to save: "));
-    }));
+                  const auto path = argument<std::string>(args, "save_flowchart", "path");
+                  const auto data = argument<std::string>(args, "save_flowchart", "data");
+                  respond(writeText(path, data, "Failed to save: "));
+              }));
 
     table.add("load_flowchart", decoding("load_flowchart", [](const Json& args, Responder& respond) {
-        const auto path = argument<std::string>(args, "load_flowchart", "path");
-        ReadResult read = readWholeFile(path);
-        if (read.error) {
-            respond(CommandError{"Failed to load: " + *read.error});
-        } else if (!isValidUtf8(read.bytes)) {
-            respond(CommandError{std::string("Failed to load: ") + kInvalidUtf8});
-        } else {
-            respond(Json(std::move(read.bytes)));
-        }
-    }));
+                  const auto path = argument<std::string>(args, "load_flowchart", "path");
+                  ReadResult read = readWholeFile(path);
+                  if (read.error) {
+                      respond(CommandError{"Failed to load: " + *read.error});
+                  } else if (!isValidUtf8(read.bytes)) {
+                      respond(CommandError{std::string("Failed to load: ") + kInvalidUtf8});
+                  } else {
+                      respond(Json(std::move(read.bytes)));
+                  }
+              }));
 
     table.add("save_file_dialog", decoding("save_file_dialog", [&dialogs](const Json& args, Responder& respond) {
-        const auto name = argument<std::string>(args, "save_file_dialog", "defaultName");
-        dialogs.show({DialogKind::Save, kDocumentFilter, name},
-                     [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
-    }));
+                  const auto name = argument<std::string>(args, "save_file_dialog", "defaultName");
+                  dialogs.show({DialogKind::Save, kDocumentFilter, name},
+                               [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+              }));
 
     table.add("open_file_dialog", decoding("open_file_dialog", [&dialogs](const Json&, Responder& respond) {
-        dialogs.show({DialogKind::Open, kDocumentFilter, std::nullopt},
-                     [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
-    }));
+                  dialogs.show({DialogKind::Open, kDocumentFilter, std::nullopt},
+                               [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+              }));
 
     table.add("save_image_dialog", decoding("save_image_dialog", [&dialogs](const Json& args, Responder& respond) {
-        const auto name = argument<std::string>(args, "save_image_dialog", "defaultName");
-        const auto filterName = argument<std::string>(args, "save_image_dialog", "filterName");
-        const auto extensions = argument<std::vector<std::string>>(args, "save_image_dialog", "extensions");
-        dialogs.show({DialogKind::Save, {filterName, extensions}, name},
-                     [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
-    }));
+                  const auto name = argument<std::string>(args, "save_image_dialog", "defaultName");
+                  const auto filterName = argument<std::string>(args, "save_image_dialog", "filterName");
+                  const auto extensions = argument<std::vector<std::string>>(args, "save_image_dialog", "extensions");
+                  dialogs.show({DialogKind::Save, {filterName, extensions}, name},
+                               [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+              }));
 
-    table.add("save_binary_file", decoding("save_binary_file", [](const Json& args, Responder& respond) {
-        const auto path = argument<std::string>(args, "save_binary_file", "path");
-        const auto data = argument<std::string>(args, "save_binary_file", "base64Data");
-        const Base64Result decoded = decodeBase64(data);
-        if (decoded.badPosition) {
-            respond(CommandError{"Failed to write file: invalid Base64 data at position " +
-                                 std::to_string(*decoded.badPosition)});
-            return;
-        }
-        const std::string_view bytes(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
-        if (auto error = replaceFile(path, bytes)) {
-            const char* prefix =
-                error->stage == FileError::Stage::Create ? "Failed to create file: " : "Failed to write file: ";
-            respond(CommandError{prefix + error->description});
-        } else {
-            respond(Json(nullptr));
-        }
-    }));
+    table.add(
+        "save_binary_file", decoding("save_binary_file", [](const Json& args, Responder& respond) {
+            const auto path = argument<std::string>(args, "save_binary_file", "path");
+            const auto data = argument<std::string>(args, "save_binary_file", "base64Data");
+            const Base64Result decoded = decodeBase64(data);
+            if (decoded.badPosition) {
+                respond(CommandError{"Failed to write file: invalid Base64 data at position " +
+                                     std::to_string(*decoded.badPosition)});
+                return;
+            }
+            const std::string_view bytes(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
+            if (auto error = replaceFile(path, bytes)) {
+                const char* prefix =
+                    error->stage == FileError::Stage::Create ? "Failed to create file: " : "Failed to write file: ";
+                respond(CommandError{prefix + error->description});
+            } else {
+                respond(Json(nullptr));
+            }
+        }));
 
     table.add("save_text_file", decoding("save_text_file", [](const Json& args, Responder& respond) {
-        const auto path = argument<std::string>(args, "save_text_file", "path");
-        const auto content = argument<std::string>(args, "save_text_file", "content");
-        respond(writeText(path, content, "Failed to write file: "));
-    }));
+                  const auto path = argument<std::string>(args, "save_text_file", "path");
+                  const auto content = argument<std::string>(args, "save_text_file", "content");
+                  respond(writeText(path, content, "Failed to write file: "));
+              }));
 
     table.add("open_url", decoding("open_url", [&opener](const Json& args, Responder& respond) {
-        const auto url = argument<std::string>(args, "open_url", "url");
-        if (auto refused = refuseNonWebAddress(url)) {
-            respond(CommandError{"Failed to open URL: " + *refused});
-        } else if (auto error = opener.open(url)) {
-            respond(CommandError{"Failed to open URL: " + *error});
-        } else {
-            respond(Json(nullptr));
-        }
-    }));
+                  const auto url = argument<std::string>(args, "open_url", "url");
+                  if (auto refused = refuseNonWebAddress(url)) {
+                      respond(CommandError{"Failed to open URL: " + *refused});
+                  } else if (auto error = opener.open(url)) {
+                      respond(CommandError{"Failed to open URL: " + *error});
+                  } else {
+                      respond(Json(nullptr));
+                  }
+              }));
 
     return table;
 }

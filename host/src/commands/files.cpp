@@ -1,11 +1,12 @@
 #include "commands/files.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include "commands/os_error.h"

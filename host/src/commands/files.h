@@ -1,11 +1,12 @@
 #pragma once
 // File access of the host commands: whole-file reads and crash-safe replacement of a file.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace plotmarch {
 

@@ -28,10 +28,11 @@ bool hasExtension(const std::string& path) {
 // result may name another existing file, so ask about that one here.
 bool confirmReplace(const std::string& path) {
     GCharPtr display(g_filename_display_basename(path.c_str()));
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "A file named \u201c%s\u201d already exists. Do you want to replace it?",
-                                               display.get());
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                               "A file named \u201c%s\u201d already exists. Do you want to replace it?", display.get());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
+                           nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
@@ -83,7 +84,8 @@ void openChooser(std::unique_ptr<PendingDialog> pending) {
 
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-        if (request.proposedName) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.proposedName->c_str());
+        if (request.proposedName)
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.proposedName->c_str());
     }
     // Not modal and without a parent: the main window stays usable while the dialog is open.
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), FALSE);

@@ -2,6 +2,7 @@
 // Owning holders for GLib and GObject handles.
 
 #include <glib-object.h>
+
 #include <memory>
 
 namespace plotmarch {

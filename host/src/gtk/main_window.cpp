@@ -74,9 +74,9 @@ MainWindow::MainWindow(const CommandTable& commands, UrlOpener& opener) : comman
     // Storage lives under the product's identifier, so IndexedDB survives restarts and renames.
     const std::string dataDir = userDir(g_get_user_data_dir());
     const std::string cacheDir = userDir(g_get_user_cache_dir());
-    GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.c_str(), "base-cache-directory",
-        cacheDir.c_str(), nullptr)));
+    GObjectPtr<WebKitWebsiteDataManager> data(
+        WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                 dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr)));
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
     webkit_web_context_register_uri_scheme(context_.get(), kScheme, &MainWindow::onSchemeRequest, this, nullptr);
@@ -92,9 +92,8 @@ MainWindow::MainWindow(const CommandTable& commands, UrlOpener& opener) : comman
     content_.reset(webkit_user_content_manager_new());
     const std::string allow = ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
-    WebKitUserScript* bridge =
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    WebKitUserScript* bridge = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
     webkit_user_content_manager_add_script(content_.get(), bridge);
     webkit_user_script_unref(bridge);
     g_signal_connect(content_.get(), "script-message-with-reply-received::plotmarch",
@@ -149,12 +148,11 @@ void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     }
     const auto size = static_cast<gint64>(file->bytes.size());
     auto* owned = new std::string(std::move(file->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), size));
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_content_type(response.get(), file->contentType.c_str());
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     // The MIME type alone does not show up as a header in fetch() answers.
