@@ -94,7 +94,9 @@ export class PageBench {
     const { page } = editor;
     await page.evaluate(() => window.benchProbe.whenDrawn(4, 30_000));
     await page.evaluate((n) => void (window.benchPending = window.benchProbe.whenDrawn(n)), count);
-    await page.click('.pm-action-open', { timeout: 10_000 });
+    // Clicked from inside the page: the click itself is not timed, and the page is busy right after it.
+    await page.waitForSelector('.pm-action-open', { timeout: 10_000 });
+    await page.evaluate(() => document.querySelector<HTMLButtonElement>('.pm-action-open')!.click());
     const drawnAt = (await page.evaluate(() => window.benchPending)) as number;
     const answeredAt = await page.evaluate(() => window.benchProbe.hostAnswers.find((a) => a.name === 'load_flowchart')!.at);
     return { editor, ms: drawnAt - answeredAt };
