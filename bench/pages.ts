@@ -238,13 +238,13 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
     const canvas = document.querySelector('.react-flow')!.getBoundingClientRect();
     const aimX = canvas.left + canvas.width / 2 - radius;
     const aimY = canvas.top + canvas.height / 2;
-    let best: { x: number; y: number; d: number } | null = null;
-    for (const el of document.querySelectorAll('.react-flow__node')) {
+    let best: { x: number; y: number; d: number; id: string; transform: string } | null = null;
+    for (const el of document.querySelectorAll<HTMLElement>('.react-flow__node')) {
       const r = el.getBoundingClientRect();
       const x = r.left + r.width / 2;
       const y = r.top + r.height / 2;
       const d = Math.hypot(x - aimX, y - aimY);
-      if (!best || d < best.d) best = { x, y, d };
+      if (!best || d < best.d) best = { x, y, d, id: el.dataset.id!, transform: el.style.transform };
     }
     if (!best) throw new Error('no node to drag');
     return best;
@@ -256,6 +256,15 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
     const a = Math.PI - (2 * Math.PI * i) / STEPS;
     await page.mouse.move(start.x + RADIUS + RADIUS * Math.cos(a), start.y - RADIUS * Math.sin(a));
     await page.evaluate(() => window.benchProbe.frame());
+    if (i === STEPS / 2) {
+      // Halfway round, the node must have followed: a press that started a connection or a pan
+      // instead would time the wrong gesture.
+      const moved = await page.evaluate(
+        ({ id, transform }) => document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)?.style.transform !== transform,
+        start,
+      );
+      if (!moved) throw new Error('the dragged node did not move');
+    }
   }
   await page.mouse.up();
   const stamps = await page.evaluate(async () => ((await window.benchPending) as () => number[])());
