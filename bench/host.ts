@@ -99,24 +99,24 @@ class PeakMemory {
 }
 
 // Finishes with the wall-clock time at which the page was ready: its `plotmarch:ready` mark when it has
-// one, else the first moment the start-up drawing was seen fitted (or, for a page without nodes, loaded).
+// one, else the first moment the start-up drawing was seen measured and fitted (the page is polled every
+// few ms from before it draws, as the driver's session is up well before that).
 const READY_SCRIPT = String.raw`
 const done = arguments[arguments.length - 1];
-const mode = arguments[0];
 let seen = 0;
 const epoch = () => performance.timeOrigin + performance.now();
 const check = () => {
   const mark = performance.getEntriesByName('plotmarch:ready')[0];
-  if (mark && mode !== 'seen') return done({ at: performance.timeOrigin + mark.startTime, how: 'mark' });
+  if (mark) return done({ at: performance.timeOrigin + mark.startTime, how: 'mark' });
   const nodes = document.querySelectorAll('.react-flow__node');
   const viewport = document.querySelector('.react-flow__viewport');
   const fitted =
     nodes.length >= 4 &&
     !document.querySelector('.react-flow__node[style*="visibility: hidden"]') &&
     viewport && !/translate\(0px, 0px\) scale\(1\)/.test(viewport.style.transform);
-  if ((fitted || (mark && nodes.length === 0)) && !seen) seen = epoch();
+  if (fitted && !seen) seen = epoch();
   // A mark may still follow the drawing; give it a moment before settling for what was seen.
-  if (seen && (mode === 'seen' || epoch() - seen > 1000)) return done({ at: seen, how: 'seen' });
+  if (seen && epoch() - seen > 1000) return done({ at: seen, how: 'seen' });
   setTimeout(check, 5);
 };
 check();`;
@@ -164,7 +164,7 @@ export class HostBench {
   }
 
   /** One start of `binary`: ms from process start to ready, and the peak memory until a second after. */
-  private async startOnce(binary: string, mode: 'auto' | 'seen'): Promise<{ ms: number; mib: number; how: string }> {
+  private async startOnce(binary: string): Promise<{ ms: number; mib: number; how: string }> {
     const home = this.home();
     const memory = new PeakMemory(() => findProgram(binary));
     memory.start();
@@ -173,7 +173,7 @@ export class HostBench {
     try {
       const pid = findProgram(binary);
       if (pid === null) throw new Error(`the started program ${binary} was not found among this run's processes`);
-      const ready = await session.runAsync<{ at: number; how: string }>(READY_SCRIPT, mode);
+      const ready = await session.runAsync<{ at: number; how: string }>(READY_SCRIPT);
       const started = processStartEpochMs(pid);
       const ms = ready.at - started;
       if (process.env.BENCH_DEBUG) {
@@ -194,23 +194,20 @@ export class HostBench {
   async startup(): Promise<void> {
     this.requireProgram();
     const empty = this.emptyPageBinary();
-    // Both sides are timed the same way: by the page's ready mark when the editor sets one, else by
-    // when the ready state was first seen.
-    const probe = await this.startOnce(this.subjectBinary, 'auto');
-    const mode = probe.how === 'mark' ? 'auto' : 'seen';
-    this.options.log(`start-up: ready ${mode === 'auto' ? 'from the page mark' : 'as first seen (the page sets no mark)'}`);
+    const ways = new Set<string>();
     const result = await alternateMany(
       this.options.pairs,
       async () => {
-        const r = await this.startOnce(this.subjectBinary, mode);
+        const r = await this.startOnce(this.subjectBinary);
+        ways.add(r.how);
         return { ms: r.ms, mib: r.mib };
       },
       async () => {
-        const r = await this.startOnce(empty, mode);
+        const r = await this.startOnce(empty);
         return { ms: r.ms, mib: r.mib };
       },
-      false,
     );
+    this.options.log(`start-up: the editor's ready time ${[...ways].map((w) => (w === 'mark' ? 'from its mark' : 'as first seen (no mark)')).join(', ')}`);
     this.options.emit(figureOf('startup-time', 'ms', result.ms));
     this.options.emit(figureOf('startup-peak-rss', 'MiB', result.mib));
   }
