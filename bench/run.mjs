@@ -20,6 +20,7 @@ if (wanted(HOST_BENCHMARKS) && !process.env.DISPLAY && !process.env.PLOTMARCH_BE
     ['-a', '-s', '-screen 0 1600x1000x24', process.execPath, fileURLToPath(import.meta.url), ...args],
     { stdio: 'inherit', env: { ...process.env, GSETTINGS_BACKEND: 'memory', PLOTMARCH_BENCH_XVFB: '1' } },
   );
+  if (run.error) console.error(`bench: cannot start xvfb-run for the real-program benchmarks: ${run.error.message}`);
   process.exit(run.status ?? 1);
 }
 
