@@ -174,16 +174,16 @@ export interface Created {
   nodeCounter: number;
 }
 
-/** A toolbar-made node appended to the list; `random` draws x first, then y. */
+/** A toolbar-defaults node appended to the list; `random` draws x first, then y. */
 export function createNode(nodes: NodeList, nodeCounter: number, kind: NodeKind, random: () => number): Created {
   const n = freeNodeNumber(nodes, nodeCounter);
-  const spec = KINDS[kind];
+  const defaults = KINDS[kind];
   const x = 200 + 200 * random();
-  const y = spec.y + spec.ySpan * random();
+  const y = defaults.y + defaults.ySpan * random();
   const record: FlowNode = {
     id: `node-${n}`,
-    ...(spec.type !== undefined ? { type: spec.type } : {}),
-    data: { label: `${spec.label}${n}`, color: '', borderColor: '#334155', description: '' },
+    ...(defaults.type !== undefined ? { type: defaults.type } : {}),
+    data: { label: `${defaults.label}${n}`, color: '', borderColor: '#334155', description: '' },
     position: { x, y },
   };
   return { nodes: [...nodes, record], nodeCounter: n + 1 };
