@@ -110,6 +110,8 @@ describe('shape switch', () => {
   it.each([
     [{ condition: 'x > 1', yesLabel: 'Y', noLabel: 'N' }, { condition: 'x > 1', yesLabel: 'Y', noLabel: 'N' }],
     [{ condition: '', yesLabel: '', noLabel: '' }, { condition: '', yesLabel: 'Yes', noLabel: 'No' }],
+    [{ condition: null, yesLabel: null, noLabel: null }, { condition: '', yesLabel: 'Yes', noLabel: 'No' }],
+    [{ condition: 10, yesLabel: 1, noLabel: 0 }, { condition: 10, yesLabel: 1, noLabel: 0 }],
   ])('diamond keeps non-empty branch fields: %j', (data, expected) => {
     expect(shapeSwitch(node(undefined, data), 'diamond').patch).toEqual(expected);
   });

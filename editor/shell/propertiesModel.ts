@@ -134,11 +134,14 @@ export function shownShape(node: FlowNode): Shape {
 export function shapeSwitch(node: FlowNode, shape: Shape): { patch: NodeData; type: string } {
   const data: NodeData = { ...nodeData(node) };
   if (shape === 'rectangle') return { patch: data, type: 'default' };
+  // Only a missing or empty value is filled in; anything else a file brought stays as it was.
+  const orDefault = (value: string | undefined, fallback: string) =>
+    value === undefined || value === null || value === '' ? fallback : value;
   const patch: NodeData = {
     ...data,
-    condition: text(data.condition),
-    yesLabel: text(data.yesLabel) || 'Yes',
-    noLabel: text(data.noLabel) || 'No',
+    condition: orDefault(data.condition, ''),
+    yesLabel: orDefault(data.yesLabel, 'Yes'),
+    noLabel: orDefault(data.noLabel, 'No'),
   };
   return { patch, type: 'condition' };
 }
