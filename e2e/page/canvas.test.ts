@@ -683,6 +683,63 @@ describe('canvas drawings', () => {
     }
   });
 
+  describe('layers', () => {
+    // Two connections from A straight down to B pass through L (under the label) and C.
+    const stack: Doc = {
+      nodes: [node('A', undefined, 'A', 0, 0), node('L', undefined, 'L', 0, 150), node('C', undefined, 'C', 0, 200), node('B', undefined, 'B', 0, 300)],
+      edges: [
+        { id: 'own', source: 'A', target: 'B', type: 'editable', label: 'over' },
+        { id: 'plain', source: 'A', target: 'B', type: 'straight' },
+      ],
+    };
+    /** The node, label or connection drawn on top at the centre of `selector`'s box. */
+    const topAt = (page: Page, selector: string) =>
+      page.locator(selector).evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        const item = hit?.closest('.react-flow__node, .react-flow__edge, .plotmarch-edge-label');
+        return item?.getAttribute('data-id') ?? item?.getAttribute('data-edge-id') ?? null;
+      });
+
+    it.each([
+      ['the own drawing selected', 'own'],
+      ['the plain drawing selected', 'plain'],
+      ['their source node selected', 'A'],
+    ])('connections stay below an unselected node with %s', async (_name, selected) => {
+      const editor = await open({ doc: stack });
+      const { page } = editor;
+      try {
+        await page.locator('.react-flow__controls-fitview').click();
+        await settle(page, 300);
+        const item = page.locator(selected === 'A' ? nodeSel('A') : edgeSel(selected));
+        await item.focus();
+        await page.keyboard.press('Enter');
+        await expect.poll(() => item.getAttribute('class')).toContain('selected');
+        expect(await topAt(page, nodeSel('C'))).toBe('C');
+      } finally {
+        await editor.close();
+      }
+    });
+
+    it('labels lie above unselected nodes and below a selected one', async () => {
+      const editor = await open({ doc: stack });
+      const { page } = editor;
+      try {
+        await page.locator('.react-flow__controls-fitview').click();
+        await settle(page, 300);
+        const label = '.plotmarch-edge-label[data-edge-id="own"]';
+        expect(await topAt(page, label)).toBe('own');
+        const box = (await page.locator(nodeSel('L')).boundingBox())!;
+        await page.mouse.click(box.x + 8, box.y + box.height / 2);
+        await expect.poll(() => page.locator(nodeSel('L')).getAttribute('class')).toContain('selected');
+        expect(await topAt(page, label)).toBe('L');
+
+      } finally {
+        await editor.close();
+      }
+    });
+  });
+
   it('shows the page background through the canvas, dark with a dark colour preference', async () => {
     const editor = await open();
     try {

@@ -240,6 +240,7 @@ function Canvas() {
         nodesDraggable={!locked}
         nodesConnectable={!locked}
         elementsSelectable={!locked}
+        elevateEdgesOnSelect={false}
         proOptions={PRO_OPTIONS}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
