@@ -79,11 +79,22 @@ export async function main(args: readonly string[]): Promise<number> {
     }
   }
   const selected = names.length > 0 ? names : Object.keys(BENCHMARKS);
+  // A late rejection from a page being torn down must not end the whole run.
+  process.on('unhandledRejection', (error) => log(`ignored late error: ${(error as Error)?.message ?? String(error)}`));
 
   const figures: Figure[] = [];
+  // Written after every figure, so a run cut short keeps what it measured.
+  const save = () => {
+    mkdirSync(dirname(options.out), { recursive: true });
+    writeFileSync(
+      options.out,
+      JSON.stringify({ date: new Date().toISOString(), pairs: options.pairs, figures }, null, 2) + '\n',
+    );
+  };
   const emit = (f: Figure) => {
     figures.push(f);
     process.stdout.write(formatFigure(f) + '\n');
+    save();
   };
   for (const name of selected) {
     const before = figures.length;
@@ -98,11 +109,7 @@ export async function main(args: readonly string[]): Promise<number> {
     }
   }
 
-  mkdirSync(dirname(options.out), { recursive: true });
-  writeFileSync(
-    options.out,
-    JSON.stringify({ date: new Date().toISOString(), pairs: options.pairs, figures }, null, 2) + '\n',
-  );
+  save();
   log(`figures written to ${options.out}`);
   return 0;
 }

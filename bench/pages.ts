@@ -103,11 +103,10 @@ export class PageBench {
   }
 
   /** A fresh baseline page drawing the same document. */
-  private async baselineWith(count: number): Promise<{ page: Page; ms: number }> {
+  private async baselineWith(count: number): Promise<{ page: Page; close(): Promise<void>; ms: number }> {
     const context = await this.browser.newContext({ viewport: VIEWPORT });
     await context.addInitScript({ content: PROBE_SCRIPT });
     const page = await context.newPage();
-    page.once('close', () => void context.close());
     await page.goto(this.baselineServer.url);
     await page.waitForFunction(() => window.benchBaseline !== undefined);
     await page.evaluate((text) => void (window.benchText = text), this.text(count));
@@ -117,7 +116,7 @@ export class PageBench {
       window.benchBaseline!.load(window.benchText!);
       return (await drawn) - start;
     }, count);
-    return { page, ms };
+    return { page, close: () => context.close(), ms };
   }
 
   async open(counts: readonly number[]): Promise<void> {
@@ -131,8 +130,8 @@ export class PageBench {
           return ms;
         },
         async () => {
-          const { page, ms } = await this.baselineWith(count);
-          await page.close();
+          const { close, ms } = await this.baselineWith(count);
+          await close();
           return ms;
         },
         count === counts[0],
@@ -152,9 +151,9 @@ export class PageBench {
         return frames;
       },
       async () => {
-        const { page } = await this.baselineWith(count);
+        const { page, close } = await this.baselineWith(count);
         const frames = await dragFrames(page);
-        await page.close();
+        await close();
         return frames;
       },
     );
