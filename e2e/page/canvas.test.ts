@@ -150,8 +150,15 @@ describe('canvas gestures', () => {
       // Process starts off the grid at (100, 150): a click leaves it there, a drag of 2 px snaps it.
       await page.locator(text).click();
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
+      // It lands on the grid as soon as the drag begins, also after a first jitter within 1 px.
       let from = await centre(page, text);
-      await drag(page, from, { x: from.x + 2, y: from.y });
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 0.5, from.y);
+      await page.mouse.move(from.x + 2, from.y);
+      await expect.poll(() => nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
+      await page.mouse.up();
+      await settle(page, 150);
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       from = await centre(page, text);
       await drag(page, from, { x: from.x + 9, y: from.y });
@@ -401,6 +408,14 @@ describe('canvas gestures', () => {
     try {
       await zoomToOne(page);
       await page.locator('.react-flow__controls-interactive').click();
+      // Labels of both shapes let the pointer through to the canvas (no text cursor, no hover).
+      for (const id of ['2', '3']) {
+        const hit = await page.locator(`${nodeSel(id)} .plotmarch-node-text`).evaluate((el) => {
+          const r = el.getBoundingClientRect();
+          return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('.react-flow__node') ?? null;
+        });
+        expect(hit, `label of ${id}`).toBeNull();
+      }
       const before = await viewport(page);
       const text = await centre(page, `${nodeSel('2')} .plotmarch-node-text`);
       await drag(page, text, { x: text.x + 40, y: text.y + 20 });
