@@ -456,10 +456,17 @@ describe('canvas gestures', () => {
     try {
       const text = page.locator(`${nodeSel('2')} .plotmarch-node-text`);
       const field = page.locator(`${nodeSel('2')} .plotmarch-node-field`);
+      await page.evaluate(() => {
+        const w = window as unknown as { sent: unknown[] };
+        w.sent = [];
+        window.addEventListener('node-label-update', (e) => w.sent.push((e as CustomEvent).detail));
+      });
+      const sent = () => page.evaluate(() => (window as unknown as { sent: unknown[] }).sent);
       const before = await viewport(page);
       await text.dblclick();
       await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
       expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 7]);
+      expect(await sent()).toEqual([]);
       expect(await viewport(page)).toEqual(before);
       // Delete and Backspace edit the text; neither removes the node.
       await page.keyboard.press('End');
@@ -474,13 +481,31 @@ describe('canvas gestures', () => {
       await page.keyboard.type('Nope');
       await page.keyboard.press('Escape');
       await expect.poll(() => text.textContent()).toBe('Procesed');
+      expect(await sent()).toEqual([{ id: '2', label: 'Procesed' }]);
+
+      // Leaving the field unchanged still sends the text.
+      const spot = await emptySpot(page);
+      await text.dblclick();
+      await page.mouse.click(spot.x, spot.y);
+      await expect.poll(sent).toHaveLength(2);
+      expect((await sent())[1]).toEqual({ id: '2', label: 'Procesed' });
 
       await text.dblclick();
       await page.keyboard.press('Backspace');
-      const spot = await emptySpot(page);
       await page.mouse.click(spot.x, spot.y);
       // An empty label shows the kind's fallback word.
       await expect.poll(() => text.textContent()).toBe('Node');
+      expect((await sent())[2]).toEqual({ id: '2', label: '' });
+
+      // The decision's field is 70 px wide and commits its own id.
+      const decision = page.locator(`${nodeSel('3')} .plotmarch-node-text`);
+      await decision.dblclick();
+      const decisionField = page.locator(`${nodeSel('3')} .plotmarch-node-field`);
+      expect(await decisionField.evaluate((el) => (el as HTMLElement).offsetWidth)).toBe(70);
+      await page.keyboard.type('Ok?');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => decision.textContent()).toBe('Ok?');
+      expect((await sent())[3]).toEqual({ id: '3', label: 'Ok?' });
       const doc = await editor.saved();
       expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('');
     } finally {

@@ -13,7 +13,7 @@ import {
   type NodeChangeset,
   type ReactFlowInstance,
 } from '@xyflow/react';
-import type { FlowEdge, FlowNode, NewConnection } from '../model/records';
+import type { FlowEdge, FlowNode, NewConnection, NodeChange } from '../model/records';
 import { useEditorSnapshot, useEditorStore, type CanvasViewHandle } from '../shell/store';
 import { CanvasSharedContext } from './canvasContext';
 import { CanvasBackground } from './CanvasBackground';
@@ -138,10 +138,14 @@ function Canvas() {
 
   // The drag runs from the press (threshold 0) so the grab offset is taken there; moves within 1 px
   // of the press are held back, so a click never moves a node.
-  const gate = useRef(new PressGate()).current;
+  const gate = useRef(new PressGate<NodeChange>()).current;
   useEffect(() => {
     const down = (e: PointerEvent) => gate.down(e.clientX, e.clientY);
-    const move = (e: PointerEvent) => gate.move(e.clientX, e.clientY);
+    // Runs before the component sees the same move, so a newer report of its own follows this one.
+    const move = (e: PointerEvent) => {
+      const released = gate.move(e.clientX, e.clientY);
+      if (released.length > 0) store.applyNodeChangeSet(released);
+    };
     // After the component has handled the release of the same press.
     const up = () => setTimeout(() => gate.up(), 0);
     window.addEventListener('pointerdown', down, true);
@@ -154,13 +158,15 @@ function Canvas() {
       window.removeEventListener('pointerup', up, true);
       window.removeEventListener('pointercancel', up, true);
     };
-  }, [gate]);
+  }, [gate, store]);
 
   const onNodesChange = useCallback(
     (changes: NodeChangeset) => {
-      let list = changes.toArray();
-      if (gate.holding()) list = list.filter((c) => c.type !== 'position');
-      const set = nodeChangesFrom(list);
+      let set = nodeChangesFrom(changes.toArray());
+      if (gate.holding()) {
+        gate.hold(set.filter((c) => c.type === 'position'));
+        set = set.filter((c) => c.type !== 'position');
+      }
       if (set.length > 0) store.applyNodeChangeSet(set);
     },
     [store, gate],

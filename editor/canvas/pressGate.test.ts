@@ -20,3 +20,25 @@ describe('press gate', () => {
     expect(gate.holding()).toBe(holding);
   });
 });
+
+describe('press gate: reports held back during the press', () => {
+  it.each([
+    ['handed out by the move that starts the drag, latest only', [['hold', 'a'], ['hold', 'b'], ['move', 12, 10]], ['b']],
+    ['not handed out by a move within 1 px', [['hold', 'a'], ['move', 11, 10]], []],
+    ['an empty report keeps the one before', [['hold', 'a'], ['hold'], ['move', 12, 10]], ['a']],
+    ['handed out once', [['hold', 'a'], ['move', 12, 10], ['move', 20, 10]], []],
+    ['dropped by the release', [['hold', 'a'], ['up'], ['down', 10, 10], ['move', 12, 10]], []],
+    ['dropped by a new press', [['hold', 'a'], ['down', 10, 10], ['move', 12, 10]], []],
+  ] as const)('%s', (_name, steps, released) => {
+    const gate = new PressGate<string>();
+    gate.down(10, 10);
+    let out: string[] = [];
+    for (const [kind, a, b] of steps as readonly (readonly [string, (string | number)?, number?])[]) {
+      if (kind === 'hold') gate.hold(a === undefined ? [] : [a as string]);
+      else if (kind === 'down') gate.down(a as number, b!);
+      else if (kind === 'up') gate.up();
+      else out = gate.move(a as number, b!);
+    }
+    expect(out).toEqual(released);
+  });
+});
