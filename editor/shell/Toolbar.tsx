@@ -9,9 +9,9 @@ export interface ToolbarActions {
   addStartNode(): void;
   addProcessNode(): void;
   addEndNode(): void;
-  save(): void;
-  open(): void;
-  layout(): void;
+  saveDocument(): void;
+  openDocument(): void;
+  autoLayout(): void;
   exportSvg(): void;
   exportPng(): void;
   about(): void;
@@ -44,9 +44,9 @@ function buttonColours(b: CreationButton): CSSProperties {
 
 export function Toolbar({ t, actions }: { t: UiText; actions: ToolbarActions }) {
   const actionButtons: readonly [string, string, ReactNode, keyof ToolbarActions][] = [
-    ['save', t('save'), <SaveIcon />, 'save'],
-    ['open', t('open'), <OpenIcon />, 'open'],
-    ['layout', t('layout'), <LayoutIcon />, 'layout'],
+    ['save', t('save'), <SaveIcon />, 'saveDocument'],
+    ['open', t('open'), <OpenIcon />, 'openDocument'],
+    ['layout', t('layout'), <LayoutIcon />, 'autoLayout'],
     ['svg', 'SVG', <ExportIcon />, 'exportSvg'],
     ['png', 'PNG', <ExportIcon />, 'exportPng'],
   ];
