@@ -780,6 +780,105 @@ describe('canvas drawings', () => {
     });
   });
 
+  describe('background and overview map', () => {
+    /** The view rectangle in canvas coordinates, and the canvas area's size. */
+    const viewRect = async (page: Page) => {
+      const v = await viewport(page);
+      const area = (await page.locator('.react-flow').boundingBox())!;
+      return { v, area, rect: [-v.x / v.zoom, -v.y / v.zoom, area.width / v.zoom, area.height / v.zoom] };
+    };
+    const numbers = (text: string | null) => [...(text ?? '').matchAll(/-?[\d.]+(?:e-?\d+)?/g)].map((m) => Number(m[0]));
+    const near = (got: number[], want: number[]) => {
+      expect(got).toHaveLength(want.length);
+      got.forEach((g, i) => expect(g).toBeCloseTo(want[i], 3));
+    };
+
+    it('the pattern pans and zooms with the view and follows the chosen variant', async () => {
+      const editor = await open();
+      const { page } = editor;
+      try {
+        const pattern = page.locator('.plotmarch-background pattern');
+        const check = async () => {
+          const { v } = await viewRect(page);
+          const cell = 20 * v.zoom;
+          // The drawn transform is rounded to a few digits.
+          expect(Number(await pattern.getAttribute('width'))).toBeCloseTo(cell, 3);
+          // Anchored at the view's offset modulo the cell.
+          for (const [attr, offset] of [['x', v.x], ['y', v.y]] as const) {
+            const steps = (offset - Number(await pattern.getAttribute(attr))) / cell;
+            expect(Math.abs(steps - Math.round(steps))).toBeLessThan(1e-3);
+          }
+        };
+        await check();
+        const spot = await emptySpot(page);
+        await page.mouse.move(spot.x, spot.y);
+        await page.mouse.wheel(0, 300);
+        await settle(page, 100);
+        await drag(page, spot, { x: spot.x + 37, y: spot.y + 11 });
+        await check();
+
+        const select = page.locator('.pm-side-panel select');
+        await select.selectOption('lines');
+        expect(await pattern.locator('path').getAttribute('stroke')).toBe('#eee');
+        await select.selectOption('none');
+        expect(await page.locator('.plotmarch-background').count()).toBe(0);
+      } finally {
+        await editor.close();
+      }
+    });
+
+    it('the overview map draws nodes in their fill, dims all but the view and ignores the pointer', async () => {
+      const editor = await open({ doc });
+      const { page } = editor;
+      try {
+        const map = page.locator('.plotmarch-minimap');
+        expect(await map.locator('title').textContent()).toBe('Mini Map');
+        const { area, rect } = await viewRect(page);
+        const box = (await map.boundingBox())!;
+        expect([box.width, box.height, area.x + area.width - box.x - box.width, area.y + area.height - box.y - box.height]).toEqual([200, 150, 15, 15]);
+        const fills = await map.locator('.react-flow__minimap-node').evaluateAll((els) => els.map((e) => getComputedStyle(e).fill));
+        expect(fills).toHaveLength(doc.nodes.length);
+        expect(fills.filter((f) => f === 'rgb(16, 185, 129)')).toHaveLength(1);
+        expect(fills.filter((f) => f === 'rgb(238, 238, 238)')).toHaveLength(doc.nodes.length - 1);
+        const mask = map.locator('.react-flow__minimap-mask');
+        expect(await mask.evaluate((e) => getComputedStyle(e).fill)).toBe('rgba(0, 0, 0, 0.1)');
+        near(numbers(await mask.getAttribute('d')).slice(5, 9), rect);
+
+        const before = await viewport(page);
+        const mid = { x: box.x + 100, y: box.y + 75 };
+        await page.mouse.move(mid.x, mid.y);
+        await page.mouse.wheel(0, -400);
+        await drag(page, mid, { x: mid.x - 60, y: mid.y - 40 });
+        await page.mouse.click(box.x + 20, box.y + 20);
+        await settle(page, 100);
+        expect(await viewport(page)).toEqual(before);
+      } finally {
+        await editor.close();
+      }
+    });
+
+    it('the overview map of an empty diagram shows only the view rectangle with its margin', async () => {
+      const editor = await open({ doc: { nodes: [], edges: [] } });
+      const { page } = editor;
+      try {
+        const map = page.locator('.plotmarch-minimap');
+        expect(await map.locator('.react-flow__minimap-node').count()).toBe(0);
+        const { rect } = await viewRect(page);
+        const [x, y, w, h] = rect;
+        const u = Math.max(w / 200, h / 150);
+        near(numbers(await map.locator('svg').getAttribute('viewBox')), [
+          x - (200 * u - w) / 2 - 5 * u,
+          y - (150 * u - h) / 2 - 5 * u,
+          210 * u,
+          160 * u,
+        ]);
+        near(numbers(await map.locator('.react-flow__minimap-mask').getAttribute('d')).slice(5, 9), rect);
+      } finally {
+        await editor.close();
+      }
+    });
+  });
+
   it('shows the page background through the canvas, dark with a dark colour preference', async () => {
     const editor = await open();
     try {
