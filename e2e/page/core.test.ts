@@ -288,26 +288,36 @@ describe('core on the page', () => {
   it('stores the five settings on first start in IndexedDB, with their types', async () => {
     const editor = await openEditor(browser, server.url, { waitForNodes: false });
     try {
-      await editor.page.waitForTimeout(500);
-      const entries = await editor.page.evaluate(
-        () =>
-          new Promise<Record<string, unknown>>((resolve, reject) => {
-            const req = indexedDB.open('PlotmarchSettings', 1);
-            req.onerror = () => reject(req.error);
-            req.onsuccess = () => {
-              const store = req.result.transaction('settings', 'readonly').objectStore('settings');
-              const all: Record<string, unknown> = {};
-              const cursor = store.openCursor();
-              cursor.onsuccess = () => {
-                const c = cursor.result;
-                if (!c) return resolve(all);
-                all[String(c.key)] = c.value;
-                c.continue();
+      // The writes land once the start-up reads have answered; polled, since a busy machine is slow.
+      const entries = () =>
+        editor.page.evaluate(
+          () =>
+            new Promise<Record<string, unknown>>((resolve, reject) => {
+              const req = indexedDB.open('PlotmarchSettings', 1);
+              // Not created by the page yet: leave the creation to it.
+              req.onupgradeneeded = () => req.transaction?.abort();
+              req.onerror = () => resolve({});
+              req.onsuccess = () => {
+                const db = req.result;
+                const store = db.transaction('settings', 'readonly').objectStore('settings');
+                const all: Record<string, unknown> = {};
+                const cursor = store.openCursor();
+                cursor.onerror = () => reject(cursor.error);
+                cursor.onsuccess = () => {
+                  const c = cursor.result;
+                  if (!c) {
+                    db.close();
+                    return resolve(all);
+                  }
+                  all[String(c.key)] = c.value;
+                  c.continue();
+                };
               };
-            };
-          }),
-      );
-      expect(entries).toEqual({ bgVariant: 'dots', bgGap: 20, bgSize: 1, handleStyle: 'solid-black', language: 'en' });
+            }),
+        );
+      await expect
+        .poll(entries, { timeout: 10_000 })
+        .toEqual({ bgVariant: 'dots', bgGap: 20, bgSize: 1, handleStyle: 'solid-black', language: 'en' });
     } finally {
       await editor.close();
     }
