@@ -723,6 +723,52 @@ describe('canvas drawings', () => {
     }
   });
 
+  it('draws a default connection on the curve of the own drawing, plain: grey, no markers, a label that only selects', async () => {
+    const pair: Doc = {
+      nodes: [node('a', undefined, 'a', 0, 0), node('b', undefined, 'b', 120, 200), node('c', undefined, 'c', 400, 0), node('d', undefined, 'd', 520, 200)],
+      edges: [
+        { id: 'own', source: 'a', target: 'b', type: 'editable', data: { markerType: 'filled-arrow', lineStyle: 'dashed' } },
+        { id: 'plain', source: 'c', target: 'd', type: 'default', label: 'plain', data: { markerType: 'filled-arrow', lineStyle: 'dashed' } },
+      ],
+    };
+    const editor = await open({ doc: pair });
+    const { page } = editor;
+    try {
+      await page.locator('.react-flow__controls-fitview').click();
+      await settle(page, 300);
+      const numbers = async (selector: string) => [...((await page.locator(selector).getAttribute('d')) ?? '').matchAll(/-?[\d.]+/g)].map((m) => Math.round(Number(m[0]) * 100) / 100);
+      const own = await numbers(`${edgeSel('own')} .plotmarch-edge-line`);
+      const plain = await numbers(`${edgeSel('plain')} .react-flow__edge-path`);
+      // The same curve, 400 px to the right.
+      expect(plain).toEqual(own.map((v, i) => (i % 2 === 0 ? v + 400 : v)));
+
+      const line = page.locator(`${edgeSel('plain')} .react-flow__edge-path`);
+      const look = () => line.evaluate((el) => [getComputedStyle(el).stroke, getComputedStyle(el).strokeWidth, getComputedStyle(el).strokeDasharray]);
+      expect(await look()).toEqual(['rgb(177, 177, 183)', '1px', 'none']);
+      expect(await page.locator(`${edgeSel('plain')} polygon`).count()).toBe(0);
+      const text = page.locator(`${edgeSel('plain')} .react-flow__edge-text`);
+      expect(await text.evaluate((el) => [getComputedStyle(el).fontSize, getComputedStyle(el).fill])).toEqual(['10px', 'rgb(0, 0, 0)']);
+
+      // Over an end grip the line darkens a little.
+      const grip = await centre(page, `${edgeSel('plain')} .react-flow__edgeupdater-target`);
+      await page.mouse.move(grip.x, grip.y);
+      await expect.poll(look).toEqual(['rgb(119, 119, 119)', '1px', 'none']);
+
+      // Its label selects it; a double-click neither opens an editor nor zooms.
+      const before = await viewport(page);
+      const label = await centre(page, `${edgeSel('plain')} .react-flow__edge-textbg`);
+      await page.mouse.click(label.x, label.y);
+      await expect.poll(() => page.locator(edgeSel('plain')).getAttribute('class')).toContain('selected');
+      expect((await look())[0]).toBe('rgb(85, 85, 85)');
+      await page.mouse.dblclick(label.x, label.y);
+      await settle(page, 400);
+      expect(await page.locator('.plotmarch-edge-field').count()).toBe(0);
+      expect(await viewport(page)).toEqual(before);
+    } finally {
+      await editor.close();
+    }
+  });
+
   describe('layers', () => {
     // Two connections from A straight down to B pass through L (under the label) and C.
     const stack: Doc = {
