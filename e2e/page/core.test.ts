@@ -260,14 +260,17 @@ describe('core on the page', () => {
       await editor.page.evaluate(() => (window as unknown as { __periodicTick(): void }).__periodicTick());
       await editor.page.waitForTimeout(200);
     };
+    // Nodes are shown once measured.
+    const drawn = () => editor.page.locator('.react-flow__node').last().waitFor();
     try {
-      await editor.page.waitForTimeout(400);
+      await drawn();
       await editor.page.keyboard.press('Control+s');
       file = (await waitFor(() => saved(editor.calls)[0], 'the first save')).args.data as string;
       expect(file).toContain('"measured"');
 
       await editor.page.getByRole('button', { name: 'Open' }).click();
       await waitFor(() => (editor.titles.includes('opened.pmarch - Plotmarch') ? true : undefined), 'the open');
+      await drawn();
       await tick();
       expect(saved(editor.calls)).toHaveLength(1);
 
@@ -276,8 +279,19 @@ describe('core on the page', () => {
       file = JSON.stringify(unmeasured);
       await editor.page.getByRole('button', { name: 'Open' }).click();
       await waitFor(() => (editor.calls.filter((c) => c.name === 'load_flowchart').length === 2 ? true : undefined), 'the reopen');
+      // Ticks until the measurements have arrived; once written the document is saved and stays so.
+      await expect
+        .poll(
+          async () => {
+            await tick();
+            return saved(editor.calls).length;
+          },
+          { timeout: 15_000 },
+        )
+        .toBe(2);
       await tick();
-      const rewrite = await waitFor(() => saved(editor.calls)[1], 'the periodic save');
+      expect(saved(editor.calls)).toHaveLength(2);
+      const rewrite = saved(editor.calls)[1];
       expect(rewrite.args.path).toBe('/d/opened.pmarch');
       expect(rewrite.args.data).toBe(saved(editor.calls)[0].args.data);
     } finally {
