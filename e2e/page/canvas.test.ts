@@ -468,6 +468,17 @@ describe('canvas gestures', () => {
       expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 7]);
       expect(await sent()).toEqual([]);
       expect(await viewport(page)).toEqual(before);
+      // A press in the field places the caret, also inside the selected text, and moves nothing.
+      for (const [at, caret] of [
+        [0.95, 7],
+        [0.05, 0],
+      ] as const) {
+        const box = (await field.boundingBox())!;
+        await page.mouse.click(box.x + box.width * at, box.y + box.height / 2);
+        expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([caret, caret]);
+        await field.evaluate((el: HTMLInputElement) => el.select());
+      }
+      expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
       // Delete and Backspace edit the text; neither removes the node.
       await page.keyboard.press('End');
       await page.keyboard.press('Delete');

@@ -1,5 +1,5 @@
 // The in-place label editor's state: open/closed and the text being typed.
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
 
 export type LabelUpdateEvent = 'node-label-update' | 'edge-label-update';
 
@@ -55,5 +55,16 @@ export function useInPlaceLabel(label: unknown, commit: (text: string) => void) 
     }
   }, []);
 
-  return { editing, text, setText, open, finish, onKeyDown, fieldRef };
+  /**
+   * A press inside selected text collapses the selection only on release, and a node field's release is
+   * swallowed by the node's drag; collapsing it at the press lets the press place the caret.
+   */
+  const onPointerDown = useCallback((event: PointerEvent<HTMLInputElement>) => {
+    const input = event.currentTarget;
+    if (event.button === 0 && input.selectionStart !== input.selectionEnd) {
+      input.setSelectionRange(input.selectionEnd, input.selectionEnd);
+    }
+  }, []);
+
+  return { editing, text, setText, open, finish, onKeyDown, onPointerDown, fieldRef };
 }

@@ -38,6 +38,7 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
             value={label.text}
             onChange={(e) => label.setText(e.target.value)}
             onKeyDown={label.onKeyDown}
+            onPointerDown={label.onPointerDown}
             onBlur={label.finish}
           />
         ) : (

@@ -33,6 +33,7 @@ export function RectShape({ id, data, kind }: { id: string; data: Record<string,
           value={label.text}
           onChange={(e) => label.setText(e.target.value)}
           onKeyDown={label.onKeyDown}
+          onPointerDown={label.onPointerDown}
           onBlur={label.finish}
         />
       ) : (
