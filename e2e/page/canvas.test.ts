@@ -699,6 +699,32 @@ describe('canvas drawings', () => {
     }
   });
 
+  it('shows every handle of the node under the pointer, and handles in use all the time', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const opacities = (node: string) =>
+        page.locator(`${nodeSel(node)} .plotmarch-handle`).evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+      await page.mouse.move(2, 400);
+      // Process: only its top handle is used (by e1-2); the left and right points are an in/out pair each.
+      await expect.poll(() => opacities('2')).toEqual(['1', '0', '0', '0', '0', '0']);
+      expect(await page.locator(handle('2', 'top')).evaluate((e) => getComputedStyle(e).transition)).toBe('opacity 0.15s');
+      const box = (await page.locator(nodeSel('2')).boundingBox())!;
+      await page.mouse.move(box.x + 4, box.y + box.height - 4);
+      await expect.poll(() => opacities('2')).toEqual(['1', '1', '1', '1', '1', '1']);
+
+      await page.mouse.move(2, 400);
+      const edge = page.locator(edgeSel('e1-2'));
+      await edge.focus();
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('Delete');
+      await expect.poll(() => page.locator(edgeSel('e1-2')).count()).toBe(0);
+      await expect.poll(() => opacities('2')).toEqual(['0', '0', '0', '0', '0', '0']);
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('draws unknown kinds as process steps and skips undrawable connections, silently', async () => {
     const messages: string[] = [];
     const odd: Doc = {
