@@ -432,7 +432,16 @@ describe('canvas gestures', () => {
       expect(await page.locator('.plotmarch-node-field').count()).toBe(0);
       expect((await viewport(page)).zoom).toBe(2);
 
-      await drag(page, await centre(page, handle('2', 'bottom')), await centre(page, handle('4', 'top')));
+      // The handle still connects, though no rubber band is drawn meanwhile.
+      const from = await centre(page, handle('2', 'bottom'));
+      const to = await centre(page, handle('4', 'top'));
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 20, from.y + 40, { steps: 3 });
+      expect(await page.locator('.plotmarch-rubber-band').count()).toBe(0);
+      await page.mouse.move(to.x, to.y, { steps: 3 });
+      await page.mouse.up();
+      await settle(page, 150);
       expect(await edgeIds(page)).toContain('qz-edge__2-4');
 
       await page.locator('.react-flow__controls-interactive').click();
