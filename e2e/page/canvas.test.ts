@@ -103,8 +103,8 @@ async function zoomToOne(page: Page): Promise<void> {
   await settle(page, 100);
   const spot = await emptySpot(page);
   await page.mouse.dblclick(spot.x, spot.y);
-  await settle(page, 450);
-  expect((await viewport(page)).zoom).toBe(1);
+  // The 250 ms animation may run late on a busy machine.
+  await expect.poll(async () => (await viewport(page)).zoom, { timeout: 3000 }).toBe(1);
   const start = (await page.locator(nodeSel('1')).boundingBox())!;
   const from = await emptySpot(page);
   await drag(page, from, { x: from.x + pane.x + 350 - start.x, y: from.y + pane.y + 150 - start.y });
