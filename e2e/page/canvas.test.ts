@@ -587,7 +587,7 @@ describe('canvas drawings', () => {
       node('s', 'input', 'Start', 0, 0),
       node('p', undefined, 'Process', 200, 0, { color: '#10B981', borderColor: '' }),
       node('c', 'condition', 'Decision', 400, 0, { borderStyle: 'dashed' }),
-      node('e', 'output', '', 600, 0),
+      node('e', 'output', '', 600, 0, { borderStyle: 'dashed' }),
       ...markerKinds.map((_, i) => node(`a${i}`, undefined, `from ${i}`, i * 180, 200)),
       ...markerKinds.map((_, i) => node(`b${i}`, undefined, `to ${i}`, i * 180, 360)),
       node('u', 'output', 'Below', 0, 110),
@@ -616,9 +616,14 @@ describe('canvas drawings', () => {
       await page.screenshot({ path: `${SHOTS}drawings.png` });
 
       expect(await page.locator(`${nodeSel('e')} .plotmarch-node-text`).textContent()).toBe('Output');
-      expect(await page.locator(nodeSel('p')).evaluate((el) => [el.getBoundingClientRect().width, (el as HTMLElement).offsetWidth])).toEqual([
+      expect(await page.locator(nodeSel('p')).evaluate((el) => [el.getBoundingClientRect().width, (el as HTMLElement).offsetWidth, (el as HTMLElement).offsetHeight])).toEqual([
         expect.any(Number),
         150,
+        48,
+      ]);
+      expect(await page.locator(`${nodeSel('e')} .plotmarch-rect`).evaluate((el) => [getComputedStyle(el).borderTopStyle, getComputedStyle(el).borderTopWidth])).toEqual([
+        'dashed',
+        '1px',
       ]);
       const filled = page.locator(`${nodeSel('p')} .plotmarch-rect`);
       expect(await filled.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color, getComputedStyle(el).borderTopColor])).toEqual([
