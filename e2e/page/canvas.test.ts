@@ -263,6 +263,12 @@ describe('canvas gestures', () => {
       await settle(page, 100);
       expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4']);
 
+      // With Process and End selected, a click on a handle of Process leaves it the only selected item.
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await page.keyboard.down('Control');
+      await page.locator(`${nodeSel('4')} .plotmarch-node-text`).click();
+      await page.keyboard.up('Control');
+      expect(await page.locator('.react-flow__node.selected').count()).toBe(2);
       await page.mouse.click(from.x, from.y);
       // A click on a handle selects its node too.
       expect(await page.locator('.react-flow__node.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual(['2']);

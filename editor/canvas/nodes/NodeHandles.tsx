@@ -35,8 +35,9 @@ export function NodeHandles({ nodeId, kind, hovered }: { nodeId: string; kind: N
 }
 
 /**
- * A click on one of the node's handles selects the node as a click on the node would. (A press on a
- * handle never starts the node's drag, which is where the component selects a pressed node.)
+ * A click on one of the node's handles selects the node as a click on the node should: it alone, or
+ * with Ctrl toggled in the selection. (A press on a handle never starts the node's drag, which is
+ * where the component selects a pressed node.)
  */
 export function useSelectOnHandleClick(id: string) {
   const { optionsStore, nodesStore } = useReactFlowStoreApi();
@@ -47,8 +48,8 @@ export function useSelectOnHandleClick(id: string) {
       const node = nodesStore.getState().nodeLookup.get(id);
       if (!node || !state.elementsSelectable || node.selectable === false) return;
       if (state.nodesSelectionActive) optionsStore.setState({ nodesSelectionActive: false });
-      if (!node.selected) state.addSelectedNodes([id]);
-      else if (state.multiSelectionActive) state.unselectNodesAndEdges({ nodes: [node], edges: [] });
+      if (node.selected && state.multiSelectionActive) state.unselectNodesAndEdges({ nodes: [node], edges: [] });
+      else state.addSelectedNodes([id]);
     },
     [id, optionsStore, nodesStore],
   );
