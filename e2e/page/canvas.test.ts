@@ -532,6 +532,12 @@ describe('canvas gestures', () => {
       await page.keyboard.press('Enter');
       await expect.poll(() => decision.textContent()).toBe('Ok?');
       expect((await sent())[3]).toEqual({ id: '3', label: 'Ok?' });
+
+      // Pressing in a field and dragging moves the node.
+      await text.dblclick();
+      const start = await centre(page, `${nodeSel('2')} .plotmarch-node-field`);
+      await drag(page, start, { x: start.x + 60, y: start.y });
+      expect((await nodePosition(page, '2')).x).toBeGreaterThan(100);
       const doc = await editor.saved();
       expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('');
     } finally {
