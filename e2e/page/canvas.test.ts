@@ -210,6 +210,30 @@ describe('canvas gestures', () => {
     }
   });
 
+  it('a plain click on one of several selected nodes leaves it the only selected item; Ctrl-click deselects', async () => {
+    const editor = await open();
+    const { page } = editor;
+    const selectedIds = () =>
+      page.locator('.react-flow__node.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')));
+    try {
+      await zoomToOne(page);
+      await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
+      await page.keyboard.down('Control');
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
+      await page.keyboard.up('Control');
+      expect(await selectedIds()).toEqual(['1', '2', '3']);
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await expect.poll(selectedIds).toEqual(['2']);
+      await page.keyboard.down('Control');
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+      await page.keyboard.up('Control');
+      await expect.poll(selectedIds).toEqual([]);
+    } finally {
+      await editor.close();
+    }
+  });
+
   const connections: [string, [string, 'top' | 'bottom' | 'left'], [string, 'top' | 'bottom' | 'left'], number, string | null][] = [
     ['releasing 15 px from a top handle connects to it', ['2', 'bottom'], ['4', 'top'], 15, 'qz-edge__2-4'],
     ['releasing 25 px from every handle makes nothing', ['2', 'bottom'], ['4', 'top'], 25, null],

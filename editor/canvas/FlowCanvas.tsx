@@ -1,7 +1,7 @@
 // The diagram canvas: draws the editor state's lists and reports every gesture back to it.
 import '@xyflow/react/dist/base.css';
 import './canvas.css';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import {
   MiniMap,
   ReactFlow,
@@ -13,7 +13,7 @@ import {
   type NodeChangeset,
   type ReactFlowInstance,
 } from '@xyflow/react';
-import type { FlowEdge, FlowNode, NewConnection, NodeChange } from '../model/records';
+import type { EdgeChange, FlowEdge, FlowNode, NewConnection, NodeChange } from '../model/records';
 import { useEditorSnapshot, useEditorStore, type CanvasViewHandle } from '../shell/store';
 import { CanvasSharedContext } from './canvasContext';
 import { CanvasBackground } from './CanvasBackground';
@@ -202,6 +202,24 @@ function Canvas() {
       }),
     [store],
   );
+  // The component keeps a multiple selection when one of its nodes is pressed, so the press can drag
+  // the group; a plain click that did not become a drag leaves that node as the only selected item.
+  // Not handed over while locked: a click handler would make the nodes catch the pointer again.
+  const onNodeClick = useCallback(
+    (event: ReactMouseEvent, node: { id: string }) => {
+      if (event.ctrlKey || event.metaKey || event.shiftKey || !gate.holding()) return;
+      const { nodes: current, edges: currentEdges } = store.getSnapshot();
+      const nodeSet: NodeChange[] = current
+        .filter((n) => n.selected === true && n.id !== node.id)
+        .map((n) => ({ type: 'select', id: n.id, selected: false }));
+      const edgeSet: EdgeChange[] = currentEdges
+        .filter((e) => e.selected === true)
+        .map((e) => ({ type: 'select', id: e.id, selected: false }));
+      if (nodeSet.length > 0) store.applyNodeChangeSet(nodeSet);
+      if (edgeSet.length > 0) store.applyEdgeChangeSet(edgeSet);
+    },
+    [store, gate],
+  );
   const onSelectionChange = useCallback(
     ({ nodes: selectedNodes, edges: selectedEdges }: { nodes: { id: string }[]; edges: { id: string }[] }) =>
       store.selectionChanged(selectedNodes, selectedEdges),
@@ -232,6 +250,7 @@ function Canvas() {
         onConnect={onConnect}
         onReconnect={onReconnect}
         onSelectionChange={onSelectionChange}
+        onNodeClick={locked ? undefined : onNodeClick}
         onInit={setInstance}
         onError={ignoreError}
         minZoom={MIN_ZOOM}
