@@ -131,7 +131,10 @@ function Canvas() {
     store.setViewHandle(viewHandle);
     if (!fittedOnce.current) {
       fittedOnce.current = true;
-      void viewHandle.fitView({ padding: 0.1 });
+      // The mark tells start-up measurements that the fitted sample is on screen.
+      void Promise.resolve(viewHandle.fitView({ padding: 0.1 })).then(() =>
+        requestAnimationFrame(() => performance.mark('plotmarch:ready')),
+      );
     }
     return () => store.setViewHandle(null);
   }, [store, viewHandle]);
