@@ -1,10 +1,10 @@
 import { defineConfig } from 'vitest/config';
 
-// Unit tests of the page's plain modules sit beside them as *.test.ts(x).
+// Unit tests of the page's plain modules sit beside them as *.test.ts(x); the benchmark helpers have theirs too.
 export default defineConfig({
   define: { __PRODUCT_URL__: JSON.stringify('https://plotmarch.app/') },
   test: {
-    include: ['editor/**/*.test.ts', 'editor/**/*.test.tsx'],
+    include: ['editor/**/*.test.ts', 'editor/**/*.test.tsx', 'bench/**/*.test.ts'],
     environment: 'node',
   },
 });
