@@ -3,6 +3,7 @@
 import { createRequire } from 'node:module';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from '../e2e/page/harness';
+import { buildLayoutRequest, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { documentText, generateDocument } from './generate';
 import { PROBE_SCRIPT, type ProbeState } from './probe';
 import { alternate, alternateMany, figureOf, quantile, type Figure } from './stats';
@@ -171,7 +172,7 @@ export class PageBench {
         const { editor } = await this.editorWith(count);
         const page = editor.page;
         await page.addScriptTag({ path: ELK_SCRIPT });
-        const request = await page.evaluate(layoutRequestFromPage, this.links(count));
+        const request = buildLayoutRequest(await page.evaluate(drawnLayoutNodes), this.links(count));
         await page.evaluate(() => void (window.benchElk = new window.ELK!()));
         let editorRun = { ms: 0, longest: 0 };
         let elkRun = { ms: 0, longest: 0 };
@@ -271,29 +272,14 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
   return { median: quantile(deltas, 0.5), p95: quantile(deltas, 0.95) };
 }
 
-/** The request the editor builds: its connections, and the node sizes the page has drawn. */
-function layoutRequestFromPage(links: { id: string; source: string; target: string }[]): object {
-  const children = [...document.querySelectorAll<HTMLElement>('.react-flow__node')].map((el) => {
-    const condition = el.classList.contains('react-flow__node-condition');
-    return {
-      id: el.dataset.id!,
-      width: condition ? 140 : el.offsetWidth || 120,
-      height: condition ? 80 : el.offsetHeight || 40,
-    };
-  });
-  return {
-    id: 'root',
-    layoutOptions: {
-      'elk.algorithm': 'layered',
-      'elk.direction': 'DOWN',
-      'elk.spacing.nodeNode': '60',
-      'elk.layered.spacing.nodeNodeBetweenLayers': '80',
-      'elk.layered.edgeRouting': 'POLYLINE',
-      'elk.layered.mergeEdges': 'true',
-    },
-    children,
-    edges: links.map((e) => ({ id: e.id, sources: [e.source], targets: [e.target] })),
-  };
+/** The nodes as the layout reads them: their kinds and the sizes the page has drawn. */
+function drawnLayoutNodes(): LayoutNode[] {
+  return [...document.querySelectorAll<HTMLElement>('.react-flow__node')].map((el) => ({
+    id: el.dataset.id!,
+    type: el.classList.contains('react-flow__node-condition') ? 'condition' : undefined,
+    position: { x: 0, y: 0 },
+    measured: el.offsetWidth > 0 ? { width: el.offsetWidth, height: el.offsetHeight } : undefined,
+  }));
 }
 
 async function timeEditorLayout(page: Page): Promise<{ ms: number; longest: number }> {
