@@ -2,24 +2,13 @@
 // selection, deletion, zoom limits, the lock and in-place label editing.
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
 import { fitViewport } from '../../editor/canvas/viewport';
-import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostAnswer, type HostCall } from './harness';
+import { openEditor, usePageBrowser, type EditorPage, type HostAnswer, type HostCall } from './harness';
 
-let browser: Browser;
-let server: { url: string; close(): Promise<void> };
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const chromium = usePageBrowser();
 
 const SHOTS = fileURLToPath(new URL('../../build/canvas-shots/', import.meta.url));
 
@@ -37,7 +26,7 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
     if (name === 'load_flowchart') return { value: file };
     return { value: null };
   };
-  const editor = await openEditor(browser, server.url, { host });
+  const editor = await openEditor(chromium.browser, chromium.url, { host });
   await settle(editor.page);
   if (options.doc) {
     await editor.page.getByRole('button', { name: 'Open' }).click();

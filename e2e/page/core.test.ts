@@ -1,23 +1,12 @@
 // The editor core on the built page: start-up title, saving with the keyboard, Open, stored settings.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { documentText } from '../../editor/model/documentText';
 import type { FlowNode } from '../../editor/model/records';
 import { sampleEdges, sampleNodes } from '../../editor/model/sample';
-import { launchBrowser, openEditor, startPageServer, type HostCall } from './harness';
+import { openEditor, usePageBrowser, type HostCall } from './harness';
 
-let browser: Browser;
-let server: { url: string; close(): Promise<void> };
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const chromium = usePageBrowser();
 
 async function waitFor<T>(probe: () => T | undefined, what: string): Promise<T> {
   for (let i = 0; i < 100; i++) {
@@ -42,7 +31,7 @@ const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowch
 
 describe('core on the page', () => {
   it('titles the window at start and saves the start-up sample with Ctrl+S', async () => {
-    const editor = await openEditor(browser, server.url, {
+    const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) => (name === 'save_file_dialog' ? { value: '/home/me/flows/first.pmarch' } : { value: null }),
     });
     try {
@@ -78,7 +67,7 @@ describe('core on the page', () => {
   });
 
   it('Ctrl+Shift+S always asks; a cancel writes nothing', async () => {
-    const editor = await openEditor(browser, server.url, { host: () => ({ value: null }) });
+    const editor = await openEditor(chromium.browser, chromium.url, { host: () => ({ value: null }) });
     try {
       await editor.page.keyboard.press('Control+Shift+S');
       await waitFor(() => editor.calls[0], 'the dialog');
@@ -91,7 +80,7 @@ describe('core on the page', () => {
   });
 
   it('a failed save alerts "Save failed"', async () => {
-    const editor = await openEditor(browser, server.url, {
+    const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) =>
         name === 'save_file_dialog' ? { value: 'C:\\x\\a.pmarch' } : { error: 'Failed to save: Access is denied. (os error 5)' },
     });
@@ -108,7 +97,7 @@ describe('core on the page', () => {
     const good = JSON.stringify({ nodes: [{ id: 'node-5', data: { label: 'Opened' }, position: { x: 100, y: 100 } }], edges: [] });
     const bad = JSON.stringify({ nodes: [{ id: 'a', position: { x: 0, y: 0 } }, { id: 'b' }] });
     let file = good;
-    const editor = await openEditor(browser, server.url, {
+    const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) => {
         if (name === 'open_file_dialog') return { value: file === good ? 'C:\\docs\\good.pmarch' : '/docs/bad.pmarch' };
         if (name === 'load_flowchart') return { value: file };
@@ -135,7 +124,7 @@ describe('core on the page', () => {
   });
 
   it('label notifications, Ctrl+C and Ctrl+V reach the diagram that is saved', async () => {
-    const editor = await openEditor(browser, server.url, {
+    const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) => (name === 'save_file_dialog' ? { value: '/d/keys.pmarch' } : { value: null }),
     });
     try {
@@ -164,7 +153,7 @@ describe('core on the page', () => {
   });
 
   it('in a text field the copy keys copy the node and the text; the paste keys paste the node, not the text', async () => {
-    const editor = await openEditor(browser, server.url);
+    const editor = await openEditor(chromium.browser, chromium.url);
     try {
       const { page } = editor;
       await page.locator('.react-flow__node[data-id="4"]').click();
@@ -185,7 +174,7 @@ describe('core on the page', () => {
       expect(await pastes.evaluate((seen) => seen.length)).toBe(0);
       // With the node pasted once, the field's own copy held the text: a paste without a copied node would
       // have inserted it. Checked in a fresh page whose clipboard node is empty.
-      const fresh = await openEditor(browser, server.url);
+      const fresh = await openEditor(chromium.browser, chromium.url);
       try {
         await fresh.page.locator('.react-flow__node[data-id="4"]').click();
         const other = fresh.page.locator('.pm-side-panel input[type="text"]').first();
@@ -203,7 +192,7 @@ describe('core on the page', () => {
   });
 
   it('brings stored settings back after a restart', async () => {
-    const editor = await openEditor(browser, server.url);
+    const editor = await openEditor(chromium.browser, chromium.url);
     try {
       await editor.page.evaluate(
         () =>
@@ -246,7 +235,7 @@ describe('core on the page', () => {
       window.__periodicTick = () => { for (const fn of periodic.values()) fn(); };
     `;
     let file = '';
-    const editor = await openEditor(browser, server.url, {
+    const editor = await openEditor(chromium.browser, chromium.url, {
       initScript,
       host: ({ name }) => {
         if (name === 'save_file_dialog') return { value: '/d/sample.pmarch' };
@@ -300,7 +289,7 @@ describe('core on the page', () => {
   });
 
   it('stores the five settings on first start in IndexedDB, with their types', async () => {
-    const editor = await openEditor(browser, server.url, { waitForNodes: false });
+    const editor = await openEditor(chromium.browser, chromium.url, { waitForNodes: false });
     try {
       // The writes land once the start-up reads have answered; polled, since a busy machine is slow.
       const entries = () =>

@@ -4,9 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from './harness';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 const OVERLAYS = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap'];
 
@@ -123,21 +123,14 @@ function pngCredit(page: Page, b64: string) {
 }
 
 describe('image export in the page', () => {
-  let browser: Browser;
-  let server: Awaited<ReturnType<typeof startPageServer>>;
+  const chromium = usePageBrowser();
   let dir: string;
-  beforeAll(async () => {
-    server = await startPageServer();
-    browser = await launchBrowser();
+  beforeAll(() => {
     dir = mkdtempSync(join(tmpdir(), 'plotmarch-export-'));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
   });
 
   async function open(): Promise<EditorPage & ReturnType<typeof collect>> {
-    const editor = await openEditor(browser, server.url);
+    const editor = await openEditor(chromium.browser, chromium.url);
     // The start-up fit is done once every node is measured.
     await editor.page.waitForTimeout(300);
     return Object.assign(editor, collect(editor.page));

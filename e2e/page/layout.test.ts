@@ -1,7 +1,7 @@
 // Automatic layout in the built page: engine in a worker served from the page's own files.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostCall } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
 
 interface DocNode {
   id: string;
@@ -76,21 +76,11 @@ async function layoutAndSettle(page: Page) {
 }
 
 describe('automatic layout in the page', () => {
-  let browser: Browser;
-  let server: Awaited<ReturnType<typeof startPageServer>>;
-  beforeAll(async () => {
-    server = await startPageServer();
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-
+  const chromium = usePageBrowser();
   async function open(doc: { nodes: DocNode[]; edges: DocEdge[] }) {
     const saved: string[] = [];
     const host = hostFor(doc, saved);
-    const editor = await openEditor(browser, server.url, {
+    const editor = await openEditor(chromium.browser, chromium.url, {
       host: (call) => (call.name === 'save_file_dialog' ? { value: '/docs/out.pmarch' } : host(call)),
     });
     const errors: string[] = [];
@@ -130,7 +120,7 @@ describe('automatic layout in the page', () => {
 
     // The engine runs in a worker loaded from the page's own files, not from a fallback copy.
     const workers = editor.page.workers().map((w) => w.url());
-    expect(workers.some((url) => url.startsWith(server.url) && /\/assets\/elk-worker[^/]*\.js$/.test(url))).toBe(true);
+    expect(workers.some((url) => url.startsWith(chromium.url) && /\/assets\/elk-worker[^/]*\.js$/.test(url))).toBe(true);
     await editor.close();
   });
 

@@ -1,6 +1,6 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from './harness';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 interface SavedNode {
   id: string;
@@ -20,25 +20,14 @@ interface SavedEdge {
 const savingHost: HostScript = ({ name }) => (name === 'save_file_dialog' ? { value: '/home/u/flow.pmarch' } : { value: null });
 
 describe('editor shell', () => {
-  let browser: Browser;
-  let server: Awaited<ReturnType<typeof startPageServer>>;
+  const chromium = usePageBrowser();
   let editor: EditorPage | undefined;
-
-  beforeAll(async () => {
-    server = await startPageServer();
-    browser = await launchBrowser();
-  });
   afterEach(async () => {
     await editor?.close();
     editor = undefined;
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-
   async function open(host: HostScript = savingHost): Promise<Page> {
-    editor = await openEditor(browser, server.url, { host });
+    editor = await openEditor(chromium.browser, chromium.url, { host });
     return editor.page;
   }
 
