@@ -1,0 +1,47 @@
+// What every node shape shares: hover state, colours, the in-place label editor and its text.
+import { useCallback, useState } from 'react';
+import { nodeColours, nodeText } from '../looks';
+import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
+import type { NodeKind } from '../handles';
+import { useSelectOnHandleClick } from './NodeHandles';
+
+export function useNodeShape(id: string, data: Record<string, unknown>) {
+  const [hovered, setHovered] = useState(false);
+  const commit = useCallback((text: string) => sendLabelUpdate('node-label-update', id, text), [id]);
+  return {
+    hovered,
+    hoverHandlers: { onMouseEnter: () => setHovered(true), onMouseLeave: () => setHovered(false) },
+    colours: nodeColours(data),
+    label: useInPlaceLabel(data.label, commit),
+    onClick: useSelectOnHandleClick(id),
+  };
+}
+
+/** The node's text, or its field while the label is being edited. */
+export function NodeLabel({
+  label,
+  kind,
+  text,
+  fieldClassName,
+}: {
+  label: ReturnType<typeof useInPlaceLabel>;
+  kind: NodeKind;
+  text: unknown;
+  fieldClassName: string;
+}) {
+  return label.editing ? (
+    <input
+      ref={label.fieldRef}
+      className={fieldClassName}
+      value={label.text}
+      onChange={(e) => label.setText(e.target.value)}
+      onKeyDown={label.onKeyDown}
+      onPointerDown={label.onPointerDown}
+      onBlur={label.finish}
+    />
+  ) : (
+    <div className="plotmarch-node-text" onDoubleClick={label.open}>
+      {nodeText(kind, text)}
+    </div>
+  );
+}
