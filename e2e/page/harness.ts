@@ -78,16 +78,8 @@ export interface EditorPage {
   close(): Promise<void>;
 }
 
-const defaultHost: HostScript = ({ name }) => {
-  switch (name) {
-    case 'save_file_dialog':
-    case 'open_file_dialog':
-    case 'save_image_dialog':
-      return { value: null };
-    default:
-      return { value: null };
-  }
-};
+/** Answers every command with null: dialogs are cancelled, writes succeed. */
+const defaultHost: HostScript = () => ({ value: null });
 
 export interface OpenOptions {
   host?: HostScript;
