@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "commands/text.h"
-
 #include "test_dir.h"
 
 namespace plotmarch {
@@ -273,7 +272,8 @@ TEST_F(CommandTableTest, Base64WithBadLengthOrPaddingWritesNothing) {
     } cases[] = {{"A", 0}, {"AAAAA", 4}, {"====", 0}, {"A===", 1}, {"QQ=", 2}, {"QUJD=", 4}, {"QUJDQQ===", 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
-        const std::string expected = "Failed to write file: invalid Base64 data at position " + std::to_string(c.position);
+        const std::string expected =
+            "Failed to write file: invalid Base64 data at position " + std::to_string(c.position);
         EXPECT_EQ(error(call("save_binary_file", Json{{"path", existing}, {"base64Data", c.data}})), expected);
         EXPECT_EQ(error(call("save_binary_file", Json{{"path", dir.file("new.png")}, {"base64Data", c.data}})),
                   expected);
@@ -302,7 +302,8 @@ TEST_F(CommandTableTest, SymbolicLinkLoopIsRefusedAndLeftAsItWas) {
     const std::string loop = "Too many levels of symbolic links (os error 40)";
     for (const char* name : {"a.pmarch", "self.pmarch"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(error(call("save_flowchart", Json{{"path", dir.file(name)}, {"data", "{}"}})), "Failed to save: " + loop);
+        EXPECT_EQ(error(call("save_flowchart", Json{{"path", dir.file(name)}, {"data", "{}"}})),
+                  "Failed to save: " + loop);
         EXPECT_EQ(error(call("save_text_file", Json{{"path", dir.file(name)}, {"content", "x"}})),
                   "Failed to write file: " + loop);
         EXPECT_EQ(error(call("save_binary_file", Json{{"path", dir.file(name)}, {"base64Data", "AAAA"}})),
@@ -337,7 +338,9 @@ TEST_F(CommandTableTest, LoneSurrogateFromThePageIsSavedAsReplacementCharacter) 
     const auto message = parsePageJson(R"({"path":")" + path + R"(","data":"[\"a\ud800b\"]"})");
     ASSERT_TRUE(std::holds_alternative<Json>(message)) << std::get<std::string>(message);
     EXPECT_EQ(value(call("save_flowchart", std::get<Json>(message))), Json(nullptr));
-    EXPECT_EQ(testing::readAll(path), "[\"a\xEF\xBF\xBD" "b\"]");
+    EXPECT_EQ(testing::readAll(path),
+              "[\"a\xEF\xBF\xBD"
+              "b\"]");
 }
 
 TEST_F(CommandTableTest, OpenUrlRefusesMalformedWebAddresses) {
@@ -345,7 +348,8 @@ TEST_F(CommandTableTest, OpenUrlRefusesMalformedWebAddresses) {
               "Failed to open URL: refused address (malformed host)");
     EXPECT_EQ(error(call("open_url", Json{{"url", "https://plotmarch.app/\n--new-window"}})),
               "Failed to open URL: refused address with a control character");
-    EXPECT_EQ(error(call("open_url", Json{{"url", "https:///about"}})), "Failed to open URL: refused address (no host)");
+    EXPECT_EQ(error(call("open_url", Json{{"url", "https:///about"}})),
+              "Failed to open URL: refused address (no host)");
     EXPECT_TRUE(opener.opened.empty());
 }
 

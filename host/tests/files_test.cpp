@@ -179,11 +179,11 @@ TEST_F(ReplaceFileTest, RemovesOnlyStaleTemporariesOfItsOwnNaming) {
 
     ASSERT_FALSE(replaceFile(dir.file("flow.pmarch"), "saved"));
     ::close(holder);
-    EXPECT_EQ(namesIn(dir.path()),
-              (std::set<std::string>{"flow.pmarch", ".pmarch-tmp-fresh1", ".pmarch-tmp-locked", ".pmarch-tmp-folder",
-                                     ".pmarch-tmp-link01", ".pmarch-tmp-abc12", ".pmarch-tmp-abc1234",
-                                     ".pmarch-tmp-ab_123", ".other.pmarch.abc123", "notes.txt",
-                                     ".flow.pmarch.abc123~"}));
+    EXPECT_EQ(
+        namesIn(dir.path()),
+        (std::set<std::string>{"flow.pmarch", ".pmarch-tmp-fresh1", ".pmarch-tmp-locked", ".pmarch-tmp-folder",
+                               ".pmarch-tmp-link01", ".pmarch-tmp-abc12", ".pmarch-tmp-abc1234", ".pmarch-tmp-ab_123",
+                               ".other.pmarch.abc123", "notes.txt", ".flow.pmarch.abc123~"}));
     EXPECT_EQ(readAll(dir.file("flow.pmarch")), "saved");
 }
 

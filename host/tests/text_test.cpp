@@ -26,11 +26,21 @@ TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
     const struct {
         const char* text;
         size_t position;
-    } cases[] = {{"QU I=", 2}, {"QUI=\n", 3}, {"QQ==QQ==", 2}, {"ab-_", 2}, {"\xC3\xA9", 0},
+    } cases[] = {{"QU I=", 2},
+                 {"QUI=\n", 3},
+                 {"QQ==QQ==", 2},
+                 {"ab-_", 2},
+                 {"\xC3\xA9", 0},
                  // A lone last character carries fewer than 8 bits: the text was cut short.
-                 {"Q", 0}, {"QUJDQ", 4}, {"QUJDQ=", 4},
+                 {"Q", 0},
+                 {"QUJDQ", 4},
+                 {"QUJDQ=", 4},
                  // Padding beyond two, or not filling the last group to four.
-                 {"====", 0}, {"Q===", 1}, {"QQ=", 2}, {"QUJD==", 4}, {"QUI==", 3}};
+                 {"====", 0},
+                 {"Q===", 1},
+                 {"QQ=", 2},
+                 {"QUJD==", 4},
+                 {"QUI==", 3}};
     for (const auto& c : cases) {
         const Base64Result r = decodeBase64(c.text);
         ASSERT_TRUE(r.badPosition) << c.text;
@@ -40,19 +50,20 @@ TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
 }
 
 TEST(PageJson, LoneSurrogatesBecomeTheReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
     const struct {
         const char* text;
-        const char* value;
+        std::string value;
     } cases[] = {
-        {R"("a\ud800b")", "a\xEF\xBF\xBD" "b"},
-        {R"("\uDC00")", "\xEF\xBF\xBD"},
-        {R"("\ud800")", "\xEF\xBF\xBD"},                                        // at the very end
-        {R"("\ud800\ud800\udc00")", "\xEF\xBF\xBD\xF0\x90\x80\x80"},            // the second makes a pair
-        {R"("\ud800\u0041")", "\xEF\xBF\xBD" "A"},                               // followed by no low half
-        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},                               // a pair stays
-        {R"("\\ud800")", "\\ud800"},                                             // an escaped backslash, no escape
-        {R"("\"\ud800")", "\"\xEF\xBF\xBD"},                                       // after an escaped quote
-        {"\"caf\xE9\"", "caf\xEF\xBF\xBD"},                                        // not UTF-8
+        {R"("a\ud800b")", "a" + fffd + "b"},
+        {R"("\uDC00")", fffd},
+        {R"("\ud800")", fffd},                                   // at the very end
+        {R"("\ud800\ud800\udc00")", fffd + "\xF0\x90\x80\x80"},  // the second makes a pair
+        {R"("\ud800\u0041")", fffd + "A"},                       // followed by no low half
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},               // a pair stays
+        {R"("\\ud800")", "\\ud800"},                             // an escaped backslash, no escape
+        {R"("\"\ud800")", "\"" + fffd},                          // after an escaped quote
+        {"\"caf\xE9\"", "caf" + fffd},                           // not UTF-8
     };
     for (const auto& c : cases) {
         const auto parsed = parsePageJson(c.text);
@@ -62,14 +73,16 @@ TEST(PageJson, LoneSurrogatesBecomeTheReplacementCharacter) {
     // Keys and nested values too, and the order of keys is kept.
     const auto nested = parsePageJson(R"({"z":1,"k\udfff":{"a":["\ud800"]}})");
     ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(nested));
-    EXPECT_EQ(std::get<nlohmann::ordered_json>(nested).dump(), "{\"z\":1,\"k\xEF\xBF\xBD\":{\"a\":[\"\xEF\xBF\xBD\"]}}");
+    EXPECT_EQ(std::get<nlohmann::ordered_json>(nested).dump(),
+              "{\"z\":1,\"k\xEF\xBF\xBD\":{\"a\":[\"\xEF\xBF\xBD\"]}}");
 }
 
 TEST(PageJson, MalformedTextGivesTheReadersReason) {
     for (const char* bad : {"", "{", R"({"a":})", R"("\ud8")", R"("\x41")", "[1,]", "{} x"}) {
         const auto parsed = parsePageJson(bad);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
-        EXPECT_NE(std::get<std::string>(parsed).find("parse error"), std::string::npos) << std::get<std::string>(parsed);
+        EXPECT_NE(std::get<std::string>(parsed).find("parse error"), std::string::npos)
+            << std::get<std::string>(parsed);
     }
 }
 

@@ -117,16 +117,16 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
     table.add("save_flowchart", decoding("save_flowchart", [&background](const Json& args, Responder& respond) {
                   auto path = argument<std::string>(args, "save_flowchart", "path");
                   auto data = argument<std::string>(args, "save_flowchart", "data");
-                  answerFromBackground(background, respond, "Failed to save: ",
-                                       [path = std::move(path), data = std::move(data)] {
+                  answerFromBackground(background, respond,
+                                       "Failed to save: ", [path = std::move(path), data = std::move(data)] {
                                            return writeText(path, data, "Failed to save: ");
                                        });
               }));
 
     table.add("load_flowchart", decoding("load_flowchart", [&background](const Json& args, Responder& respond) {
                   auto path = argument<std::string>(args, "load_flowchart", "path");
-                  answerFromBackground(background, respond, "Failed to load: ",
-                                       [path = std::move(path)] { return readText(path); });
+                  answerFromBackground(background, respond,
+                                       "Failed to load: ", [path = std::move(path)] { return readText(path); });
               }));
 
     table.add("save_file_dialog", decoding("save_file_dialog", [&dialogs](const Json& args, Responder& respond) {
@@ -152,8 +152,8 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                   auto path = argument<std::string>(args, "save_binary_file", "path");
                   auto data = argument<std::string>(args, "save_binary_file", "base64Data");
                   // Decoding a large image is work too, so it also happens on the worker.
-                  answerFromBackground(background, respond, "Failed to write file: ",
-                                       [path = std::move(path), data = std::move(data)] {
+                  answerFromBackground(background, respond,
+                                       "Failed to write file: ", [path = std::move(path), data = std::move(data)] {
                                            return writeBinary(path, data);
                                        });
               }));

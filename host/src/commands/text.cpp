@@ -185,9 +185,7 @@ std::variant<nlohmann::ordered_json, std::string> parsePageJson(std::string_view
 
 namespace {
 
-bool isUnreservedOrSubDelim(unsigned char c) {
-    return std::isalnum(c) || std::strchr("-._~!$&'()*+,;=", c) != nullptr;
-}
+bool isUnreservedOrSubDelim(unsigned char c) { return std::isalnum(c) || std::strchr("-._~!$&'()*+,;=", c) != nullptr; }
 
 // What may stand between "//" and the path: [userinfo "@"] host [":" port], with the host a name
 // (letters, digits, "-._~", sub-delimiters, percent escapes and non-ASCII letters of an
