@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,10 +111,22 @@ void removeStaleTemporaries(const std::string& dir, const std::string& targetBas
     ::closedir(listing);
 }
 
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// Creates the temporary with a fresh short name in `folder`. Made with mode 0666 so that the
+// kernel applies the umask (or the folder's default ACL) as for any new file; reading the umask
+// itself would mean changing it, which is not safe beside other threads.
+int createTemporary(const std::string& folder, std::string& path) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        std::string suffix;
+        for (unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
+        path = folder + "/" + kTemporaryPrefix + suffix;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 FileError osError(FileError::Stage stage, int code) { return {stage, describeOsError(code)}; }
@@ -145,8 +158,8 @@ std::optional<FileError> replaceFile(const std::string& path, std::string_view b
     const std::string folder = parentOf(target);
     removeStaleTemporaries(folder, baseName(target));
 
-    std::string temp = folder + "/" + kTemporaryPrefix + "XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    std::string temp;
+    Fd fd(createTemporary(folder, temp));
     if (fd.get() < 0) return osError(Stage::Create, errno);
     // Held until the rename is done, through a second descriptor, so the write's own can be
     // closed (and its error seen) first; a lock tells other saves that this file is in use.
@@ -159,9 +172,8 @@ std::optional<FileError> replaceFile(const std::string& path, std::string_view b
         return std::optional<FileError>(std::move(error));
     };
 
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd.get(), mode) != 0) return fail(osError(Stage::Create, errno));
     if (exists) {
+        if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail(osError(Stage::Create, errno));
         // Keeps the owner when allowed to (as root); otherwise the file becomes the user's own.
         [[maybe_unused]] int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
     }
