@@ -129,6 +129,7 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     g_signal_connect(view_.get(), "context-menu", G_CALLBACK(&MainWindow::onContextMenu), this);
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&MainWindow::onWebProcessTerminated), this);
     g_signal_connect(view_.get(), "close", G_CALLBACK(&MainWindow::onViewClose), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&MainWindow::onLoadChanged), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_application(GTK_WINDOW(window_), services_.application);
@@ -198,10 +199,13 @@ void MainWindow::closeWindow() {
     runSoon([](MainWindow& window) { window.closeNow(true); });
 }
 
-StartupState MainWindow::takeStartupState() {
-    StartupState state{std::exchange(startupFile_, std::nullopt), crashed_};
-    crashed_ = false;
-    return state;
+StartupState MainWindow::takeStartupState() { return {std::exchange(startupFile_, std::nullopt), crashed_}; }
+
+void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // `crashed` describes the page load that follows the web process's death, and only that one.
+    self->crashed_ = std::exchange(self->crashReload_, false);
 }
 
 bool MainWindow::isOwnPage() const { return startsWith(webkit_web_view_get_uri(view_.get()), ownPagePrefix()); }
@@ -345,7 +349,7 @@ void MainWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminat
     // The dead page's questions have no one to answer to any more.
     self->dialogs_->cancel();
     self->endGuard();
-    self->crashed_ = true;
+    self->crashReload_ = true;
     // Never a white window: the page comes back, and its recovery copy brings the work back. A page
     // that keeps dying is reloaded after a growing pause instead of in a tight loop.
     const gint64 now = g_get_monotonic_time();

@@ -69,6 +69,7 @@ private:
                                   gpointer self);
     static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static void onViewClose(WebKitWebView*, gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static void onGuardAnswer(GObject* view, GAsyncResult* result, gpointer self);
     static gboolean onGuardTimeout(gpointer self);
@@ -84,7 +85,8 @@ private:
     WindowServices services_;
     int number_;
     std::optional<std::string> startupFile_;
-    bool crashed_ = false;
+    bool crashed_ = false;      // the current page load follows a crash
+    bool crashReload_ = false;  // the next page load does
     gint64 lastCrash_ = 0;
     int quickCrashes_ = 0;
     guint reloadTimer_ = 0;
