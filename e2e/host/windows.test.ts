@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { AppHome, AppSession, dialogWindow, requestClose, windowShown, windowTitles } from './app';
@@ -94,6 +94,31 @@ describe('one window', () => {
     const [id] = app.windows();
     execFileSync('xdotool', ['windowfocus', '--sync', id, 'key', 'F5', 'ctrl+r', 'ctrl+shift+r', 'Escape']);
     await expect.poll(() => app.run<string[] | null>('return window.reloadProbe ?? null')).toContain('Escape');
+  });
+
+  it('shows no web-view menu, except the editing entries in a text field', async () => {
+    const [id] = app.windows();
+    const popups = () =>
+      spawnSync('xdotool', ['search', '--onlyvisible', '--classname', '^com\\.plotmarch\\.app$'], { encoding: 'utf8' })
+        .stdout.trim()
+        .split('\n')
+        .filter((w) => w && w !== id);
+    await app.run(`const field = document.createElement('input');
+      field.id = 'menu-probe'; field.value = 'some text';
+      field.style.cssText = 'position:fixed;left:400px;top:400px;width:200px;z-index:9999';
+      document.body.appendChild(field); field.focus();`);
+    execFileSync('xdotool', ['windowfocus', '--sync', id, 'mousemove', '450', '410', 'click', '3']);
+    await expect.poll(() => popups().length).toBe(1);
+    execFileSync('xdotool', ['key', 'Escape']);
+    await expect.poll(() => popups().length).toBe(0);
+    await app.run(`document.getElementById('menu-probe').remove()`);
+
+    await app.run(`window.menuAsked = 0; window.addEventListener('contextmenu', () => menuAsked++);`);
+    execFileSync('xdotool', ['mousemove', '700', '600', 'click', '3']);
+    await expect.poll(() => app.run('return window.menuAsked')).toBe(1);
+    // The menu would open in the same turn as the event; give it a moment to show up if it did.
+    await new Promise((r) => setTimeout(r, 500));
+    expect(popups()).toEqual([]);
   });
 
   it('keeps the window while the page prevents the close, and closes it when the page lets it go', async () => {
