@@ -164,22 +164,28 @@ describe('windows for files', () => {
     await expect.poll(() => app.windows().length, { timeout: 30_000 }).toBe(2);
     const handles = await app.windowHandles();
     expect(handles).toHaveLength(2);
-    const given: (string | null)[] = [];
-    for (const handle of handles) {
-      await app.switchTo(handle);
-      await whenPageAnswers(app, 'return document.readyState === "complete" || null');
-      given.push(((await app.invoke('startup_state', {})).value as { file: string | null }).file);
-    }
-    if (given.every((file) => file !== null)) {
-      // The page has not asked yet: the host hands each window its own file, as an absolute path.
-      expect(given.sort()).toEqual([other, some]);
+    // The page takes its start-up file itself once its start flow asks for it (and then the title
+    // names the document); a page that does not ask leaves it to this test to read.
+    const pageAsks = await app.runAsync<boolean>(
+      `const done = arguments[0];
+       const src = document.querySelector('script[type=module]').getAttribute('src');
+       fetch(src).then((r) => r.text()).then((t) => done(t.includes('startup_state')), () => done(false));`,
+    );
+    if (pageAsks) {
+      await expect
+        .poll(() => windowTitles(), { timeout: 30_000 })
+        .toEqual(expect.arrayContaining(['some.pmarch - Plotmarch', 'other.pmarch - Plotmarch']));
     } else {
-      // The page has taken its file: each window shows its document's name.
-      await expect.poll(() => windowTitles(), { timeout: 30_000 }).toEqual(
-        expect.arrayContaining(['some.pmarch - Plotmarch', 'other.pmarch - Plotmarch']),
-      );
+      const given: (string | null)[] = [];
+      for (const handle of handles) {
+        await app.switchTo(handle);
+        await whenPageAnswers(app, 'return document.readyState === "complete" || null');
+        given.push(((await app.invoke('startup_state', {})).value as { file: string | null }).file);
+      }
+      // Each window its own file, as an absolute path.
+      expect(given.sort()).toEqual([other, some]);
     }
-    // Given once: a later page load of the same window starts without it.
+    // Given once: asked again, the window has no start-up file.
     expect(await app.invoke('startup_state', {})).toEqual({ value: { file: null, crashed: false } });
   });
 
