@@ -205,7 +205,13 @@ describe('windows for files', () => {
     await app.switchTo(handle);
     expect(await app.invoke('write_recovery', { data: 'unsaved', path: null })).toEqual({ value: null });
     const [id] = app.windows();
-    await app.run('setTimeout(() => { const end = Date.now() + 15000; while (Date.now() < end); }, 0)');
+    // The title tells the page is inside the loop before the close is asked for.
+    await app.run(`setTimeout(() => {
+      window.plotmarchHost.setTitle('busy');
+      const end = Date.now() + 15000;
+      while (Date.now() < end);
+    }, 0)`);
+    await expect.poll(() => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim()).toBe('busy');
     requestClose(id);
     await expect.poll(() => windowShown(id), { timeout: 10_000 }).toBe(false);
     expect(recoveryFiles(home)).toHaveLength(1);
