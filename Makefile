@@ -4,8 +4,10 @@ BUILD := build
 NPM_STAMP := node_modules/.package-lock.stamp
 HOST_BUILD := $(BUILD)/host
 XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps page host build run test test-host-unit test-host-sanitize test-unit test-page test-app bench clean
+.PHONY: all deps page host build run install uninstall test test-host-unit test-host-sanitize test-install test-unit test-page test-app bench clean
 
 all: build
 
@@ -30,6 +32,16 @@ build: host
 
 run: build
 	./$(BUILD)/plotmarch
+
+# Binary, icons, desktop entry, file type and metainfo under PREFIX (DESTDIR honoured).
+install: build
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install.sh install
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install.sh uninstall
+
+test-install: build
+	bash scripts/test-install.sh
 
 test-host-unit: host
 	cd $(HOST_BUILD) && ctest --output-on-failure

@@ -17,6 +17,7 @@ run_suite() {
 run_suite "host unit tests (ctest)" \
   bash -c 'cd build/host && ctest --output-on-failure --output-junit ../test-results/ctest.xml'
 run_suite "host unit tests under ASan and UBSan" bash scripts/test-host-sanitize.sh "$RESULTS/ctest-asan.xml"
+run_suite "install and desktop files" bash scripts/test-install.sh
 run_suite "type check" npx tsc --noEmit -p tsconfig.json
 run_suite "page unit tests" npx vitest run --reporter=default --reporter=json --outputFile="$RESULTS/unit.json"
 run_suite "page browser tests" npx vitest run --config vitest.e2e.config.ts \

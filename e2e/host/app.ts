@@ -50,7 +50,7 @@ export class AppSession {
     private readonly id: string,
   ) {}
 
-  static async start(home: AppHome, binary = BINARY): Promise<AppSession> {
+  static async start(home: AppHome, binary = BINARY, args: string[] = []): Promise<AppSession> {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
@@ -64,7 +64,7 @@ export class AppSession {
       await sleep(100);
     }
     const created = await send(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
     });
     const session = new AppSession(driver, base, (created as { sessionId: string }).sessionId);
     // The page loads by itself; wait until its entry document has run.
@@ -97,9 +97,36 @@ export class AppSession {
     );
   }
 
+  /** The program's process (the driver's child). */
+  appPid(): number {
+    const out = execFileSync('ps', ['--ppid', String(this.driver.pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
+    const line = out.split('\n').find((l) => /\bplotmarch\b/.test(l));
+    if (!line) throw new Error('the program is not running');
+    return Number(line.trim().split(/\s+/)[0]);
+  }
+
+  /** The program's visible top-level windows (X11 ids). */
+  windows(): string[] {
+    return mainWindowsOf(this.appPid());
+  }
+
+  /** The driver's handles of the program's windows, and switching between them. */
+  async windowHandles(): Promise<string[]> {
+    return (await send(this.base, 'GET', `/session/${this.id}/window/handles`)) as string[];
+  }
+  async switchTo(handle: string): Promise<void> {
+    await send(this.base, 'POST', `/session/${this.id}/window`, { handle });
+  }
+
   async screenshot(): Promise<Buffer> {
     const data = (await send(this.base, 'GET', `/session/${this.id}/screenshot`)) as string;
     return Buffer.from(data, 'base64');
+  }
+
+  /** Ends the driver without a goodbye to the program (for a program that is already gone). */
+  async abandon(): Promise<void> {
+    this.driver.kill();
+    await new Promise((r) => this.driver.once('exit', r));
   }
 
   async stop(): Promise<void> {
@@ -124,6 +151,31 @@ async function send(base: string, method: string, path: string, body?: unknown):
 export function windowTitles(): string[] {
   const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
   return [...tree.matchAll(/^\s+0x[0-9a-f]+ "(.*)": \("com\.plotmarch\.app"/gm)].map((m) => m[1]);
+}
+
+/** The visible main windows (not dialogs) of a process of the program. */
+export function mainWindowsOf(pid: number): string[] {
+  const found = spawnSync(
+    'xdotool',
+    ['search', '--all', '--onlyvisible', '--pid', String(pid), '--classname', '^com\\.plotmarch\\.app$'],
+    { encoding: 'utf8' },
+  );
+  return found.stdout
+    .trim()
+    .split('\n')
+    .filter(Boolean)
+    .filter((id) => /"main"/.test(spawnSync('xprop', ['-id', id, 'WM_WINDOW_ROLE'], { encoding: 'utf8' }).stdout));
+}
+
+/** Asks a window to close as its title-bar button does. */
+export function requestClose(windowId: string) {
+  execFileSync(fileURLToPath(new URL('../../build/host/send-close-request', import.meta.url)), [windowId]);
+}
+
+/** Whether an X11 window is still there and shown. */
+export function windowShown(windowId: string): boolean {
+  const info = spawnSync('xwininfo', ['-id', windowId], { encoding: 'utf8' });
+  return info.status === 0 && /Map State: IsViewable/.test(info.stdout);
 }
 
 /** The file chooser: a visible window of the program titled with the bare product name. */

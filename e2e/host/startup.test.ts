@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { spawn, spawnSync } from 'node:child_process';
-import { AppHome, BINARY, windowTitles } from './app';
+import { join } from 'node:path';
+import { AppHome, BINARY, mainWindowsOf } from './app';
 
 describe('program start', () => {
   it('ends with a fatal error when there is no display to open the window on', () => {
@@ -12,19 +13,47 @@ describe('program start', () => {
     expect(run.stderr).toContain('error while running the application');
   });
 
-  it('opens a second, independent window when started twice, and ignores arguments', async () => {
+  it('without a session bus, runs a second start as its own program with its own window', async () => {
     const home = new AppHome();
-    const before = windowTitles().length;
-    const first = spawn(BINARY, [], { env: home.env, stdio: 'ignore' });
-    const second = spawn(BINARY, ['/no/such/document.pmarch', '--help'], { env: home.env, stdio: 'ignore' });
+    const env = { ...home.env };
+    delete env.PLOTMARCH_AUTOMATION;
+    delete env.DBUS_SESSION_BUS_ADDRESS;
+    const first = spawn(BINARY, [], { env, stdio: 'ignore' });
+    const second = spawn(BINARY, ['/no/such/document.pmarch'], { env, stdio: 'ignore' });
     try {
-      await expect
-        .poll(() => windowTitles().length, { timeout: 30_000 })
-        .toBe(before + 2);
+      await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 60_000 }).toBe(1);
+      await expect.poll(() => mainWindowsOf(second.pid!).length, { timeout: 60_000 }).toBe(1);
       expect(second.exitCode).toBeNull();
     } finally {
       first.kill();
       second.kill();
+      home.remove();
+    }
+  });
+
+  it('hands the files of a second start to the running program, one window each', async () => {
+    const home = new AppHome();
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    const address = await new Promise<string>((resolve) =>
+      bus.stdout!.once('data', (chunk: Buffer) => resolve(chunk.toString().trim())),
+    );
+    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
+    delete env.PLOTMARCH_AUTOMATION;
+    const first = spawn(BINARY, [], { env, stdio: 'ignore' });
+    try {
+      await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 60_000 }).toBe(1);
+      const second = spawnSync(BINARY, [join(home.dir, 'a.pmarch'), join(home.dir, 'b.pmarch')], {
+        env,
+        timeout: 30_000,
+      });
+      expect(second.status).toBe(0);
+      await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 30_000 }).toBe(3);
+      // Without files, a second start asks for one more window.
+      expect(spawnSync(BINARY, [], { env, timeout: 30_000 }).status).toBe(0);
+      await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 30_000 }).toBe(4);
+    } finally {
+      first.kill();
+      bus.kill();
       home.remove();
     }
   });

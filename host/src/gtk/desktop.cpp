@@ -1,9 +1,9 @@
 #include "gtk/desktop.h"
 
 #include <gio/gio.h>
-#include <gtk/gtk.h>
 
 #include <memory>
+#include <utility>
 
 #include "commands/text.h"
 #include "gtk/gobject_ptr.h"
@@ -11,11 +11,7 @@
 namespace plotmarch {
 namespace {
 
-struct PendingDialog {
-    DialogRequest request;
-    DialogAnswer answer;
-    GtkFileChooserNative* chooser = nullptr;
-};
+constexpr const char* kProductName = "Plotmarch";
 
 bool hasExtension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -24,12 +20,14 @@ bool hasExtension(const std::string& path) {
     return dot != std::string::npos && dot > 0 && dot + 1 < base.size();
 }
 
+}  // namespace
+
 // The chooser only confirms the name the user typed; once the default extension is added the
 // result may name another existing file, so ask about that one here.
-bool confirmReplace(const std::string& path) {
+bool WindowDialogs::confirmReplace(const std::string& path) {
     GCharPtr display(g_filename_display_basename(path.c_str()));
     GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                "A file named \u201c%s\u201d already exists. Do you want to replace it?", display.get());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                            nullptr);
@@ -39,44 +37,49 @@ bool confirmReplace(const std::string& path) {
     return response == GTK_RESPONSE_ACCEPT;
 }
 
-void openChooser(std::unique_ptr<PendingDialog> pending);
-
-void onResponse(GtkNativeDialog* native, int response, gpointer data) {
-    std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+void WindowDialogs::onChooserResponse(GtkNativeDialog* native, int response, gpointer data) {
+    auto* self = static_cast<WindowDialogs*>(data);
     std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         GCharPtr filename(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native)));
         if (filename) chosen = std::string(filename.get());
     }
+    self->chooser_ = nullptr;
     g_object_unref(native);
-    pending->chooser = nullptr;
 
-    const auto& extensions = pending->request.filter.extensions;
-    if (chosen && pending->request.kind == DialogKind::Save && !extensions.empty() && !extensions.front().empty() &&
+    const auto& extensions = self->request_.filter.extensions;
+    if (chosen && self->request_.kind == DialogKind::Save && !extensions.empty() && !extensions.front().empty() &&
         !hasExtension(*chosen)) {
         const std::string typed = *chosen;
         chosen = typed + "." + extensions.front();
-        if (g_file_test(chosen->c_str(), G_FILE_TEST_EXISTS) && !confirmReplace(*chosen)) {
+        // The question runs a nested main loop: the window may close meanwhile, which answers and
+        // may delete this object.
+        const std::weak_ptr<bool> alive = self->alive_;
+        self->confirming_ = true;
+        const bool replace = !g_file_test(chosen->c_str(), G_FILE_TEST_EXISTS) || self->confirmReplace(*chosen);
+        if (alive.expired()) return;
+        self->confirming_ = false;
+        if (!self->fileAnswer_) return;
+        if (!replace) {
             // Back to the dialog with the same name, as the chooser does for a refused replacement.
             GCharPtr base(g_path_get_basename(typed.c_str()));
-            pending->request.proposedName = toUtf8Lossy(base.get());
-            openChooser(std::move(pending));
+            self->request_.proposedName = toUtf8Lossy(base.get());
+            self->openChooser();
             return;
         }
     }
-    DialogAnswer answer = std::move(pending->answer);
-    answer(chosen ? std::optional<std::string>(toUtf8Lossy(*chosen)) : std::nullopt);
+    DialogAnswer answer = std::exchange(self->fileAnswer_, nullptr);
+    if (answer) answer(chosen ? std::optional<std::string>(toUtf8Lossy(*chosen)) : std::nullopt);
 }
 
-void openChooser(std::unique_ptr<PendingDialog> pending) {
-    const DialogRequest& request = pending->request;
-    const bool save = request.kind == DialogKind::Save;
+void WindowDialogs::openChooser() {
+    const bool save = request_.kind == DialogKind::Save;
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        nullptr, nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        nullptr, parent_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
 
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, request.filter.name.c_str());
-    for (const auto& ext : request.filter.extensions) {
+    gtk_file_filter_set_name(filter, request_.filter.name.c_str());
+    for (const auto& ext : request_.filter.extensions) {
         gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
     }
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);  // takes the floating reference
@@ -84,23 +87,74 @@ void openChooser(std::unique_ptr<PendingDialog> pending) {
 
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-        if (request.proposedName)
-            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.proposedName->c_str());
+        if (request_.proposedName)
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request_.proposedName->c_str());
     }
-    // Not modal and without a parent: the main window stays usable while the dialog is open.
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), FALSE);
-    pending->chooser = chooser;
-    g_signal_connect(chooser, "response", G_CALLBACK(onResponse), pending.release());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    chooser_ = chooser;
+    g_signal_connect(chooser, "response", G_CALLBACK(&WindowDialogs::onChooserResponse), this);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-}  // namespace
+void WindowDialogs::show(const DialogRequest& request, DialogAnswer answer) {
+    if (busy()) {
+        answer(std::nullopt);
+        return;
+    }
+    request_ = request;
+    fileAnswer_ = std::move(answer);
+    openChooser();
+}
 
-void GtkFileDialogs::show(const DialogRequest& request, DialogAnswer answer) {
-    auto pending = std::make_unique<PendingDialog>();
-    pending->request = request;
-    pending->answer = std::move(answer);
-    openChooser(std::move(pending));
+void WindowDialogs::onQuestionResponse(GtkDialog* box, int response, gpointer data) {
+    auto* self = static_cast<WindowDialogs*>(data);
+    const int buttons = self->buttonCount_;
+    self->question_ = nullptr;
+    gtk_widget_destroy(GTK_WIDGET(box));
+    QuestionAnswer answer = std::exchange(self->questionAnswer_, nullptr);
+    if (answer) answer(response >= 0 && response < buttons ? std::optional<int>(response) : std::nullopt);
+}
+
+void WindowDialogs::ask(const QuestionRequest& request, QuestionAnswer answer) {
+    if (busy()) {
+        answer(std::nullopt);
+        return;
+    }
+    GtkWidget* box = gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", request.message.c_str());
+    if (!request.detail.empty()) {
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", request.detail.c_str());
+    }
+    gtk_window_set_title(GTK_WINDOW(box), kProductName);
+    // Plain labels: the page's texts are shown as given, without mnemonics.
+    for (size_t i = 0; i < request.buttons.size(); ++i) {
+        GtkWidget* button = gtk_button_new_with_label(request.buttons[i].c_str());
+        gtk_widget_set_can_default(button, TRUE);
+        gtk_widget_show(button);
+        gtk_dialog_add_action_widget(GTK_DIALOG(box), button, static_cast<int>(i));
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(box), 0);
+    question_ = box;
+    buttonCount_ = static_cast<int>(request.buttons.size());
+    questionAnswer_ = std::move(answer);
+    g_signal_connect(box, "response", G_CALLBACK(&WindowDialogs::onQuestionResponse), this);
+    gtk_window_present(GTK_WINDOW(box));
+}
+
+void WindowDialogs::cancel() {
+    if (chooser_) {
+        GtkFileChooserNative* chooser = std::exchange(chooser_, nullptr);
+        g_signal_handlers_disconnect_by_data(chooser, this);
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
+        g_object_unref(chooser);
+    }
+    if (question_) {
+        GtkWidget* box = std::exchange(question_, nullptr);
+        g_signal_handlers_disconnect_by_data(box, this);
+        gtk_widget_destroy(box);
+    }
+    if (DialogAnswer answer = std::exchange(fileAnswer_, nullptr)) answer(std::nullopt);
+    if (QuestionAnswer answer = std::exchange(questionAnswer_, nullptr)) answer(std::nullopt);
 }
 
 std::optional<std::string> GioUrlOpener::open(const std::string& url) {

@@ -1,13 +1,45 @@
 #pragma once
 // GTK and GIO implementations of the desktop interfaces.
 
+#include <gtk/gtk.h>
+
+#include <memory>
+
 #include "platform/dialogs.h"
+#include "platform/window.h"
 
 namespace plotmarch {
 
-class GtkFileDialogs final : public FileDialogs {
+// The dialogs of one window: file choosers and question boxes, modal to it, one at a time. A
+// request while one is open answers nothing at once; closing the window answers the open one.
+class WindowDialogs final : public FileDialogs {
 public:
+    explicit WindowDialogs(GtkWindow* parent) : parent_(parent) {}
+    ~WindowDialogs() override { cancel(); }
+    WindowDialogs(const WindowDialogs&) = delete;
+    WindowDialogs& operator=(const WindowDialogs&) = delete;
+
     void show(const DialogRequest& request, DialogAnswer answer) override;
+    void ask(const QuestionRequest& request, QuestionAnswer answer);
+    // Closes the open dialog, if any, answering it with nothing.
+    void cancel();
+    bool busy() const { return chooser_ || confirming_ || question_; }
+
+private:
+    void openChooser();
+    bool confirmReplace(const std::string& path);
+    static void onChooserResponse(GtkNativeDialog* native, int response, gpointer self);
+    static void onQuestionResponse(GtkDialog* box, int response, gpointer self);
+
+    GtkWindow* parent_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    GtkFileChooserNative* chooser_ = nullptr;
+    bool confirming_ = false;
+    DialogRequest request_;
+    DialogAnswer fileAnswer_;
+    GtkWidget* question_ = nullptr;
+    int buttonCount_ = 0;
+    QuestionAnswer questionAnswer_;
 };
 
 class GioUrlOpener final : public UrlOpener {

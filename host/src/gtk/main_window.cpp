@@ -3,12 +3,13 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "assets/embedded_files.h"
 #include "commands/text.h"
+#include "windows/window_commands.h"
 
 namespace plotmarch {
 namespace {
@@ -40,13 +41,19 @@ constexpr const char* kBridgeScript = R"JS((() => {
   Object.defineProperty(window, 'plotmarchHost', { value: host, writable: false, configurable: false });
 })();)JS";
 
+// Asks the page whether it keeps the window open; it prevents the event while it has edits.
+constexpr const char* kCloseRequestScript =
+    "(() => { const e = new Event('plotmarch:close-requested', { cancelable: true }); "
+    "window.dispatchEvent(e); return e.defaultPrevented; })()";
+
+// A page that does not answer the close request in this time is not waited for.
+constexpr guint kCloseAnswerMs = 2000;
+
 std::string ownPagePrefix() { return std::string(kOrigin) + "/"; }
 
 bool startsWith(const char* text, const std::string& prefix) {
     return text && std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
 }
-
-std::string userDir(const char* base) { return std::string(base) + "/" + AppIdentity::kIdentifier; }
 
 // Without a GPU render node, GL compositing runs on the software rasteriser, which makes the
 // first frames seconds late and every later one slow; drawing without it is much faster there.
@@ -65,30 +72,35 @@ bool hasGpuRenderNode() {
     return found;
 }
 
+// Text fields keep the usual editing entries of the web view's menu; nothing else stays.
+bool keptInTextField(WebKitContextMenuAction action) {
+    switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void addToRecentFiles(const std::string& path) {
+    GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    const std::string exec = std::string(g_get_prgname() ? g_get_prgname() : "plotmarch") + " %f";
+    GtkRecentData data{};
+    data.mime_type = const_cast<gchar*>(AppIdentity::kDocumentType);
+    data.app_name = const_cast<gchar*>(AppIdentity::kProductName);
+    data.app_exec = const_cast<gchar*>(exec.c_str());
+    gtk_recent_manager_add_full(gtk_recent_manager_get_default(), uri.get(), &data);
+}
+
 }  // namespace
 
-MainWindow::MainWindow(const CommandTable& commands, UrlOpener& opener) : commands_(commands), opener_(opener) {
-    const char* automation = std::getenv("PLOTMARCH_AUTOMATION");
-    automation_ = automation && std::strcmp(automation, "1") == 0;
-
-    // Storage lives under the product's identifier, so IndexedDB survives restarts and renames.
-    const std::string dataDir = userDir(g_get_user_data_dir());
-    const std::string cacheDir = userDir(g_get_user_cache_dir());
-    GObjectPtr<WebKitWebsiteDataManager> data(
-        WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-                                                 dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr)));
-    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-
-    webkit_web_context_register_uri_scheme(context_.get(), kScheme, &MainWindow::onSchemeRequest, this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-
-    if (automation_) {
-        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&MainWindow::onAutomationStarted), this);
-    }
-
+MainWindow::MainWindow(const WindowServices& services, std::optional<std::string> startupFile)
+    : services_(services), number_(services.recovery->openWindow()), startupFile_(std::move(startupFile)) {
     content_.reset(webkit_user_content_manager_new());
     const std::string allow = ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
@@ -100,42 +112,103 @@ MainWindow::MainWindow(const CommandTable& commands, UrlOpener& opener) : comman
                      G_CALLBACK(&MainWindow::onScriptMessage), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kHandlerName, nullptr);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                         content_.get(), "is-controlled-by-automation", automation_ ? TRUE : FALSE,
-                                         nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.context,
+                                              "user-content-manager", content_.get(), "is-controlled-by-automation",
+                                              services_.automation ? TRUE : FALSE, nullptr));
+    view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_ ? TRUE : FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, services_.automation ? TRUE : FALSE);
     if (!hasGpuRenderNode()) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::onDecidePolicy), this);
-    g_signal_connect(view_, "script-dialog", G_CALLBACK(&MainWindow::onScriptDialog), this);
-    g_signal_connect(view_, "close", G_CALLBACK(&MainWindow::onViewClose), this);
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&MainWindow::onDecidePolicy), this);
+    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&MainWindow::onScriptDialog), this);
+    g_signal_connect(view_.get(), "context-menu", G_CALLBACK(&MainWindow::onContextMenu), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&MainWindow::onWebProcessTerminated), this);
+    g_signal_connect(view_.get(), "close", G_CALLBACK(&MainWindow::onViewClose), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&MainWindow::onLoadChanged), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_application(GTK_WINDOW(window_), services_.application);
     gtk_window_set_title(GTK_WINDOW(window_), AppIdentity::kProductName);
     gtk_window_set_default_size(GTK_WINDOW(window_), 1200, 800);
     gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
     gtk_window_set_role(GTK_WINDOW(window_), "main");
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy), this);
 
-    webkit_web_view_load_uri(view_, (ownPagePrefix() + "index.html").c_str());
+    dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
+    commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
+    addWindowCommands(commands_, *this, *services_.recovery, number_);
+
+    loadPage();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    endGuard();
+    if (reloadTimer_) g_source_remove(reloadTimer_);
+    dialogs_->cancel();
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    webkit_user_content_manager_unregister_script_message_handler(content_.get(), kHandlerName);
+    if (!destroyed_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_widget_destroy(window_);
+        services_.recovery->closeWindow(number_);
+    }
+}
+
+void MainWindow::loadPage() { webkit_web_view_load_uri(view_.get(), (ownPagePrefix() + "index.html").c_str()); }
 
 void MainWindow::show() {
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
 }
 
-bool MainWindow::isOwnPage() const { return startsWith(webkit_web_view_get_uri(view_), ownPagePrefix()); }
+void MainWindow::runSoon(std::function<void(MainWindow&)> task) {
+    struct Soon {
+        std::weak_ptr<MainWindow*> window;
+        std::function<void(MainWindow&)> task;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* soon = static_cast<Soon*>(data);
+            if (auto window = soon->window.lock()) soon->task(**window);
+            return G_SOURCE_REMOVE;
+        },
+        new Soon{alive_, std::move(task)}, [](gpointer data) { delete static_cast<Soon*>(data); });
+}
+
+void MainWindow::askQuestion(const QuestionRequest& request, QuestionAnswer answer) {
+    if (destroyed_) {
+        answer(std::nullopt);
+        return;
+    }
+    dialogs_->ask(request, std::move(answer));
+}
+
+void MainWindow::closeWindow() {
+    // After the answer has gone out, and never from inside the message handler.
+    runSoon([](MainWindow& window) { window.closeNow(true); });
+}
+
+StartupState MainWindow::takeStartupState() { return {std::exchange(startupFile_, std::nullopt), crashed_}; }
+
+void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // `crashed` describes the page load that follows the web process's death, and only that one.
+    self->crashed_ = std::exchange(self->crashReload_, false);
+}
+
+bool MainWindow::isOwnPage() const { return startsWith(webkit_web_view_get_uri(view_.get()), ownPagePrefix()); }
 
 void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -166,8 +239,8 @@ void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
 gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    // Only the app's own page in the main window may talk to the host.
-    if (!self->isOwnPage()) {
+    // Only the app's own page in its window may talk to the host.
+    if (self->destroyed_ || !self->isOwnPage()) {
         webkit_script_message_reply_return_error_message(reply, "host commands are only answered for the app's page");
         return TRUE;
     }
@@ -200,12 +273,16 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* messag
         return TRUE;
     }
 
+    const std::string name = field("name");
     const Json args = request.contains("args") ? request["args"] : Json::object();
+    const std::optional<std::string> document = documentOfCommand(name, args);
     webkit_script_message_reply_ref(reply);
     GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
     auto shared = std::make_shared<GObjectPtr<JSCContext>>(std::move(js));
-    self->commands_.call(field("name"), args, [reply, shared](CommandAnswer answer) {
+    self->commands_.call(name, args, [reply, shared, document](CommandAnswer answer) {
         if (const auto* value = std::get_if<Json>(&answer)) {
+            // Every document read or written shows up in the desktop's recent files.
+            if (document) addToRecentFiles(*document);
             const std::string text = value->dump(-1, ' ', false, Json::error_handler_t::replace);
             GObjectPtr<JSCValue> result(jsc_value_new_from_json(shared->get(), text.c_str()));
             webkit_script_message_reply_return_value(reply, result.get());
@@ -232,7 +309,7 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     // anything else (dropped files, other schemes, new windows) is ignored.
     const bool userLink = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                           type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (userLink && uri && !refuseNonWebAddress(uri)) self->opener_.open(uri);
+    if (userLink && uri && !refuseNonWebAddress(uri)) self->services_.opener->open(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -240,7 +317,8 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 gboolean MainWindow::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     // Under automation the driver answers dialogs itself.
-    if (self->automation_ || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
+    if (self->services_.automation || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT)
+        return FALSE;
     // Alerts as a native modal message box, like every other desktop program.
     GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(self->window_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                             GTK_BUTTONS_OK, "%s", webkit_script_dialog_get_message(dialog));
@@ -250,21 +328,120 @@ gboolean MainWindow::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     return TRUE;
 }
 
-void MainWindow::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, AppIdentity::kProductName);
-    webkit_application_info_set_version(info, 1, 1, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(&MainWindow::onAutomationCreateView), data);
+gboolean MainWindow::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                   gpointer) {
+    // The web view's own menu offers Back, Forward, Stop and Reload, which would throw the drawing
+    // away; the page shows its own menu instead.
+    if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+    std::vector<GObjectPtr<WebKitContextMenuItem>> kept;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+        auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+        if (keptInTextField(webkit_context_menu_item_get_stock_action(entry))) {
+            kept.emplace_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry)));
+        }
+    }
+    if (kept.empty()) return TRUE;
+    webkit_context_menu_remove_all(menu);
+    for (auto& item : kept) {
+        if (webkit_context_menu_item_get_stock_action(item.get()) == WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL &&
+            webkit_context_menu_get_n_items(menu) > 0) {
+            webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        }
+        webkit_context_menu_append(menu, item.get());
+    }
+    return FALSE;
 }
 
-WebKitWebView* MainWindow::onAutomationCreateView(WebKitAutomationSession*, gpointer data) {
-    return static_cast<MainWindow*>(data)->view_;
+void MainWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->destroyed_) return;
+    // The dead page's questions have no one to answer to any more.
+    self->dialogs_->cancel();
+    self->endGuard();
+    self->crashReload_ = true;
+    // Never a white window: the page comes back, and its recovery copy brings the work back. A page
+    // that keeps dying is reloaded after a growing pause instead of in a tight loop.
+    const gint64 now = g_get_monotonic_time();
+    self->quickCrashes_ = now - self->lastCrash_ < 60 * G_USEC_PER_SEC ? self->quickCrashes_ + 1 : 0;
+    self->lastCrash_ = now;
+    if (self->reloadTimer_) g_source_remove(self->reloadTimer_);
+    const guint delayMs = self->quickCrashes_ == 0 ? 0 : std::min(30000u, 500u << std::min(self->quickCrashes_, 6));
+    self->reloadTimer_ = g_timeout_add(
+        delayMs,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<MainWindow*>(data);
+            self->reloadTimer_ = 0;
+            self->loadPage();
+            return G_SOURCE_REMOVE;
+        },
+        self);
 }
 
 void MainWindow::onViewClose(WebKitWebView*, gpointer data) {
-    gtk_widget_destroy(static_cast<MainWindow*>(data)->window_);
+    // Asked for by the driver when its session ends; the page's copy stays for the next start.
+    static_cast<MainWindow*>(data)->closeNow(false);
+}
+
+gboolean MainWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->closeAllowed_) return FALSE;
+    if (self->guard_) return TRUE;  // still waiting for the page's answer to the first request
+    // A page that does not respond cannot guard anything; the window must still close.
+    if (!webkit_web_view_get_is_web_process_responsive(self->view_.get())) {
+        self->closeNow(false);
+        return TRUE;
+    }
+    self->guard_.reset(g_cancellable_new());
+    webkit_web_view_evaluate_javascript(self->view_.get(), kCloseRequestScript, -1, nullptr, nullptr,
+                                        self->guard_.get(), &MainWindow::onGuardAnswer, self);
+    self->guardTimer_ = g_timeout_add(kCloseAnswerMs, &MainWindow::onGuardTimeout, self);
+    return TRUE;
+}
+
+void MainWindow::onGuardAnswer(GObject* view, GAsyncResult* result, gpointer data) {
+    GErrorOut error;
+    GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error));
+    // Cancelled: the window has closed (and may be gone) or the wait has ended.
+    if (error.get() && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    auto* self = static_cast<MainWindow*>(data);
+    self->endGuard();
+    const bool answered = value && jsc_value_is_boolean(value.get());
+    if (answered && jsc_value_to_boolean(value.get())) return;  // the page asks the user and closes itself
+    // false: nothing to keep, the copy goes; a script error: close, but keep the copy.
+    self->closeNow(answered);
+}
+
+gboolean MainWindow::onGuardTimeout(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    self->guardTimer_ = 0;
+    self->endGuard();
+    self->closeNow(false);
+    return G_SOURCE_REMOVE;
+}
+
+void MainWindow::endGuard() {
+    if (guardTimer_) g_source_remove(guardTimer_);
+    guardTimer_ = 0;
+    if (guard_) g_cancellable_cancel(guard_.get());
+    guard_.reset();
+}
+
+void MainWindow::closeNow(bool clean) {
+    if (destroyed_) return;
+    if (clean) services_.recovery->discard(number_);
+    closeAllowed_ = true;
+    gtk_widget_destroy(window_);
+}
+
+void MainWindow::onDestroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->destroyed_) return;
+    self->destroyed_ = true;
+    self->endGuard();
+    // A dialog still open for this window is answered now, so no request is left waiting.
+    self->dialogs_->cancel();
+    self->services_.recovery->closeWindow(self->number_);
+    self->services_.closed(self);
 }
 
 }  // namespace plotmarch

@@ -1,12 +1,22 @@
 #pragma once
-// The one main window: a GTK window whose whole client area is the web view showing the page.
+// One editor window: a GTK window whose whole client area is the web view showing the page, with
+// its own host commands, dialogs, recovery copy and start-up file.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "commands/command_table.h"
+#include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
+#include "platform/background.h"
 #include "platform/dialogs.h"
+#include "platform/window.h"
+#include "windows/recovery.h"
 
 namespace plotmarch {
 
@@ -14,40 +24,86 @@ struct AppIdentity {
     static constexpr const char* kProductName = "Plotmarch";
     static constexpr const char* kVersion = "1.1.0";
     static constexpr const char* kIdentifier = "com.plotmarch.app";
+    static constexpr const char* kDocumentType = "application/x-plotmarch";
 };
 
 inline constexpr const char* kScheme = "plotmarch";
 inline constexpr const char* kOrigin = "plotmarch://app";
 
-class MainWindow {
+class MainWindow;
+
+// What every window shares with the others: the web context, the link opener, the recovery
+// folder, and the application that keeps the windows.
+struct WindowServices {
+    GtkApplication* application = nullptr;
+    WebKitWebContext* context = nullptr;
+    UrlOpener* opener = nullptr;
+    BackgroundRunner* background = nullptr;
+    RecoveryFolder* recovery = nullptr;
+    bool automation = false;
+    std::function<void(MainWindow*)> closed;  // the window is gone; delete it when convenient
+};
+
+class MainWindow final : public WindowContext {
 public:
-    MainWindow(const CommandTable& commands, UrlOpener& opener);
-    ~MainWindow();
+    MainWindow(const WindowServices& services, std::optional<std::string> startupFile);
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     void show();
+    WebKitWebView* view() const { return view_.get(); }
+
+    // WindowContext
+    void askQuestion(const QuestionRequest& request, QuestionAnswer answer) override;
+    void closeWindow() override;
+    StartupState takeStartupState() override;
+
+    static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer);
 
 private:
-    static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
     static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
-    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
-    static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer self);
+    static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                  gpointer self);
+    static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static void onViewClose(WebKitWebView*, gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+    static void onGuardAnswer(GObject* view, GAsyncResult* result, gpointer self);
+    static gboolean onGuardTimeout(gpointer self);
+    static void onDestroy(GtkWidget*, gpointer self);
 
     bool isOwnPage() const;
+    void loadPage();
+    void endGuard();
+    // Closes the window now; `clean` when the page said it has no edits, so its recovery copy goes.
+    void closeNow(bool clean);
+    void runSoon(std::function<void(MainWindow&)> task);
 
-    const CommandTable& commands_;
-    UrlOpener& opener_;
-    bool automation_ = false;
-    GObjectPtr<WebKitWebContext> context_;
+    WindowServices services_;
+    int number_;
+    std::optional<std::string> startupFile_;
+    bool crashed_ = false;      // the current page load follows a crash
+    bool crashReload_ = false;  // the next page load does
+    gint64 lastCrash_ = 0;
+    int quickCrashes_ = 0;
+    guint reloadTimer_ = 0;
+
+    CommandTable commands_;
     GObjectPtr<WebKitUserContentManager> content_;
-    GtkWidget* window_ = nullptr;  // owned by GTK once shown; destroyed with the program
-    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;  // owned by GTK
+    GObjectPtr<WebKitWebView> view_;
+    std::unique_ptr<WindowDialogs> dialogs_;
+
+    bool closeAllowed_ = false;
+    bool destroyed_ = false;
+    GObjectPtr<GCancellable> guard_;
+    guint guardTimer_ = 0;
+    std::shared_ptr<MainWindow*> alive_ = std::make_shared<MainWindow*>(this);
 };
 
 }  // namespace plotmarch
