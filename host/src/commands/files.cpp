@@ -95,6 +95,9 @@ void removeStaleTemporaries(const std::string& dir, const std::string& targetBas
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
         if (!isOurTemporary(name, targetBase)) continue;
+        // Only regular files are opened at all: opening a device may already do something.
+        struct stat first {};
+        if (::fstatat(dirFd, name, &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode)) continue;
         Fd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
