@@ -299,6 +299,26 @@ export class EditorStore {
     return true;
   }
 
+  /** Whether Copy has something to copy. */
+  canCopy(): boolean {
+    return copyNode(this.snapshot.nodes, this.snapshot.selection) !== null;
+  }
+
+  /** Copies what is selected; false when there is nothing to copy. */
+  copySelection(): boolean {
+    return this.copyNode();
+  }
+
+  /** Whether Paste has something to paste. */
+  canPaste(): boolean {
+    return this.snapshot.clipboardNode !== null;
+  }
+
+  /** Pastes what was copied last; false when nothing was. */
+  pasteClipboard(): boolean {
+    return this.pasteNode();
+  }
+
   /** Replaces both lists as one counted change (automatic layout). */
   replaceLists(nodes: NodeList, edges: EdgeList): void {
     this.edit(nodes, edges);
