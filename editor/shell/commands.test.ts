@@ -13,6 +13,9 @@ function fakeStore(opts: { canCopy?: boolean; canPaste?: boolean } = {}) {
     copySelection: vi.fn(() => true),
     canPaste: vi.fn(() => opts.canPaste ?? true),
     pasteClipboard: vi.fn(() => true),
+    cutSelection: vi.fn(() => true),
+    duplicateSelection: vi.fn(() => true),
+    selectAll: vi.fn(),
   };
 }
 
@@ -25,7 +28,7 @@ function press(key: string, mods: Partial<Pick<KeyPress, 'ctrlKey' | 'metaKey' |
   return { key, ctrlKey: false, metaKey: false, shiftKey: false, ...mods, preventDefault: vi.fn() };
 }
 
-const STORE_CALLS = ['saveDocument', 'saveDocumentAs', 'copySelection', 'pasteClipboard'] as const;
+const STORE_CALLS = ['saveDocument', 'saveDocumentAs', 'copySelection', 'pasteClipboard', 'cutSelection', 'duplicateSelection', 'selectAll'] as const;
 
 describe('the keys of the editor commands', () => {
   it.each([
@@ -38,6 +41,11 @@ describe('the keys of the editor commands', () => {
     ['Ctrl+v pastes instead of text', press('v', { ctrlKey: true }), 'pasteClipboard', true],
     ['Ctrl+Shift+V is not paste', press('V', { ctrlKey: true, shiftKey: true }), null, false],
     ['Ctrl+C upper case is not copy', press('C', { ctrlKey: true, shiftKey: true }), null, false],
+    ['Ctrl+x cuts', press('x', { ctrlKey: true }), 'cutSelection', true],
+    ['Ctrl+d duplicates instead of bookmarking', press('d', { ctrlKey: true }), 'duplicateSelection', true],
+    ['Ctrl+a selects the diagram, not the page text', press('a', { ctrlKey: true }), 'selectAll', true],
+    ['Meta+a', press('a', { metaKey: true }), 'selectAll', true],
+    ['plain a', press('a'), null, false],
     ['plain s', press('s'), null, false],
     ['plain v', press('v'), null, false],
   ] as const)('%s', (_name, event, call, prevented) => {
@@ -69,14 +77,15 @@ describe('the keys of the editor commands', () => {
     ['a range slider', input('range'), false],
     ['a button', { tagName: 'BUTTON' }, false],
     ['the page', null, false],
-  ])('in %s the copy and paste keys belong to the field: %s', (_name, target, field) => {
+  ])('in %s the copy, paste, cut, select-all and duplicate keys belong to the field: %s', (_name, target, field) => {
     expect(isTextField(target)).toBe(field);
     const store = fakeStore();
     const registry = createEditorCommands();
-    const keys = [press('c', { ctrlKey: true, target }), press('v', { ctrlKey: true, target })];
+    const keys = ['c', 'v', 'x', 'a', 'd'].map((key) => press(key, { ctrlKey: true, target }));
     for (const key of keys) registry.handleKey(key, context(store));
-    expect(store.copySelection).toHaveBeenCalledTimes(field ? 0 : 1);
-    expect(store.pasteClipboard).toHaveBeenCalledTimes(field ? 0 : 1);
+    for (const name of ['copySelection', 'pasteClipboard', 'cutSelection', 'selectAll', 'duplicateSelection'] as const) {
+      expect(store[name]).toHaveBeenCalledTimes(field ? 0 : 1);
+    }
     expect(keys[1].preventDefault).toHaveBeenCalledTimes(field ? 0 : 1);
     // Saving is the editor's wherever the focus is.
     const save = press('s', { ctrlKey: true, target });
@@ -99,7 +108,7 @@ describe('CommandRegistry', () => {
     ['the same letter', modifierKey(['s']), 'save'],
     ['the caps-lock letter written by hand', (e: KeyPress) => e.ctrlKey && !e.shiftKey && e.key === 'S', 'save'],
     ['the shifted letter', modifierKey(['S'], true), 'saveAs'],
-    ['any key with Meta', (e: KeyPress) => e.metaKey, 'copy'],
+    ['any key with Meta', (e: KeyPress) => e.metaKey, 'selectAll'],
   ])('refuses a second command claiming %s', (_name, keyTest, owner) => {
     const registry = createEditorCommands();
     expect(() => registry.register(command('other', keyTest))).toThrow(`commands "${owner}" and "other" both claim the key`);

@@ -1,5 +1,6 @@
 // The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
 // menu all run from, so a command's key, label and action are written once.
+import type { NodeKind } from '../model/diagram';
 import type { XY } from '../model/records';
 import type { EditorStore } from './store';
 import type { UiKey } from './strings';
@@ -176,6 +177,20 @@ export class CommandRegistry {
 
 const saveKeys = ['s', 'S'];
 
+/** A command that adds a node of `kind` where the menu was opened. */
+function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: NodeKind): EditorCommand {
+  return {
+    id,
+    label: id,
+    enabled: ({ at }) => at !== undefined,
+    perform: ({ store, at }) => (at ? store.addNodeAt(kind, at) : false),
+  };
+}
+
+/** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
+export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
+export const CANVAS_MENU: readonly string[] = ['paste', 'newStartHere', 'newNodeHere', 'newEndHere', 'selectAll', 'fitView'];
+
 /** The editor's own commands, in the order menus list them. */
 export function editorCommands(): EditorCommand[] {
   return [
@@ -214,6 +229,46 @@ export function editorCommands(): EditorCommand[] {
       enabled: ({ store }) => store.canPaste(),
       perform: ({ store }) => store.pasteClipboard(),
     },
+    {
+      id: 'cut',
+      label: 'cut',
+      shortcut: 'Ctrl+X',
+      keyTest: modifierKey(['x']),
+      enabled: ({ store }) => store.canCopy(),
+      perform: ({ store }) => store.cutSelection(),
+    },
+    {
+      id: 'duplicate',
+      label: 'duplicate',
+      shortcut: 'Ctrl+D',
+      keyTest: modifierKey(['d']),
+      enabled: ({ store }) => store.canCopy(),
+      perform: ({ store }) => store.duplicateSelection(),
+    },
+    {
+      // The Delete key itself is the canvas's; the menu runs the same removal.
+      id: 'delete',
+      label: 'delete',
+      shortcut: 'Delete',
+      enabled: ({ store }) => store.canDelete(),
+      perform: ({ store }) => store.deleteSelection(),
+    },
+    {
+      id: 'selectAll',
+      label: 'selectAll',
+      shortcut: 'Ctrl+A',
+      keyTest: modifierKey(['a']),
+      perform: ({ store }) => store.selectAll(),
+    },
+    {
+      id: 'fitView',
+      label: 'fitView',
+      enabled: ({ store }) => store.getSnapshot().viewHandle !== null,
+      perform: ({ store }) => void store.getSnapshot().viewHandle?.fitView({ padding: 0.1 }),
+    },
+    placeHere('newStartHere', 'start'),
+    placeHere('newNodeHere', 'process'),
+    placeHere('newEndHere', 'end'),
     { id: 'addStartNode', label: 'start', perform: ({ store }) => store.addStartNode() },
     { id: 'addProcessNode', label: 'node', perform: ({ store }) => store.addProcessNode() },
     { id: 'addEndNode', label: 'end', perform: ({ store }) => store.addEndNode() },
