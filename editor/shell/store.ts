@@ -9,7 +9,7 @@
 //   updateNode(id, patch, type?), updateEdge(id, patch)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
-//   selectAll(), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
+//   selectAll(), selectItem(selection), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
@@ -35,7 +35,7 @@ import {
   updateNode,
   type NodeKind,
 } from '../model/diagram';
-import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, type NodeGroup } from '../model/selectionEdits';
+import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, selectItem, type NodeGroup } from '../model/selectionEdits';
 import { DocumentLifecycle, windowTitle, type Clock, type DocumentHost, type DocumentState } from '../model/lifecycle';
 import {
   DEFAULT_SETTINGS,
@@ -386,6 +386,13 @@ export class EditorStore {
     const next = deleteSelected(s.nodes, s.edges);
     this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) });
     return true;
+  }
+
+  /** Selects one node or connection alone, unless it is selected already (a menu opened on it). */
+  selectItem(item: Selection): void {
+    const s = this.snapshot;
+    const next = selectItem(s.nodes, s.edges, item);
+    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) });
   }
 
   /** Selects every node and connection. */
