@@ -254,9 +254,10 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
       if (!onMenu || !instance || isTextField(event.target)) return;
       event.preventDefault();
       const at = instance.screenToFlowPosition({ x: event.clientX, y: event.clientY });
-      onMenu({ item, clientX: event.clientX, clientY: event.clientY, at: { x: at.x, y: at.y } });
+      // While locked nothing can be selected, so an item gets the canvas's menu.
+      onMenu({ item: locked ? null : item, clientX: event.clientX, clientY: event.clientY, at: { x: at.x, y: at.y } });
     },
-    [onMenu, instance],
+    [onMenu, instance, locked],
   );
   const onNodeContextMenu = useCallback(
     (event: ReactMouseEvent, node: { id: string }) => menuAt(event, { type: 'node', id: node.id }),

@@ -17,7 +17,7 @@
 //   uiText(key)                                 a text in the current language
 //   start(), dispose()                          title at start and the periodic save
 // React: EditorProvider({ store }), useEditorStore(), useEditorSnapshot(selector?), useUiText().
-// The keyboard shortcuts and the label-update notifications are wired in windowListeners.ts.
+// The commands (keys, toolbar, menu) are in commands.ts; the window's listeners in windowListeners.ts.
 import { createContext, createElement, useCallback, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import {
   applyEdgeChanges,
