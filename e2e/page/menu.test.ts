@@ -151,7 +151,7 @@ describe('the right-click menu', () => {
     }
   });
 
-  it('Cut and Paste from the menu move a node with its new id; Delete removes a connection', async () => {
+  it('Cut and Paste (by keyboard) from the menu move a node with its new id; Delete removes a connection', async () => {
     const editor = await open();
     const { page } = editor;
     try {
@@ -160,7 +160,10 @@ describe('the right-click menu', () => {
       await expect.poll(() => page.locator('.react-flow__node').count()).toBe(3);
       const spot = await blankSpot(page);
       await page.mouse.click(spot.x, spot.y, { button: 'right' });
-      await page.getByRole('menuitem', { name: 'Paste' }).click();
+      // Chosen by keyboard: the first item that can be chosen, then Enter.
+      await page.locator('.pm-context-menu').waitFor();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
       await expect.poll(() => page.locator('.react-flow__node').count()).toBe(4);
       await page.locator('.react-flow__edge[data-id="e1-2"] .react-flow__edge-interaction').click({ button: 'right', force: true });
       await page.getByRole('menuitem', { name: 'Delete' }).click();

@@ -1,5 +1,6 @@
 // The editor's own right-click menu: a list of registry commands with their keys. It closes on a
 // choice, Escape, a press outside it, a wheel turn (scroll or zoom), and when the window loses focus.
+// The arrow keys move between its items and Enter chooses one.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { CommandContext, CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
@@ -70,6 +71,15 @@ export function ContextMenu({
       tabIndex={-1}
       style={place}
       onContextMenu={(e) => e.preventDefault()}
+      onKeyDown={(e) => {
+        if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+        e.preventDefault();
+        const items = [...(ref.current?.querySelectorAll<HTMLButtonElement>('button:not(:disabled)') ?? [])];
+        if (items.length === 0) return;
+        const at = items.indexOf(document.activeElement as HTMLButtonElement);
+        const step = e.key === 'ArrowDown' ? 1 : -1;
+        items[at < 0 ? (step > 0 ? 0 : items.length - 1) : (at + step + items.length) % items.length].focus();
+      }}
     >
       {request.items.map((id) => {
         const command = commands.get(id);
