@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { CommandContext, CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
+import './ContextMenu.css';
 
 export interface MenuRequest {
   /** The command ids, in order. */
