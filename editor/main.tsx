@@ -1,23 +1,23 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
-import { App } from './shell/App';
+import { App, commandContext } from './shell/App';
+import { createEditorCommands } from './shell/commands';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installWindowListeners } from './shell/windowListeners';
 
 const store = new EditorStore();
 store.start();
 void store.loadSettings();
+const commands = createEditorCommands();
+const context = commandContext(store);
 installWindowListeners(window, {
-  saveDocument: () => store.saveDocument(),
-  saveDocumentAs: () => store.saveDocumentAs(),
-  copyNode: () => store.copyNode(),
-  pasteNode: () => store.pasteNode(),
+  handleKey: (event) => commands.handleKey(event, context),
   updateNode: (id, patch) => store.updateNode(id, patch),
   updateEdge: (id, patch) => store.updateEdge(id, patch),
 });
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
-    <App />
+    <App commands={commands} />
   </EditorProvider>,
 );

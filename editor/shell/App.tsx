@@ -1,13 +1,16 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
-import { useEffect, useMemo } from 'react';
-import { FlowCanvas } from '../canvas/FlowCanvas';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { exportPng, exportSvg, runLayout } from '../layout_export';
+import type { XY } from '../model/records';
+import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
+import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
-import { Toolbar, type ToolbarActions } from './Toolbar';
+import { Toolbar } from './Toolbar';
 import './shell.css';
 
 /** Opens the product's web page in the user's browser; the answer, even a failure, is of no interest. */
@@ -15,17 +18,17 @@ function openProductPage(): void {
   openUrl(__PRODUCT_URL__).catch(() => undefined);
 }
 
-function toolbarActions(store: EditorStore): ToolbarActions {
+/** What the commands run against; `at` is the canvas position a menu was opened at. */
+export function commandContext(store: EditorStore, at?: XY): CommandContext {
   return {
-    addStartNode: () => store.addStartNode(),
-    addProcessNode: () => store.addProcessNode(),
-    addEndNode: () => store.addEndNode(),
-    saveDocument: () => void store.saveDocument(),
-    openDocument: () => void store.openDocument(),
-    autoLayout: () => void runLayout(store),
-    exportSvg: () => void exportSvg(store),
-    exportPng: () => void exportPng(store),
-    about: openProductPage,
+    store,
+    services: {
+      layout: () => runLayout(store),
+      exportSvg: () => exportSvg(store),
+      exportPng: () => exportPng(store),
+      about: openProductPage,
+    },
+    ...(at ? { at } : {}),
   };
 }
 
@@ -97,22 +100,34 @@ function StatusMessage() {
   );
 }
 
-export function App() {
+export function App({ commands: given }: { commands?: CommandRegistry }) {
   const store = useEditorStore();
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
-  const actions = useMemo(() => toolbarActions(store), [store]);
+  const commands = useMemo(() => given ?? createEditorCommands(), [given]);
+  const run = useCallback((id: string) => void commands.run(id, commandContext(store)), [commands, store]);
+  const [menu, setMenu] = useState<MenuRequest | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
+  const openMenu = useCallback(
+    ({ item, clientX, clientY, at }: CanvasMenuRequest) => {
+      if (item) store.selectItem(item);
+      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, at) });
+    },
+    [store],
+  );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
-        <FlowCanvas />
-        <Toolbar t={t} actions={actions} />
+        <FlowCanvas onMenu={openMenu} />
+        <Toolbar t={t} commands={commands} run={run} />
       </div>
       <div className="pm-right-column">
         <SidePanelToggle />
         {sidePanelOpen && <SidePanel />}
       </div>
       <StatusMessage />
+      {menu && <ContextMenu request={menu} commands={commands} t={t} onClose={closeMenu} />}
     </div>
   );
 }

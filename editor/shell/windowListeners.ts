@@ -1,6 +1,7 @@
-// The editor's window-wide listeners: the one keyboard listener (save keys, copy, paste) and the
-// in-place label editors' notifications. They see every key press, text fields included.
+// The editor's window-wide listeners: the one keyboard listener (its keys are the command registry's)
+// and the in-place label editors' notifications. They see every key press, text fields included.
 import { isRecord } from '../model/records';
+import { isTextField, type KeyPress } from './commands';
 
 export const NODE_LABEL_UPDATE = 'node-label-update';
 export const EDGE_LABEL_UPDATE = 'edge-label-update';
@@ -11,42 +12,11 @@ export interface LabelUpdate {
   label: string;
 }
 
-export interface KeyPress {
-  key: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  shiftKey: boolean;
-  preventDefault(): void;
-}
-
-export interface KeyCommands {
-  saveDocument(): unknown;
-  saveDocumentAs(): unknown;
-  /** Whether a node was copied. */
-  copyNode(): boolean;
-  /** Whether a node was pasted. */
-  pasteNode(): boolean;
-}
-
-export interface EditorCommands extends KeyCommands {
+export interface EditorCommands {
+  /** Every key press of the window, text fields included (the command registry decides). */
+  handleKey(event: KeyPress): void;
   updateNode(id: string, patch: { label: string }): void;
   updateEdge(id: string, patch: { label: string }): void;
-}
-
-/**
- * Ctrl/Meta+S saves, with Shift saves as (either letter case); Ctrl/Meta+c copies the selected node and
- * lets the key copy text too; Ctrl/Meta+v pastes a copied node instead of text.
- */
-export function handleKey(event: KeyPress, commands: KeyCommands): void {
-  if (!event.ctrlKey && !event.metaKey) return;
-  if (event.key === 's' || event.key === 'S') {
-    event.preventDefault();
-    void (event.shiftKey ? commands.saveDocumentAs() : commands.saveDocument());
-  } else if (event.key === 'c') {
-    commands.copyNode();
-  } else if (event.key === 'v') {
-    if (commands.pasteNode()) event.preventDefault();
-  }
 }
 
 export function labelUpdateOf(event: Event): LabelUpdate | null {
@@ -57,7 +27,7 @@ export function labelUpdateOf(event: Event): LabelUpdate | null {
 
 /** Installs the listeners for the life of the editor; returns their removal. */
 export function installWindowListeners(target: EventTarget, commands: EditorCommands): () => void {
-  const onKey = (e: Event) => handleKey(e as KeyboardEvent, commands);
+  const onKey = (e: Event) => commands.handleKey(e as KeyboardEvent);
   const onNodeLabel = (e: Event) => {
     const update = labelUpdateOf(e);
     if (update) commands.updateNode(update.id, { label: update.label });
@@ -66,11 +36,18 @@ export function installWindowListeners(target: EventTarget, commands: EditorComm
     const update = labelUpdateOf(e);
     if (update) commands.updateEdge(update.id, { label: update.label });
   };
+  // The editor shows its own menu; elsewhere the browser's (Back, Reload, …) has no place. Text fields
+  // keep theirs for cut, copy and paste.
+  const onMenu = (e: Event) => {
+    if (!isTextField(e.target)) e.preventDefault();
+  };
   target.addEventListener('keydown', onKey);
+  target.addEventListener('contextmenu', onMenu);
   target.addEventListener(NODE_LABEL_UPDATE, onNodeLabel);
   target.addEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   return () => {
     target.removeEventListener('keydown', onKey);
+    target.removeEventListener('contextmenu', onMenu);
     target.removeEventListener(NODE_LABEL_UPDATE, onNodeLabel);
     target.removeEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   };
