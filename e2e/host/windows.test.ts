@@ -205,12 +205,13 @@ describe('windows for files', () => {
     await app.switchTo(handle);
     expect(await app.invoke('write_recovery', { data: 'unsaved', path: null })).toEqual({ value: null });
     const [id] = app.windows();
-    // The title tells the page is inside the loop before the close is asked for.
+    // Started after the driver has its answer (the loop would hold that back too); the title tells
+    // the page is inside the loop before the close is asked for.
     await app.run(`setTimeout(() => {
       window.plotmarchHost.setTitle('busy');
       const end = Date.now() + 15000;
       while (Date.now() < end);
-    }, 0)`);
+    }, 500)`);
     await expect.poll(() => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim()).toBe('busy');
     requestClose(id);
     await expect.poll(() => windowShown(id), { timeout: 10_000 }).toBe(false);
