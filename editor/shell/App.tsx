@@ -26,6 +26,9 @@ function toolbarActions(store: EditorStore): ToolbarActions {
     exportSvg: () => void exportSvg(store),
     exportPng: () => void exportPng(store),
     about: openProductPage,
+    newDocument: () => void store.newDocument(),
+    undo: () => void store.undo(),
+    redo: () => void store.redo(),
   };
 }
 
@@ -102,11 +105,15 @@ export function App() {
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
   const actions = useMemo(() => toolbarActions(store), [store]);
+  const language = useEditorSnapshot((s) => s.settings.language);
+  const canUndo = useEditorSnapshot((s) => s.canUndo);
+  const canRedo = useEditorSnapshot((s) => s.canRedo);
+  const history = useMemo(() => ({ language, canUndo, canRedo }), [language, canUndo, canRedo]);
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <FlowCanvas />
-        <Toolbar t={t} actions={actions} />
+        <Toolbar t={t} actions={actions} history={history} />
       </div>
       <div className="pm-right-column">
         <SidePanelToggle />

@@ -1,7 +1,9 @@
 // The floating toolbar: the creation card (Start, Node, End, About, version) and the action row.
 import type { CSSProperties, ReactNode } from 'react';
-import { EndIcon, ExportIcon, LayoutIcon, NodeIcon, OpenIcon, SaveIcon, StartIcon } from './icons';
+import type { Language } from '../model/records';
+import { EndIcon, ExportIcon, LayoutIcon, NewIcon, NodeIcon, OpenIcon, RedoIcon, SaveIcon, StartIcon, UndoIcon } from './icons';
 import type { UiText } from './PropertiesPanel';
+import { historyText } from './strings';
 
 export const VERSION_LABEL = 'v1.1.0';
 
@@ -15,6 +17,16 @@ export interface ToolbarActions {
   exportSvg(): void;
   exportPng(): void;
   about(): void;
+  newDocument(): void;
+  undo(): void;
+  redo(): void;
+}
+
+/** What the history buttons show: their language and whether there is anything to undo or redo. */
+export interface ToolbarHistory {
+  language: Language;
+  canUndo: boolean;
+  canRedo: boolean;
 }
 
 interface CreationButton {
@@ -42,13 +54,17 @@ function buttonColours(b: CreationButton): CSSProperties {
   } as CSSProperties;
 }
 
-export function Toolbar({ t, actions }: { t: UiText; actions: ToolbarActions }) {
-  const actionButtons: readonly [string, string, ReactNode, keyof ToolbarActions][] = [
+export function Toolbar({ t, actions, history }: { t: UiText; actions: ToolbarActions; history: ToolbarHistory }) {
+  const h = (key: 'newDocument' | 'undo' | 'redo') => historyText(history.language, key);
+  const actionButtons: readonly [string, string, ReactNode, keyof ToolbarActions, boolean?][] = [
+    ['new', h('newDocument'), <NewIcon />, 'newDocument'],
     ['save', t('save'), <SaveIcon />, 'saveDocument'],
     ['open', t('open'), <OpenIcon />, 'openDocument'],
     ['layout', t('layout'), <LayoutIcon />, 'autoLayout'],
     ['svg', 'SVG', <ExportIcon />, 'exportSvg'],
     ['png', 'PNG', <ExportIcon />, 'exportPng'],
+    ['undo', h('undo'), <UndoIcon />, 'undo', !history.canUndo],
+    ['redo', h('redo'), <RedoIcon />, 'redo', !history.canRedo],
   ];
   return (
     <div className="plotmarch-toolbar pm-toolbar">
@@ -82,8 +98,14 @@ export function Toolbar({ t, actions }: { t: UiText; actions: ToolbarActions }) 
         </div>
       </div>
       <div className="pm-action-row">
-        {actionButtons.map(([id, caption, icon, run]) => (
-          <button key={id} type="button" className={`pm-action-button pm-action-${id}`} onClick={() => actions[run]()}>
+        {actionButtons.map(([id, caption, icon, run, disabled]) => (
+          <button
+            key={id}
+            type="button"
+            className={`pm-action-button pm-action-${id}`}
+            disabled={disabled === true}
+            onClick={() => actions[run]()}
+          >
             {icon}
             <span>{caption}</span>
           </button>

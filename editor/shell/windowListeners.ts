@@ -75,3 +75,74 @@ export function installWindowListeners(target: EventTarget, commands: EditorComm
     target.removeEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   };
 }
+
+// --- history keys, reload keys, the host's close request ------------------------------------------
+
+export const CLOSE_REQUESTED = 'plotmarch:close-requested';
+
+export interface HistoryKeyPress extends KeyPress {
+  altKey?: boolean;
+  target?: EventTarget | null;
+}
+
+export interface HistoryCommands {
+  undo(): unknown;
+  redo(): unknown;
+  newDocument(): unknown;
+  /** A field lost focus: typing in it is one finished step. */
+  sealHistory(): void;
+  /** Calls `preventDefault()` on the event, synchronously, when the close must wait for a question. */
+  closeRequested(event: { preventDefault(): void }): void;
+}
+
+const TEXT_INPUT_TYPES = new Set(['', 'text', 'search', 'url', 'tel', 'email', 'password', 'number']);
+
+/** A field whose own Ctrl+Z undoes typing. */
+export function isTextField(target: EventTarget | null | undefined): boolean {
+  const el = target as { tagName?: unknown; type?: unknown; isContentEditable?: unknown } | null | undefined;
+  if (!el || typeof el.tagName !== 'string') return false;
+  const tag = el.tagName.toUpperCase();
+  if (tag === 'TEXTAREA') return true;
+  if (tag === 'INPUT') return TEXT_INPUT_TYPES.has(typeof el.type === 'string' ? el.type.toLowerCase() : '');
+  return el.isContentEditable === true;
+}
+
+/**
+ * Ctrl/Meta+Z undoes, with Shift redoes, Ctrl/Meta+Y redoes (outside text fields, whose typing they
+ * undo themselves); Ctrl/Meta+N starts a new document. F5 and Ctrl+R never reload the page: the
+ * document would be gone. Returns whether the key was taken.
+ */
+export function handleHistoryKey(event: HistoryKeyPress, commands: Pick<HistoryCommands, 'undo' | 'redo' | 'newDocument'>): boolean {
+  const modifier = event.ctrlKey || event.metaKey;
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  if (key === 'F5' || (modifier && key === 'r')) {
+    event.preventDefault();
+    return true;
+  }
+  if (!modifier || event.altKey) return false;
+  if (key === 'n' && !event.shiftKey) {
+    event.preventDefault();
+    void commands.newDocument();
+    return true;
+  }
+  if ((key !== 'z' && key !== 'y') || isTextField(event.target)) return false;
+  event.preventDefault();
+  if (key === 'y' || event.shiftKey) commands.redo();
+  else commands.undo();
+  return true;
+}
+
+/** Installs the history keys, the end of typing steps and the close guard; returns their removal. */
+export function installHistoryListeners(target: EventTarget, commands: HistoryCommands): () => void {
+  const onKey = (e: Event) => void handleHistoryKey(e as KeyboardEvent, commands);
+  const onFocusOut = () => commands.sealHistory();
+  const onClose = (e: Event) => commands.closeRequested(e);
+  target.addEventListener('keydown', onKey);
+  target.addEventListener('focusout', onFocusOut);
+  target.addEventListener(CLOSE_REQUESTED, onClose);
+  return () => {
+    target.removeEventListener('keydown', onKey);
+    target.removeEventListener('focusout', onFocusOut);
+    target.removeEventListener(CLOSE_REQUESTED, onClose);
+  };
+}
