@@ -1,8 +1,9 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
-import { App } from './shell/App';
+import { App, commandContext } from './shell/App';
+import { createEditorCommands } from './shell/commands';
 import { EditorProvider, EditorStore } from './shell/store';
-import { installHistoryListeners, installWindowListeners } from './shell/windowListeners';
+import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
 const store = new EditorStore();
 store.start();
@@ -11,19 +12,18 @@ void store
   .loadSettings()
   .catch(() => undefined)
   .then(() => store.startUp());
+const commands = createEditorCommands();
+const context = commandContext(store);
 installWindowListeners(window, {
-  saveDocument: () => store.saveDocument(),
-  saveDocumentAs: () => store.saveDocumentAs(),
-  copyNode: () => store.copyNode(),
-  pasteNode: () => store.pasteNode(),
+  handleKey: (event) => commands.handleKey(event, context),
   // A finished label edit on the canvas is one step of its own.
   updateNode: (id, patch) => store.updateNode(id, patch, undefined, true),
   updateEdge: (id, patch) => store.updateEdge(id, patch, true),
 });
-installHistoryListeners(window, store);
+installSessionListeners(window, store);
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
-    <App />
+    <App commands={commands} />
   </EditorProvider>,
 );

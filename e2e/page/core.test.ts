@@ -152,40 +152,31 @@ describe('core on the page', () => {
     }
   });
 
-  it('in a text field the copy keys copy the node and the text; the paste keys paste the node, not the text', async () => {
+  it('keys in a text field belong to the field: copy, paste, select-all and Delete act on its text only', async () => {
     const editor = await openEditor(chromium.browser, chromium.url);
     try {
       const { page } = editor;
+      const nodes = page.locator('.react-flow__node');
       await page.locator('.react-flow__node[data-id="4"]').click();
+      await page.keyboard.press('Control+c');
       const field = page.locator('.pm-side-panel input[type="text"]').first();
       await expect.poll(() => field.inputValue()).toBe('End');
-      const pastes = await page.evaluateHandle(() => {
-        const seen: string[] = [];
-        document.addEventListener('paste', (e) => seen.push(e.clipboardData?.getData('text') ?? ''), true);
-        return seen;
-      });
       await field.click();
       await page.keyboard.press('Control+a');
       await page.keyboard.press('Control+c');
       await page.keyboard.press('End');
       await page.keyboard.press('Control+v');
-      await expect.poll(() => page.locator('.react-flow__node').count()).toBe(5);
-      expect(await field.inputValue()).toBe('End');
-      expect(await pastes.evaluate((seen) => seen.length)).toBe(0);
-      // With the node pasted once, the field's own copy held the text: a paste without a copied node would
-      // have inserted it. Checked in a fresh page whose clipboard node is empty.
-      const fresh = await openEditor(chromium.browser, chromium.url);
-      try {
-        await fresh.page.locator('.react-flow__node[data-id="4"]').click();
-        const other = fresh.page.locator('.pm-side-panel input[type="text"]').first();
-        await other.click();
-        await fresh.page.keyboard.press('End');
-        await fresh.page.keyboard.press('Control+v');
-        await expect.poll(() => other.inputValue()).toBe('EndEnd');
-        expect(await fresh.page.locator('.react-flow__node').count()).toBe(4);
-      } finally {
-        await fresh.close();
-      }
+      await expect.poll(() => field.inputValue()).toBe('EndEnd');
+      expect(await nodes.count()).toBe(4);
+      expect(await page.locator('.react-flow__node.selected').count()).toBe(1);
+      await page.keyboard.press('Control+a');
+      await page.keyboard.press('Delete');
+      await expect.poll(() => field.inputValue()).toBe('');
+      expect(await nodes.count()).toBe(4);
+      // Outside the field the keys are the editor's again: the node copied before is pasted.
+      await page.locator('.react-flow__node[data-id="2"]').click();
+      await page.keyboard.press('Control+v');
+      await expect.poll(() => nodes.count()).toBe(5);
     } finally {
       await editor.close();
     }

@@ -176,17 +176,29 @@ export interface Created {
 
 /** A toolbar-defaults node appended to the list; `random` draws x first, then y. */
 export function createNode(nodes: NodeList, nodeCounter: number, kind: NodeKind, random: () => number): Created {
-  const n = freeNodeNumber(nodes, nodeCounter);
   const defaults = KINDS[kind];
   const x = 200 + 200 * random();
   const y = defaults.y + defaults.ySpan * random();
+  return createNodeAt(nodes, nodeCounter, kind, { x, y });
+}
+
+/** A node of `kind` with the toolbar's defaults at `position`, appended to the list. */
+export function createNodeAt(nodes: NodeList, nodeCounter: number, kind: NodeKind, position: { x: number; y: number }): Created {
+  const n = freeNodeNumber(nodes, nodeCounter);
+  const defaults = KINDS[kind];
   const record: FlowNode = {
     id: `node-${n}`,
     ...(defaults.type !== undefined ? { type: defaults.type } : {}),
     data: { label: `${defaults.label}${n}`, color: '', borderColor: '#334155', description: '' },
-    position: { x, y },
+    position: { x: position.x, y: position.y },
   };
   return { nodes: [...nodes, record], nodeCounter: n + 1 };
+}
+
+/** The point on a grid of `step` nearest to `p`. */
+export function snapToGrid(p: { x: number; y: number }, step: number): { x: number; y: number } {
+  // `+ 0` turns a rounded -0 into 0, which the file would otherwise write as 0 anyway but tests compare.
+  return { x: Math.round(p.x / step) * step + 0, y: Math.round(p.y / step) * step + 0 };
 }
 
 function withoutUndefined<T extends JsonObject>(patch: T): T {

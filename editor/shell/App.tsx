@@ -1,13 +1,15 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
-import { useEffect, useMemo } from 'react';
+import { useCallback, useEffect, useMemo } from 'react';
 import { FlowCanvas } from '../canvas/FlowCanvas';
 import { exportPng, exportSvg, runLayout } from '../layout_export';
+import type { XY } from '../model/records';
+import { createEditorCommands, type CommandContext, type CommandRegistry } from './commands';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
-import { Toolbar, type ToolbarActions } from './Toolbar';
+import { Toolbar } from './Toolbar';
 import './shell.css';
 
 /** Opens the product's web page in the user's browser; the answer, even a failure, is of no interest. */
@@ -15,20 +17,17 @@ function openProductPage(): void {
   openUrl(__PRODUCT_URL__).catch(() => undefined);
 }
 
-function toolbarActions(store: EditorStore): ToolbarActions {
+/** What the commands run against; `at` is the canvas position a menu was opened at. */
+export function commandContext(store: EditorStore, at?: XY): CommandContext {
   return {
-    addStartNode: () => store.addStartNode(),
-    addProcessNode: () => store.addProcessNode(),
-    addEndNode: () => store.addEndNode(),
-    saveDocument: () => void store.saveDocument(),
-    openDocument: () => void store.openDocument(),
-    autoLayout: () => void runLayout(store),
-    exportSvg: () => void exportSvg(store),
-    exportPng: () => void exportPng(store),
-    about: openProductPage,
-    newDocument: () => void store.newDocument(),
-    undo: () => void store.undo(),
-    redo: () => void store.redo(),
+    store,
+    services: {
+      layout: () => runLayout(store),
+      exportSvg: () => exportSvg(store),
+      exportPng: () => exportPng(store),
+      about: openProductPage,
+    },
+    ...(at ? { at } : {}),
   };
 }
 
@@ -100,20 +99,20 @@ function StatusMessage() {
   );
 }
 
-export function App() {
+export function App({ commands: given }: { commands?: CommandRegistry }) {
   const store = useEditorStore();
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
-  const actions = useMemo(() => toolbarActions(store), [store]);
-  const language = useEditorSnapshot((s) => s.settings.language);
+  const commands = useMemo(() => given ?? createEditorCommands(), [given]);
+  const run = useCallback((id: string) => void commands.run(id, commandContext(store)), [commands, store]);
   const canUndo = useEditorSnapshot((s) => s.canUndo);
   const canRedo = useEditorSnapshot((s) => s.canRedo);
-  const history = useMemo(() => ({ language, canUndo, canRedo }), [language, canUndo, canRedo]);
+  const disabled = useMemo(() => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]), [canUndo, canRedo]);
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <FlowCanvas />
-        <Toolbar t={t} actions={actions} history={history} />
+        <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>
       <div className="pm-right-column">
         <SidePanelToggle />

@@ -1,46 +1,23 @@
 // The floating toolbar: the creation card (Start, Node, End, About, version) and the action row.
 import type { CSSProperties, ReactNode } from 'react';
-import type { Language } from '../model/records';
 import { EndIcon, ExportIcon, LayoutIcon, NewIcon, NodeIcon, OpenIcon, RedoIcon, SaveIcon, StartIcon, UndoIcon } from './icons';
+import type { CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
-import { historyText } from './strings';
 
 export const VERSION_LABEL = 'v1.1.0';
-
-export interface ToolbarActions {
-  addStartNode(): void;
-  addProcessNode(): void;
-  addEndNode(): void;
-  saveDocument(): void;
-  openDocument(): void;
-  autoLayout(): void;
-  exportSvg(): void;
-  exportPng(): void;
-  about(): void;
-  newDocument(): void;
-  undo(): void;
-  redo(): void;
-}
-
-/** What the history buttons show: their language and whether there is anything to undo or redo. */
-export interface ToolbarHistory {
-  language: Language;
-  canUndo: boolean;
-  canRedo: boolean;
-}
 
 interface CreationButton {
   key: 'start' | 'node' | 'end';
   color: string;
   hover: string;
   icon: ReactNode;
-  run: keyof ToolbarActions;
+  command: string;
 }
 
 const creationButtons: readonly CreationButton[] = [
-  { key: 'start', color: '#059669', hover: '#047857', icon: <StartIcon />, run: 'addStartNode' },
-  { key: 'node', color: '#10b981', hover: '#059669', icon: <NodeIcon />, run: 'addProcessNode' },
-  { key: 'end', color: '#34d399', hover: '#10b981', icon: <EndIcon />, run: 'addEndNode' },
+  { key: 'start', color: '#059669', hover: '#047857', icon: <StartIcon />, command: 'addStartNode' },
+  { key: 'node', color: '#10b981', hover: '#059669', icon: <NodeIcon />, command: 'addProcessNode' },
+  { key: 'end', color: '#34d399', hover: '#10b981', icon: <EndIcon />, command: 'addEndNode' },
 ];
 
 // The alphas are written as the colour's last two hex digits.
@@ -54,18 +31,33 @@ function buttonColours(b: CreationButton): CSSProperties {
   } as CSSProperties;
 }
 
-export function Toolbar({ t, actions, history }: { t: UiText; actions: ToolbarActions; history: ToolbarHistory }) {
-  const h = (key: 'newDocument' | 'undo' | 'redo') => historyText(history.language, key);
-  const actionButtons: readonly [string, string, ReactNode, keyof ToolbarActions, boolean?][] = [
-    ['new', h('newDocument'), <NewIcon />, 'newDocument'],
-    ['save', t('save'), <SaveIcon />, 'saveDocument'],
-    ['open', t('open'), <OpenIcon />, 'openDocument'],
-    ['layout', t('layout'), <LayoutIcon />, 'autoLayout'],
-    ['svg', 'SVG', <ExportIcon />, 'exportSvg'],
-    ['png', 'PNG', <ExportIcon />, 'exportPng'],
-    ['undo', h('undo'), <UndoIcon />, 'undo', !history.canUndo],
-    ['redo', h('redo'), <RedoIcon />, 'redo', !history.canRedo],
-  ];
+const actionButtons: readonly [string, ReactNode, string][] = [
+  ['new', <NewIcon />, 'newDocument'],
+  ['save', <SaveIcon />, 'save'],
+  ['open', <OpenIcon />, 'open'],
+  ['layout', <LayoutIcon />, 'layout'],
+  ['svg', <ExportIcon />, 'exportSvg'],
+  ['png', <ExportIcon />, 'exportPng'],
+  ['undo', <UndoIcon />, 'undo'],
+  ['redo', <RedoIcon />, 'redo'],
+];
+
+/**
+ * `run` starts a command of the registry by its id; captions are the commands' labels. Buttons of the
+ * commands in `disabled` are greyed out (Undo and Redo with nothing to undo or redo).
+ */
+export function Toolbar({
+  t,
+  commands,
+  run,
+  disabled,
+}: {
+  t: UiText;
+  commands: CommandRegistry;
+  run(id: string): void;
+  disabled?: ReadonlySet<string>;
+}) {
+  const caption = (id: string) => t(commands.get(id).label);
   return (
     <div className="plotmarch-toolbar pm-toolbar">
       <div className="pm-create-card">
@@ -74,12 +66,12 @@ export function Toolbar({ t, actions, history }: { t: UiText; actions: ToolbarAc
             key={b.key}
             type="button"
             className={`pm-create-button pm-create-${b.key}`}
-            title={t(b.key)}
+            title={caption(b.command)}
             style={buttonColours(b)}
-            onClick={() => actions[b.run]()}
+            onClick={() => run(b.command)}
           >
             <span className="pm-create-tile">{b.icon}</span>
-            <span className="pm-create-caption">{t(b.key)}</span>
+            <span className="pm-create-caption">{caption(b.command)}</span>
           </button>
         ))}
         <div className="pm-about-column">
@@ -89,25 +81,25 @@ export function Toolbar({ t, actions, history }: { t: UiText; actions: ToolbarAc
             onAuxClick={(e) => e.preventDefault()}
             onClick={(e) => {
               e.preventDefault();
-              actions.about();
+              run('about');
             }}
           >
-            {t('aboutUs')}
+            {caption('about')}
           </a>
           <span className="pm-version">{VERSION_LABEL}</span>
         </div>
       </div>
       <div className="pm-action-row">
-        {actionButtons.map(([id, caption, icon, run, disabled]) => (
+        {actionButtons.map(([id, icon, command]) => (
           <button
             key={id}
             type="button"
             className={`pm-action-button pm-action-${id}`}
-            disabled={disabled === true}
-            onClick={() => actions[run]()}
+            disabled={disabled?.has(command) === true}
+            onClick={() => run(command)}
           >
             {icon}
-            <span>{caption}</span>
+            <span>{caption(command)}</span>
           </button>
         ))}
       </div>

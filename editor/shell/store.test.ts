@@ -394,6 +394,63 @@ describe('copy, paste and settings through the store', () => {
     expect(s().nodeCounter).toBe(6);
   });
 
+  it('a group copy is pasted until a single node is copied; Duplicate leaves the clipboard alone', () => {
+    const { store, s } = setup();
+    const select = (ids: string[]) =>
+      store.applyNodeChangeSet(s().nodes.map((n) => ({ type: 'select' as const, id: n.id, selected: ids.includes(n.id) })));
+    select(['1', '3']);
+    expect(store.copySelection()).toBe(true);
+    expect(s().clipboardGroup?.edges.map((e) => e.id)).toEqual(['e1-3']);
+    expect(store.pasteClipboard()).toBe(true);
+    expect(s().nodes.slice(4).map((n) => [n.id, n.selected])).toEqual([
+      ['node-5', true],
+      ['node-6', true],
+    ]);
+    expect(s().edges.at(-1)).toMatchObject({ id: 'qz-edge__node-5-node-6', source: 'node-5', target: 'node-6' });
+    expect(s().selection).toBeNull();
+
+    select(['4']);
+    store.selectionChanged([{ id: '4' }], []);
+    const group = s().clipboardGroup;
+    expect(store.duplicateSelection()).toBe(true);
+    expect(s().nodes.at(-1)).toMatchObject({ id: 'node-7', type: 'output', position: { x: 290, y: 340 } });
+    expect(s().clipboardGroup).toBe(group);
+    expect(s().clipboardNode).toBeNull();
+
+    expect(store.copySelection()).toBe(true);
+    expect(s().clipboardGroup).toBeNull();
+    expect(store.pasteClipboard()).toBe(true);
+    expect(s().nodes.at(-1)).toMatchObject({ id: 'node-8', type: 'output', selected: false });
+  });
+
+  it('cuts only what it could copy; Select All and Delete work on every record', () => {
+    const { store, s } = setup();
+    store.applyEdgeChangeSet([{ type: 'select', id: 'e1-2', selected: true }]);
+    store.selectionChanged([], [{ id: 'e1-2' }]);
+    const before = s().edges;
+    expect(store.canCopy()).toBe(false);
+    expect(store.cutSelection()).toBe(false);
+    expect(s().edges).toBe(before);
+    store.selectAll();
+    expect([...s().nodes, ...s().edges].every((r) => r.selected === true)).toBe(true);
+    expect(store.cutSelection()).toBe(true);
+    expect([s().nodes, s().edges]).toEqual([[], []]);
+    expect(s().clipboardGroup?.nodes).toHaveLength(4);
+    expect(s().clipboardGroup?.edges).toHaveLength(3);
+    expect(store.canDelete()).toBe(false);
+  });
+
+  it('places a node at a canvas point on the grid', () => {
+    const { store, s } = setup();
+    store.addNodeAt('process', { x: 109.9, y: -31 });
+    expect(s().nodes.at(-1)).toEqual({
+      id: 'node-5',
+      data: { label: 'Node 5', color: '', borderColor: '#334155', description: '' },
+      position: { x: 100, y: -40 },
+    });
+    expect(s().nodeCounter).toBe(6);
+  });
+
   it('writes each changed setting by itself and ignores invalid values', () => {
     const { store, settings, s } = setup();
     store.setSettings({ language: 'zh' });

@@ -8,6 +8,8 @@
 //   addStartNode(), addProcessNode(), addEndNode()
 //   updateNode(id, patch, type?), updateEdge(id, patch)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
+//   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
+//   selectAll(), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
@@ -25,10 +27,12 @@ import {
   connect,
   copyNode,
   createNode,
+  createNodeAt,
   pasteNode,
   reconnect,
   selectionFromFlags,
   selectionOf,
+  snapToGrid,
   updateEdge,
   updateNode,
   type NodeKind,
@@ -59,6 +63,7 @@ import {
   type DocumentHost,
   type DocumentState,
 } from '../model/lifecycle';
+import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, type NodeGroup } from '../model/selectionEdits';
 import {
   DEFAULT_SETTINGS,
   type EdgeChange,
@@ -114,6 +119,8 @@ export interface EditorSnapshot {
   readonly selection: Selection | null;
   readonly nodeCounter: number;
   readonly clipboardNode: FlowNode | null;
+  /** Several nodes copied together; while set, it is what Paste pastes (a later single-node copy clears it). */
+  readonly clipboardGroup: NodeGroup | null;
   readonly currentPath: string | null;
   readonly unsaved: boolean;
   readonly statusMessage: string | null;
@@ -198,6 +205,9 @@ function problemOf(error: unknown): DocumentProblem | null {
   return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
 }
 
+/** The canvas's grid step; a node placed at a point snaps to it as a dragged node does. */
+const CANVAS_GRID = 20;
+
 const realClock: Clock = {
   now: () => new Date(),
   setInterval: (fn, ms) => setInterval(fn, ms),
@@ -211,6 +221,7 @@ export function initialSnapshot(): EditorSnapshot {
     selection: null,
     nodeCounter: FIRST_NODE_NUMBER,
     clipboardNode: null,
+    clipboardGroup: null,
     currentPath: null,
     unsaved: false,
     statusMessage: null,
@@ -470,7 +481,7 @@ export class EditorStore {
   copyNode(): boolean {
     const copy = copyNode(this.snapshot.nodes, this.snapshot.selection);
     if (!copy) return false;
-    this.update({ clipboardNode: copy });
+    this.update({ clipboardNode: copy, clipboardGroup: null });
     return true;
   }
 
@@ -481,6 +492,92 @@ export class EditorStore {
     const made = pasteNode(s.nodes, s.nodeCounter, s.clipboardNode);
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
     return true;
+  }
+
+  /** A node of `kind` at a canvas point, snapped to the canvas grid. */
+  addNodeAt(kind: NodeKind, at: { x: number; y: number }): void {
+    const s = this.snapshot;
+    const made = createNodeAt(s.nodes, s.nodeCounter, kind, snapToGrid(at, CANVAS_GRID));
+    this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
+  }
+
+  /** Whether Copy (and Cut, Duplicate) has something to work on: one selected node, or several. */
+  canCopy(): boolean {
+    const s = this.snapshot;
+    return copyNode(s.nodes, s.selection) !== null || copyGroup(s.nodes, s.edges) !== null;
+  }
+
+  /** Copies several selected nodes with their connections, or else the one selected node. */
+  copySelection(): boolean {
+    const s = this.snapshot;
+    const group = copyGroup(s.nodes, s.edges);
+    if (!group) return this.copyNode();
+    this.update({ clipboardGroup: group });
+    return true;
+  }
+
+  /** Whether Paste has something to paste. */
+  canPaste(): boolean {
+    return this.snapshot.clipboardGroup !== null || this.snapshot.clipboardNode !== null;
+  }
+
+  /** Pastes what was copied last; false when nothing was. */
+  pasteClipboard(): boolean {
+    const group = this.snapshot.clipboardGroup;
+    if (!group) return this.pasteNode();
+    this.pasteNodeGroup(group);
+    return true;
+  }
+
+  private pasteNodeGroup(group: NodeGroup): void {
+    const s = this.snapshot;
+    const made = pasteGroup(s.nodes, s.edges, s.nodeCounter, group);
+    this.edit(made.nodes, made.edges, {
+      nodeCounter: made.nodeCounter,
+      selection: selectionFromFlags(made.nodes, made.edges),
+    });
+  }
+
+  /** Copies, then deletes what was copied; false when there was nothing to copy. */
+  cutSelection(): boolean {
+    if (!this.copySelection()) return false;
+    return this.deleteSelection();
+  }
+
+  /** Copy and paste in one, leaving the clipboard as it was; false when nothing is selected to copy. */
+  duplicateSelection(): boolean {
+    const s = this.snapshot;
+    const group = copyGroup(s.nodes, s.edges);
+    if (group) {
+      this.pasteNodeGroup(group);
+      return true;
+    }
+    const single = copyNode(s.nodes, s.selection);
+    if (!single) return false;
+    const made = pasteNode(s.nodes, s.nodeCounter, single);
+    this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
+    return true;
+  }
+
+  canDelete(): boolean {
+    return hasSelection(this.snapshot.nodes, this.snapshot.edges);
+  }
+
+  /** Removes the selected nodes and connections and the connections of removed nodes. */
+  deleteSelection(): boolean {
+    const s = this.snapshot;
+    if (!hasSelection(s.nodes, s.edges)) return false;
+    const next = deleteSelected(s.nodes, s.edges);
+    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) });
+    return true;
+  }
+
+  /** Selects every node and connection. */
+  selectAll(): void {
+    const s = this.snapshot;
+    const next = selectAll(s.nodes, s.edges);
+    // Selection alone: no step of the history.
+    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
   }
 
   /** Replaces both lists as one counted change (automatic layout). */

@@ -55,9 +55,9 @@ const en = {
   aboutUs: "About Us",
 };
 
-export type UiKey = keyof typeof en;
+type TableKey = keyof typeof en;
 
-const zh: Record<UiKey, string> = {
+const zh: Record<TableKey, string> = {
   background: "背景",
   pattern: "图案",
   dots: "点阵",
@@ -110,7 +110,56 @@ const zh: Record<UiKey, string> = {
   aboutUs: "关于我们",
 };
 
-export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<UiKey, string>>>> = Object.freeze({ en, zh });
+// The names of the editor's commands as menus show them, beyond the texts above.
+const enCommands = {
+  saveAs: "Save As",
+  exportSvg: "SVG",
+  exportPng: "PNG",
+  cut: "Cut",
+  copy: "Copy",
+  paste: "Paste",
+  duplicate: "Duplicate",
+  delete: "Delete",
+  selectAll: "Select All",
+  fitView: "Fit View",
+  newStartHere: "New Start Here",
+  newNodeHere: "New Node Here",
+  newEndHere: "New End Here",
+  newDocument: "New",
+  undo: "Undo",
+  redo: "Redo",
+};
+
+export type CommandTextKey = keyof typeof enCommands;
+
+const zhCommands: Record<CommandTextKey, string> = {
+  saveAs: "另存为",
+  exportSvg: "SVG",
+  exportPng: "PNG",
+  cut: "剪切",
+  copy: "复制",
+  paste: "粘贴",
+  duplicate: "创建副本",
+  delete: "删除",
+  selectAll: "全选",
+  fitView: "适应视图",
+  newStartHere: "在此新建开始",
+  newNodeHere: "在此新建节点",
+  newEndHere: "在此新建结束",
+  newDocument: "新建",
+  undo: "撤销",
+  redo: "重做",
+};
+
+/** Every text key; a key outside this type fails the type check instead of showing an empty label. */
+export type UiKey = TableKey | CommandTextKey;
+
+export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<TableKey, string>>>> = Object.freeze({ en, zh });
+
+export const COMMAND_STRINGS: Readonly<Record<Language, Readonly<Record<CommandTextKey, string>>>> = Object.freeze({
+  en: enCommands,
+  zh: zhCommands,
+});
 
 /** A stored language other than `en` or `zh` reads as `en`. */
 export function languageOf(value: unknown): Language {
@@ -119,8 +168,11 @@ export function languageOf(value: unknown): Language {
 
 /** The text for `key` in `language`; a key the table does not hold gives an empty text. */
 export function uiText(language: Language | string, key: UiKey | string): string {
-  const table: Readonly<Record<string, string>> = UI_STRINGS[languageOf(language)];
-  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : '';
+  const lang = languageOf(language);
+  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang]] as Readonly<Record<string, string>>[]) {
+    if (Object.prototype.hasOwnProperty.call(table, key)) return table[key];
+  }
+  return '';
 }
 
 // Open failures are not in the table above: their wording is ours, in both languages.
@@ -154,9 +206,6 @@ export function openFailText(language: Language | string, problem: DocumentProbl
 // Texts of the history and of the unsaved-work questions; they are not in the table above.
 const HISTORY_TEXTS = {
   en: {
-    newDocument: 'New',
-    undo: 'Undo',
-    redo: 'Redo',
     save: 'Save',
     dontSave: "Don't Save",
     cancel: 'Cancel',
@@ -165,9 +214,6 @@ const HISTORY_TEXTS = {
     crashed: 'The editor stopped unexpectedly and was restarted.',
   },
   zh: {
-    newDocument: '新建',
-    undo: '撤销',
-    redo: '重做',
     save: '保存',
     dontSave: '不保存',
     cancel: '取消',

@@ -1,0 +1,310 @@
+// The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
+// menu all run from, so a command's key, label and action are written once.
+import type { NodeKind } from '../model/diagram';
+import type { XY } from '../model/records';
+import type { EditorStore } from './store';
+import type { UiKey } from './strings';
+
+/** The parts of a key press that the commands read. */
+export interface KeyPress {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+  altKey?: boolean;
+  /** Where the key was pressed (the focused element), when known. */
+  target?: unknown;
+  preventDefault(): void;
+}
+
+/** What lives outside the store: the layout and export wiring, the product page, the view. */
+export interface CommandServices {
+  layout(): unknown;
+  exportSvg(): unknown;
+  exportPng(): unknown;
+  about(): unknown;
+}
+
+export interface CommandContext {
+  readonly store: EditorStore;
+  readonly services: CommandServices;
+  /** The canvas position the command is aimed at (where a context menu was opened). */
+  readonly at?: XY;
+}
+
+export interface EditorCommand {
+  readonly id: string;
+  readonly label: UiKey;
+  /** Runs the command; `false` means nothing was done, so a key press keeps its own default action. */
+  perform(ctx: CommandContext): unknown;
+  /** Whether a key press starts this command. */
+  keyTest?(event: KeyPress): boolean;
+  /** Whether the command can run now (menus grey it out otherwise; its key then does nothing). */
+  enabled?(ctx: CommandContext): boolean;
+  /** The key as menus show it, e.g. "Ctrl+C". */
+  readonly shortcut?: string;
+  /** The key keeps its own default action even when the command runs. */
+  readonly keepsDefault?: boolean;
+  /** The key also runs the command while a text field has focus; otherwise such keys belong to the field. */
+  readonly inTextFields?: boolean;
+}
+
+/** Ctrl or Meta (Cmd on a Mac keyboard). */
+export function withModifier(event: KeyPress): boolean {
+  return event.ctrlKey || event.metaKey;
+}
+
+/** A key test for modifier + one of `keys`, with Shift held or not as `shift` says. */
+export function modifierKey(keys: readonly string[], shift = false): (event: KeyPress) => boolean {
+  return (event) => withModifier(event) && event.shiftKey === shift && keys.includes(event.key);
+}
+
+const TEXT_INPUT_TYPES = new Set(['', 'text', 'search', 'url', 'tel', 'email', 'password', 'number']);
+
+/** Whether `target` is an element that takes typed text: a text input, a text area or editable content. */
+export function isTextField(target: unknown): boolean {
+  if (typeof target !== 'object' || target === null) return false;
+  const el = target as { tagName?: unknown; type?: unknown; isContentEditable?: unknown };
+  if (el.isContentEditable === true) return true;
+  const tag = typeof el.tagName === 'string' ? el.tagName.toUpperCase() : '';
+  if (tag === 'TEXTAREA') return true;
+  if (tag !== 'INPUT') return false;
+  return TEXT_INPUT_TYPES.has(typeof el.type === 'string' ? el.type.toLowerCase() : '');
+}
+
+// Every key press a registry checks for two commands claiming the same key.
+const PROBE_KEYS: readonly string[] = [
+  ...'abcdefghijklmnopqrstuvwxyz0123456789',
+  ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+  ...'+-=[];\',./\\`',
+  ...['Delete', 'Backspace', 'Escape', 'Enter', 'Tab', ' ', 'Insert', 'Home', 'End', 'PageUp', 'PageDown'],
+  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'],
+  ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
+];
+
+function probePresses(): KeyPress[] {
+  const out: KeyPress[] = [];
+  for (const key of PROBE_KEYS) {
+    for (let mods = 0; mods < 16; mods++) {
+      out.push({
+        key,
+        ctrlKey: (mods & 1) !== 0,
+        metaKey: (mods & 2) !== 0,
+        shiftKey: (mods & 4) !== 0,
+        altKey: (mods & 8) !== 0,
+        preventDefault: () => undefined,
+      });
+    }
+  }
+  return out;
+}
+
+function describePress(p: KeyPress): string {
+  const mods = [p.ctrlKey && 'Ctrl', p.metaKey && 'Meta', p.altKey && 'Alt', p.shiftKey && 'Shift'].filter(Boolean);
+  return [...mods, JSON.stringify(p.key)].join('+');
+}
+
+export class CommandRegistry {
+  private readonly byId = new Map<string, EditorCommand>();
+  private probes: KeyPress[] | null = null;
+
+  constructor(commands: readonly EditorCommand[] = []) {
+    for (const command of commands) this.register(command);
+  }
+
+  /** Adds a command; an id already registered, or a key another command already answers, is an error. */
+  register(command: EditorCommand): void {
+    if (this.byId.has(command.id)) throw new Error(`command "${command.id}" is registered twice`);
+    if (command.keyTest) {
+      this.probes ??= probePresses();
+      for (const press of this.probes) {
+        if (!command.keyTest(press)) continue;
+        for (const other of this.byId.values()) {
+          if (other.keyTest?.(press)) {
+            throw new Error(`commands "${other.id}" and "${command.id}" both claim the key ${describePress(press)}`);
+          }
+        }
+      }
+    }
+    this.byId.set(command.id, command);
+  }
+
+  has(id: string): boolean {
+    return this.byId.has(id);
+  }
+
+  get(id: string): EditorCommand {
+    const command = this.byId.get(id);
+    if (!command) throw new Error(`no command "${id}"`);
+    return command;
+  }
+
+  all(): EditorCommand[] {
+    return [...this.byId.values()];
+  }
+
+  isEnabled(id: string, ctx: CommandContext): boolean {
+    const command = this.get(id);
+    return command.enabled ? command.enabled(ctx) : true;
+  }
+
+  /** Runs the command when it is enabled; returns what it returned, or false when it did not run. */
+  run(id: string, ctx: CommandContext): unknown {
+    if (!this.isEnabled(id, ctx)) return false;
+    return this.get(id).perform(ctx);
+  }
+
+  /** The command a key press starts, if any. */
+  forKey(event: KeyPress): EditorCommand | undefined {
+    for (const command of this.byId.values()) if (command.keyTest?.(event)) return command;
+    return undefined;
+  }
+
+  /**
+   * Runs the command of a key press. In a text field only commands that say so run; the field keeps
+   * every other key. The key's default action is suppressed when the command did something, unless
+   * the command keeps it.
+   */
+  handleKey(event: KeyPress, ctx: CommandContext): void {
+    const command = this.forKey(event);
+    if (!command) return;
+    if (!command.inTextFields && isTextField(event.target)) return;
+    if (command.enabled && !command.enabled(ctx)) return;
+    const result = command.perform(ctx);
+    if (result !== false && !command.keepsDefault) event.preventDefault();
+  }
+}
+
+const saveKeys = ['s', 'S'];
+
+/** A command that adds a node of `kind` where the menu was opened. */
+function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: NodeKind): EditorCommand {
+  return {
+    id,
+    label: id,
+    enabled: ({ at }) => at !== undefined,
+    perform: ({ store, at }) => (at ? store.addNodeAt(kind, at) : false),
+  };
+}
+
+/** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
+export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
+export const CANVAS_MENU: readonly string[] = ['paste', 'newStartHere', 'newNodeHere', 'newEndHere', 'selectAll', 'fitView'];
+
+/** The editor's own commands, in the order menus list them. */
+export function editorCommands(): EditorCommand[] {
+  return [
+    {
+      id: 'save',
+      label: 'save',
+      shortcut: 'Ctrl+S',
+      inTextFields: true,
+      keyTest: modifierKey(saveKeys),
+      perform: ({ store }) => void store.saveDocument(),
+    },
+    {
+      id: 'saveAs',
+      label: 'saveAs',
+      shortcut: 'Ctrl+Shift+S',
+      inTextFields: true,
+      keyTest: modifierKey(saveKeys, true),
+      perform: ({ store }) => void store.saveDocumentAs(),
+    },
+    { id: 'open', label: 'open', perform: ({ store }) => void store.openDocument() },
+    {
+      // A text field has no Ctrl+N of its own, so the key starts a new document from anywhere.
+      id: 'newDocument',
+      label: 'newDocument',
+      shortcut: 'Ctrl+N',
+      inTextFields: true,
+      keyTest: modifierKey(['n', 'N']),
+      perform: ({ store }) => void store.newDocument(),
+    },
+    {
+      // In a text field Ctrl+Z undoes the typing: the field's own.
+      id: 'undo',
+      label: 'undo',
+      shortcut: 'Ctrl+Z',
+      keyTest: modifierKey(['z', 'Z']),
+      enabled: ({ store }) => store.getSnapshot().canUndo,
+      perform: ({ store }) => store.undo(),
+    },
+    {
+      id: 'redo',
+      label: 'redo',
+      shortcut: 'Ctrl+Shift+Z',
+      keyTest: (event) => modifierKey(['z', 'Z'], true)(event) || modifierKey(['y', 'Y'])(event),
+      enabled: ({ store }) => store.getSnapshot().canRedo,
+      perform: ({ store }) => store.redo(),
+    },
+    {
+      id: 'copy',
+      label: 'copy',
+      shortcut: 'Ctrl+C',
+      // The key copies text as well, as it always has.
+      keepsDefault: true,
+      keyTest: modifierKey(['c']),
+      enabled: ({ store }) => store.canCopy(),
+      perform: ({ store }) => store.copySelection(),
+    },
+    {
+      id: 'paste',
+      label: 'paste',
+      shortcut: 'Ctrl+V',
+      keyTest: modifierKey(['v']),
+      enabled: ({ store }) => store.canPaste(),
+      perform: ({ store }) => store.pasteClipboard(),
+    },
+    {
+      id: 'cut',
+      label: 'cut',
+      shortcut: 'Ctrl+X',
+      keyTest: modifierKey(['x']),
+      enabled: ({ store }) => store.canCopy(),
+      perform: ({ store }) => store.cutSelection(),
+    },
+    {
+      id: 'duplicate',
+      label: 'duplicate',
+      shortcut: 'Ctrl+D',
+      keyTest: modifierKey(['d']),
+      enabled: ({ store }) => store.canCopy(),
+      perform: ({ store }) => store.duplicateSelection(),
+    },
+    {
+      // The Delete key itself is the canvas's; the menu runs the same removal.
+      id: 'delete',
+      label: 'delete',
+      shortcut: 'Delete',
+      enabled: ({ store }) => store.canDelete(),
+      perform: ({ store }) => store.deleteSelection(),
+    },
+    {
+      id: 'selectAll',
+      label: 'selectAll',
+      shortcut: 'Ctrl+A',
+      keyTest: modifierKey(['a']),
+      perform: ({ store }) => store.selectAll(),
+    },
+    {
+      id: 'fitView',
+      label: 'fitView',
+      enabled: ({ store }) => store.getSnapshot().viewHandle !== null,
+      perform: ({ store }) => void store.getSnapshot().viewHandle?.fitView({ padding: 0.1 }),
+    },
+    placeHere('newStartHere', 'start'),
+    placeHere('newNodeHere', 'process'),
+    placeHere('newEndHere', 'end'),
+    { id: 'addStartNode', label: 'start', perform: ({ store }) => store.addStartNode() },
+    { id: 'addProcessNode', label: 'node', perform: ({ store }) => store.addProcessNode() },
+    { id: 'addEndNode', label: 'end', perform: ({ store }) => store.addEndNode() },
+    { id: 'layout', label: 'layout', perform: ({ services }) => void services.layout() },
+    { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
+    { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },
+    { id: 'about', label: 'aboutUs', perform: ({ services }) => void services.about() },
+  ];
+}
+
+export function createEditorCommands(): CommandRegistry {
+  return new CommandRegistry(editorCommands());
+}
