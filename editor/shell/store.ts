@@ -689,7 +689,7 @@ export class EditorStore {
     this.generation++;
     this.history = emptyHistory();
     this.cancelRecoveryTimer();
-    this.dropRecovery();
+    this.dropRecovery(true);
     this.update({
       nodes: [],
       edges: [],
@@ -721,7 +721,7 @@ export class EditorStore {
         close = !hasEdits(this.history);
       } else if (choice === 'discard') {
         this.cancelRecoveryTimer();
-        this.dropRecovery();
+        this.dropRecovery(true);
         close = true;
       }
     } finally {
@@ -797,8 +797,9 @@ export class EditorStore {
     this.recoveryCommand(() => this.session.writeRecovery(text, s.currentPath));
   }
 
-  private dropRecovery(): void {
-    if (!this.recoveryKept) return;
+  /** Removes the copy when one may exist; `always` asks the host even when this page wrote none. */
+  private dropRecovery(always = false): void {
+    if (!this.recoveryKept && !always) return;
     this.recoveryKept = false;
     this.recoveryCommand(() => this.session.discardRecovery());
   }
