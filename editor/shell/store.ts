@@ -201,6 +201,18 @@ function hoursMinutes(ms: number): string {
   return `${two(d.getHours())}:${two(d.getMinutes())}`;
 }
 
+/**
+ * Resolves once the page has drawn (two frames), or after half a second when frames do not come (a
+ * hidden window): an alert blocks the page, and it should not hide the editor behind it.
+ */
+function afterPaint(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => {
+    setTimeout(resolve, 500);
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+  });
+}
+
 function problemOf(error: unknown): DocumentProblem | null {
   return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
 }
@@ -820,7 +832,10 @@ export class EditorStore {
       return { file: null, crashed: false };
     });
     const language = this.snapshot.settings.language;
-    if (state.crashed) this.alert(historyText(language, 'crashed'));
+    if (state.crashed) {
+      await afterPaint();
+      this.alert(historyText(language, 'crashed'));
+    }
     const copy: RecoveryCopy | null = await this.session.takeRecovery().catch((error: unknown) => {
       if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
       return null;
