@@ -13,7 +13,8 @@ import {
   type NodeChangeset,
   type ReactFlowInstance,
 } from '@xyflow/react';
-import type { EdgeChange, FlowEdge, FlowNode, NewConnection, NodeChange } from '../model/records';
+import type { EdgeChange, FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
+import { isTextField } from '../shell/commands';
 import { useEditorSnapshot, useEditorStore, type CanvasViewHandle } from '../shell/store';
 import { CanvasSharedContext } from './canvasContext';
 import { CanvasBackground } from './CanvasBackground';
@@ -109,7 +110,16 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
   }, [instance, nodesStore, viewportStore, optionsStore]);
 }
 
-function Canvas() {
+/** A right-click on the canvas: on a node or connection (`item`), or on the empty canvas (`item` null). */
+export interface CanvasMenuRequest {
+  item: Selection | null;
+  clientX: number;
+  clientY: number;
+  /** The pointer's canvas position. */
+  at: XY;
+}
+
+function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const store = useEditorStore();
   const nodes = useEditorSnapshot((s) => s.nodes);
   const edges = useEditorSnapshot((s) => s.edges);
@@ -238,6 +248,32 @@ function Canvas() {
     updateNodeInternals(store.getSnapshot().nodes.map((n) => n.id));
   }, [settings.handleStyle, store, updateNodeInternals]);
 
+  // A right-click in a text field (a label being edited) keeps the field's own menu.
+  const menuAt = useCallback(
+    (event: { clientX: number; clientY: number; target: EventTarget | null; preventDefault(): void }, item: Selection | null) => {
+      if (!onMenu || !instance || isTextField(event.target)) return;
+      event.preventDefault();
+      const at = instance.screenToFlowPosition({ x: event.clientX, y: event.clientY });
+      // While locked nothing can be selected, so an item gets the canvas's menu.
+      onMenu({ item: locked ? null : item, clientX: event.clientX, clientY: event.clientY, at: { x: at.x, y: at.y } });
+    },
+    [onMenu, instance, locked],
+  );
+  const onNodeContextMenu = useCallback(
+    (event: ReactMouseEvent, node: { id: string }) => menuAt(event, { type: 'node', id: node.id }),
+    [menuAt],
+  );
+  const onEdgeContextMenu = useCallback(
+    (event: ReactMouseEvent, edge: { id: string }) => menuAt(event, { type: 'edge', id: edge.id }),
+    [menuAt],
+  );
+  const onSelectionContextMenu = useCallback(
+    (event: ReactMouseEvent, selected: { id: string }[]) =>
+      selected.length > 0 ? menuAt(event, { type: 'node', id: selected[0].id }) : undefined,
+    [menuAt],
+  );
+  const onPaneContextMenu = useCallback((event: MouseEvent | ReactMouseEvent) => menuAt(event, null), [menuAt]);
+
   const fitFromButton = useCallback(() => void viewHandle?.fitView({ padding: 0.1 }), [viewHandle]);
 
   return (
@@ -254,6 +290,10 @@ function Canvas() {
         onReconnect={onReconnect}
         onSelectionChange={onSelectionChange}
         onNodeClick={locked ? undefined : onNodeClick}
+        onNodeContextMenu={onNodeContextMenu}
+        onEdgeContextMenu={onEdgeContextMenu}
+        onSelectionContextMenu={onSelectionContextMenu}
+        onPaneContextMenu={onPaneContextMenu}
         onInit={setInstance}
         onError={ignoreError}
         minZoom={MIN_ZOOM}
@@ -287,10 +327,10 @@ function Canvas() {
   );
 }
 
-export function FlowCanvas() {
+export function FlowCanvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   return (
     <ReactFlowProvider>
-      <Canvas />
+      <Canvas onMenu={onMenu} />
     </ReactFlowProvider>
   );
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from './records';
-import { copyGroup, deleteSelected, pasteGroup, selectAll, type NodeGroup } from './selectionEdits';
+import { copyGroup, deleteSelected, pasteGroup, selectAll, selectItem, type NodeGroup } from './selectionEdits';
 
 const node = (id: string, x: number, y: number, selected?: boolean): FlowNode => ({
   id,
@@ -138,5 +138,18 @@ describe('selectAll and deleteSelected', () => {
     const next = deleteSelected(plain, plainEdges);
     expect(next.nodes).toBe(plain);
     expect(next.edges).toBe(plainEdges);
+  });
+});
+
+describe('selectItem', () => {
+  const plain = nodes.map((n) => ({ ...n, selected: false }));
+  it.each([
+    ['an unselected node alone', nodes, edges, { type: 'node', id: 'c' }, ['c'], []],
+    ['an unselected connection alone', nodes, edges, { type: 'edge', id: 'ca' }, [], ['ca']],
+    ['nothing new for a node already selected', nodes, edges, { type: 'node', id: 'a' }, ['a', 'b'], ['bc']],
+    ['nothing for an unknown id', plain, edges, { type: 'node', id: 'zz' }, [], ['bc']],
+  ] as const)('selects %s', (_name, list, edgeList, item, selNodes, selEdges) => {
+    const next = selectItem(list, edgeList, item);
+    expect([ids(next.nodes.filter((n) => n.selected)), ids(next.edges.filter((e) => e.selected))]).toEqual([selNodes, selEdges]);
   });
 });

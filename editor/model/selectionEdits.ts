@@ -98,3 +98,19 @@ export function pasteGroup(nodes: NodeList, edges: EdgeList, nodeCounter: number
   }
   return { nodes: nextNodes, edges: nextEdges, nodeCounter: counter };
 }
+
+/**
+ * Leaves `item` selected and nothing else, unless it is selected already (then the selection, perhaps
+ * several records, stays as it is).
+ */
+export function selectItem(nodes: NodeList, edges: EdgeList, item: { type: 'node' | 'edge'; id: string }): Lists {
+  const list: readonly { id: string; selected?: boolean }[] = item.type === 'node' ? nodes : edges;
+  const target = list.find((r) => r.id === item.id);
+  if (!target || isSelected(target)) return { nodes, edges };
+  const only = <R extends { id: string; selected?: boolean }>(records: readonly R[], type: 'node' | 'edge'): readonly R[] => {
+    const wanted = (r: R) => type === item.type && r.id === item.id;
+    if (!records.some((r) => isSelected(r) !== wanted(r))) return records;
+    return records.map((r) => (isSelected(r) === wanted(r) ? r : { ...r, selected: wanted(r) }));
+  };
+  return { nodes: only(nodes, 'node'), edges: only(edges, 'edge') };
+}

@@ -1,10 +1,11 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
-import { useCallback, useEffect, useMemo } from 'react';
-import { FlowCanvas } from '../canvas/FlowCanvas';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { exportPng, exportSvg, runLayout } from '../layout_export';
 import type { XY } from '../model/records';
-import { createEditorCommands, type CommandContext, type CommandRegistry } from './commands';
+import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
+import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
 import { createStatusLifetime } from './statusLifetime';
@@ -108,10 +109,20 @@ export function App({ commands: given }: { commands?: CommandRegistry }) {
   const canUndo = useEditorSnapshot((s) => s.canUndo);
   const canRedo = useEditorSnapshot((s) => s.canRedo);
   const disabled = useMemo(() => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]), [canUndo, canRedo]);
+  const [menu, setMenu] = useState<MenuRequest | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
+  const openMenu = useCallback(
+    ({ item, clientX, clientY, at }: CanvasMenuRequest) => {
+      if (item) store.selectItem(item);
+      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, at) });
+    },
+    [store],
+  );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
-        <FlowCanvas />
+        <FlowCanvas onMenu={openMenu} />
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>
       <div className="pm-right-column">
@@ -119,6 +130,7 @@ export function App({ commands: given }: { commands?: CommandRegistry }) {
         {sidePanelOpen && <SidePanel />}
       </div>
       <StatusMessage />
+      {menu && <ContextMenu request={menu} commands={commands} t={t} onClose={closeMenu} />}
     </div>
   );
 }

@@ -122,6 +122,13 @@ describe('undo and redo in the editor state', () => {
     expect(s().nodes[4]).toMatchObject({ id: 'node-5', selected: false, measured: { width: 150, height: 40 } });
   });
 
+  it('Select All and a menu selecting its item are no steps', () => {
+    const { store, s } = setup();
+    store.selectAll();
+    store.selectItem({ type: 'node', id: '2' });
+    expect(s()).toMatchObject({ canUndo: false, hasEdits: false });
+  });
+
   it('a press released without a move is no step', () => {
     const { store, s } = setup();
     store.applyNodeChangeSet([move('2', 100, 150, false)]);

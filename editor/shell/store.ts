@@ -9,7 +9,7 @@
 //   updateNode(id, patch, type?), updateEdge(id, patch)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
-//   selectAll(), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
+//   selectAll(), selectItem(selection), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
@@ -19,7 +19,7 @@
 //   uiText(key)                                 a text in the current language
 //   start(), dispose()                          title at start and the periodic save
 // React: EditorProvider({ store }), useEditorStore(), useEditorSnapshot(selector?), useUiText().
-// The keyboard shortcuts and the label-update notifications are wired in windowListeners.ts.
+// The commands (keys, toolbar, menu) are in commands.ts; the window's listeners in windowListeners.ts.
 import { createContext, createElement, useCallback, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import {
   applyEdgeChanges,
@@ -63,7 +63,7 @@ import {
   type DocumentHost,
   type DocumentState,
 } from '../model/lifecycle';
-import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, type NodeGroup } from '../model/selectionEdits';
+import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, selectItem, type NodeGroup } from '../model/selectionEdits';
 import {
   DEFAULT_SETTINGS,
   type EdgeChange,
@@ -582,6 +582,14 @@ export class EditorStore {
     const next = deleteSelected(s.nodes, s.edges);
     this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) });
     return true;
+  }
+
+  /** Selects one node or connection alone, unless it is selected already (a menu opened on it). */
+  selectItem(item: Selection): void {
+    const s = this.snapshot;
+    const next = selectItem(s.nodes, s.edges, item);
+    // Selection alone: no step of the history.
+    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
   }
 
   /** Selects every node and connection. */

@@ -1,11 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { openFailText, UI_STRINGS, uiText } from './strings';
+import { COMMAND_STRINGS, openFailText, UI_STRINGS, uiText } from './strings';
 
 describe('uiText', () => {
   it('holds the same keys in both languages, each with a text', () => {
     expect(Object.keys(UI_STRINGS.zh)).toEqual(Object.keys(UI_STRINGS.en));
     expect(Object.keys(UI_STRINGS.en)).toHaveLength(50);
     for (const table of Object.values(UI_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
+  });
+
+  it('holds the command names in both languages, none of them a key of the first table', () => {
+    expect(Object.keys(COMMAND_STRINGS.zh)).toEqual(Object.keys(COMMAND_STRINGS.en));
+    for (const key of Object.keys(COMMAND_STRINGS.en)) expect(Object.keys(UI_STRINGS.en)).not.toContain(key);
+    for (const table of Object.values(COMMAND_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
   });
 
   it.each([
@@ -26,6 +32,10 @@ describe('uiText', () => {
     ['zh', 'saveFail', '保存失败'],
     ['en', 'aboutUs', 'About Us'],
     ['fr', 'save', 'Save'],
+    ['en', 'selectAll', 'Select All'],
+    ['zh', 'duplicate', '创建副本'],
+    ['zh', 'exportSvg', 'SVG'],
+    ['fr', 'paste', 'Paste'],
     ['en', 'noSuchKey', ''],
     ['en', 'toString', ''],
   ])('%s %s → %j', (language, key, text) => {

@@ -1,7 +1,7 @@
 // The editor's window-wide listeners: the one keyboard listener (its keys are the command registry's)
 // and the in-place label editors' notifications. They see every key press, text fields included.
 import { isRecord } from '../model/records';
-import type { KeyPress } from './commands';
+import { isTextField, type KeyPress } from './commands';
 
 export const NODE_LABEL_UPDATE = 'node-label-update';
 export const EDGE_LABEL_UPDATE = 'edge-label-update';
@@ -36,11 +36,18 @@ export function installWindowListeners(target: EventTarget, commands: EditorComm
     const update = labelUpdateOf(e);
     if (update) commands.updateEdge(update.id, { label: update.label });
   };
+  // The editor shows its own menu; elsewhere the browser's (Back, Reload, …) has no place. Text fields
+  // keep theirs for cut, copy and paste.
+  const onMenu = (e: Event) => {
+    if (!isTextField(e.target)) e.preventDefault();
+  };
   target.addEventListener('keydown', onKey);
+  target.addEventListener('contextmenu', onMenu);
   target.addEventListener(NODE_LABEL_UPDATE, onNodeLabel);
   target.addEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   return () => {
     target.removeEventListener('keydown', onKey);
+    target.removeEventListener('contextmenu', onMenu);
     target.removeEventListener(NODE_LABEL_UPDATE, onNodeLabel);
     target.removeEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   };

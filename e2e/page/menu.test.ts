@@ -1,0 +1,270 @@
+// The right-click menu, select-all and the clipboard of several nodes on the built page.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { FlowEdge, FlowNode } from '../../editor/model/records';
+import { openEditor, usePageBrowser, type EditorPage } from './harness';
+
+const chromium = usePageBrowser();
+
+const nodeSel = (id: string) => `.react-flow__node[data-id="${id}"]`;
+
+async function open(): Promise<EditorPage & { saved(): Promise<{ nodes: FlowNode[]; edges: FlowEdge[] }> }> {
+  const editor = await openEditor(chromium.browser, chromium.url, {
+    host: ({ name }) => (name === 'save_file_dialog' ? { value: '/tmp/menu.pmarch' } : { value: null }),
+  });
+  // The start-up fit has run once every node is drawn inside the canvas.
+  await editor.page.waitForFunction(() => performance.getEntriesByName('plotmarch:ready').length > 0);
+  return {
+    ...editor,
+    async saved() {
+      const before = editor.calls.filter((c) => c.name === 'save_flowchart').length;
+      await editor.page.keyboard.press('Control+s');
+      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
+      const write = editor.calls.filter((c) => c.name === 'save_flowchart').at(-1)!;
+      return JSON.parse(write.args.data as string) as { nodes: FlowNode[]; edges: FlowEdge[] };
+    },
+  };
+}
+
+/** Each item of the open menu: its text, its key, and whether it can be chosen. */
+function menuItems(page: Page): Promise<[string, string, boolean][]> {
+  return page.locator('.pm-context-menu [role="menuitem"]').evaluateAll((els) =>
+    els.map((e): [string, string, boolean] => [
+      e.querySelector('.pm-context-label')?.textContent ?? '',
+      e.querySelector('.pm-context-key')?.textContent ?? '',
+      !(e as HTMLButtonElement).disabled,
+    ]),
+  );
+}
+
+/** A point of the canvas area where nothing but the empty canvas is, away from the window's edges. */
+async function blankSpot(page: Page): Promise<{ x: number; y: number }> {
+  const spot = await page.evaluate(() => {
+    const pane = document.querySelector('.react-flow__pane')!.getBoundingClientRect();
+    for (let fy = 0.5; fy < 0.95; fy += 0.05) {
+      for (let fx = 0.3; fx < 0.8; fx += 0.05) {
+        const x = Math.round(pane.left + pane.width * fx);
+        const y = Math.round(pane.top + pane.height * fy);
+        if (document.elementFromPoint(x, y)?.classList.contains('react-flow__pane')) return { x, y };
+      }
+    }
+    return null;
+  });
+  if (!spot) throw new Error('no empty spot on the canvas');
+  return spot;
+}
+
+const selectedIds = (page: Page, kind: 'node' | 'edge') =>
+  page.locator(`.react-flow__${kind}.selected`).evaluateAll((els) => els.map((e) => e.getAttribute('data-id')));
+
+describe('the right-click menu', () => {
+  const itemMenus = {
+    en: [
+      ['Cut', 'Ctrl+X', true],
+      ['Copy', 'Ctrl+C', true],
+      ['Paste', 'Ctrl+V', false],
+      ['Duplicate', 'Ctrl+D', true],
+      ['Delete', 'Delete', true],
+    ],
+    zh: [
+      ['剪切', 'Ctrl+X', true],
+      ['复制', 'Ctrl+C', true],
+      ['粘贴', 'Ctrl+V', false],
+      ['创建副本', 'Ctrl+D', true],
+      ['删除', 'Delete', true],
+    ],
+  };
+  const canvasMenus = {
+    en: [
+      ['Paste', 'Ctrl+V', false],
+      ['New Start Here', '', true],
+      ['New Node Here', '', true],
+      ['New End Here', '', true],
+      ['Select All', 'Ctrl+A', true],
+      ['Fit View', '', true],
+    ],
+    zh: [
+      ['粘贴', 'Ctrl+V', false],
+      ['在此新建开始', '', true],
+      ['在此新建节点', '', true],
+      ['在此新建结束', '', true],
+      ['全选', 'Ctrl+A', true],
+      ['适应视图', '', true],
+    ],
+  };
+
+  it.each(['en', 'zh'] as const)('lists its items with their keys, on an item and on the canvas (%s)', async (language) => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      if (language === 'zh') await page.getByRole('button', { name: '中文' }).click();
+      const menu = page.locator('.pm-context-menu');
+      // A right-click on a node that is not selected selects it alone.
+      await page.locator(nodeSel('1')).click();
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click({ button: 'right' });
+      await menu.waitFor();
+      expect(await menuItems(page)).toEqual(itemMenus[language]);
+      expect(await selectedIds(page, 'node')).toEqual(['2']);
+      await page.keyboard.press('Escape');
+      await menu.waitFor({ state: 'detached' });
+
+      const spot = await blankSpot(page);
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      await menu.waitFor();
+      expect(await menuItems(page)).toEqual(canvasMenus[language]);
+      // A press elsewhere closes it without doing anything.
+      await page.locator('.pm-version').click();
+      await menu.waitFor({ state: 'detached' });
+      expect(await page.locator('.react-flow__node').count()).toBe(4);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('New Node Here puts the node at the pointer, on the grid; a wheel turn closes the menu', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const menu = page.locator('.pm-context-menu');
+      const spot = await blankSpot(page);
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      await menu.waitFor();
+      await page.mouse.wheel(0, 100);
+      await menu.waitFor({ state: 'detached' });
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      // The pointer's canvas position, from the view as it is when the menu opens.
+      const expected = await page.evaluate(({ x, y }) => {
+        const pane = document.querySelector('.react-flow__pane')!.getBoundingClientRect();
+        const style = (document.querySelector('.react-flow__viewport') as HTMLElement).style.transform;
+        const m = /translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)/.exec(style)!;
+        const [tx, ty, zoom] = [Number(m[1]), Number(m[2]), Number(m[3])];
+        const snap = (v: number) => Math.round(v / 20) * 20;
+        return { x: snap((x - pane.left - tx) / zoom), y: snap((y - pane.top - ty) / zoom) };
+      }, spot);
+      await page.getByRole('menuitem', { name: 'New Node Here' }).click();
+      await menu.waitFor({ state: 'detached' });
+      const doc = await editor.saved();
+      expect(doc.nodes.at(-1)).toMatchObject({ id: 'node-5', data: { label: 'Node 5' }, position: expected });
+      expect(doc.nodes.at(-1)).not.toHaveProperty('type');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Cut and Paste (by keyboard) from the menu move a node with its new id; Delete removes a connection', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.locator(`${nodeSel('4')} .plotmarch-node-text`).click({ button: 'right' });
+      await page.getByRole('menuitem', { name: 'Cut' }).click();
+      await expect.poll(() => page.locator('.react-flow__node').count()).toBe(3);
+      const spot = await blankSpot(page);
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      // Chosen by keyboard: the first item that can be chosen, then Enter.
+      await page.locator('.pm-context-menu').waitFor();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => page.locator('.react-flow__node').count()).toBe(4);
+      await page.locator('.react-flow__edge[data-id="e1-2"] .react-flow__edge-interaction').click({ button: 'right', force: true });
+      await page.getByRole('menuitem', { name: 'Delete' }).click();
+      const doc = await editor.saved();
+      expect(doc.nodes.map((n) => n.id)).toEqual(['1', '2', '3', 'node-5']);
+      expect(doc.nodes[3].position).toEqual({ x: 290, y: 340 });
+      // Node 4's connection went with it.
+      expect(doc.edges.map((e) => e.id)).toEqual(['e1-3']);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('a right-click in a text field leaves the field its own menu', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.locator(nodeSel('4')).click();
+      const prevented = await page.evaluateHandle(() => {
+        const seen: boolean[] = [];
+        window.addEventListener('contextmenu', (e) => seen.push(e.defaultPrevented));
+        return seen;
+      });
+      await page.locator('.pm-side-panel input[type="text"]').first().click({ button: 'right' });
+      await page.locator(nodeSel('4')).dblclick();
+      await page.locator(`${nodeSel('4')} input`).click({ button: 'right' });
+      await expect.poll(() => prevented.evaluate((seen) => seen)).toEqual([false, false]);
+      expect(await page.locator('.pm-context-menu').count()).toBe(0);
+    } finally {
+      await editor.close();
+    }
+  });
+});
+
+describe('keys on the whole diagram', () => {
+  it('Ctrl+A selects every node and connection, and Delete then empties the diagram', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.locator(nodeSel('2')).click();
+      await page.keyboard.press('Control+a');
+      await expect.poll(() => selectedIds(page, 'node')).toEqual(['1', '2', '3', '4']);
+      expect(await selectedIds(page, 'edge')).toEqual(['e1-2', 'e1-3', 'e3-4']);
+      await page.keyboard.press('Delete');
+      await expect.poll(() => page.locator('.react-flow__node').count()).toBe(0);
+      expect(await editor.saved()).toEqual({ nodes: [], edges: [] });
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('two nodes copied and pasted keep the connection between them and become the selection; Ctrl+D duplicates', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
+      await page.keyboard.down('Control');
+      await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Control+c');
+      await page.keyboard.press('Control+v');
+      await expect.poll(() => selectedIds(page, 'node')).toEqual(['node-5', 'node-6']);
+      await page.keyboard.press('Control+d');
+      await expect.poll(() => selectedIds(page, 'node')).toEqual(['node-7', 'node-8']);
+      const doc = await editor.saved();
+      expect(doc.nodes.slice(4).map((n) => [n.id, n.type, n.position])).toEqual([
+        ['node-5', 'input', { x: 290, y: 45 }],
+        ['node-6', 'condition', { x: 440, y: 190 }],
+        ['node-7', 'input', { x: 330, y: 85 }],
+        ['node-8', 'condition', { x: 480, y: 230 }],
+      ]);
+      expect(doc.edges.slice(3).map((e) => [e.id, e.source, e.target, e.label])).toEqual([
+        ['qz-edge__node-5-node-6', 'node-5', 'node-6', 'branch'],
+        ['qz-edge__node-7-node-8', 'node-7', 'node-8', 'branch'],
+      ]);
+      expect(doc.nodes.slice(0, 4).every((n) => n.selected !== true)).toBe(true);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Ctrl+V in a node label being edited types the text, even with a node copied', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.locator(nodeSel('4')).click();
+      await page.keyboard.press('Control+c');
+      await page.locator(nodeSel('2')).dblclick();
+      const field = page.locator(`${nodeSel('2')} input`);
+      await field.fill('ab');
+      await page.keyboard.press('Control+a');
+      await page.keyboard.press('Control+c');
+      await page.keyboard.press('End');
+      await page.keyboard.press('Control+v');
+      await expect.poll(() => field.inputValue()).toBe('abab');
+      await page.keyboard.press('Enter');
+      const doc = await editor.saved();
+      expect(doc.nodes.map((n) => n.id)).toEqual(['1', '2', '3', '4']);
+      expect(doc.nodes[1].data?.label).toBe('abab');
+    } finally {
+      await editor.close();
+    }
+  });
+});
