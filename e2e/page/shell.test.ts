@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import { clickNodeCorner, openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 interface SavedNode {
   id: string;
@@ -260,10 +260,8 @@ describe('editor shell', () => {
 
     it('edits a node: every keystroke relabels it, the shape switch round trip keeps the branch labels', async () => {
       const page = await open();
-      // The toolbar's action row covers the middle of the Start node; its lower right corner is clear.
-      const start = page.locator('.react-flow__node[data-id="1"]');
-      const box = (await start.boundingBox())!;
-      await start.click({ position: { x: box.width - 8, y: box.height - 8 } });
+      // The toolbar's action row covers the middle of the Start node.
+      await clickNodeCorner(page, '1');
       const p = panel(page);
       expect(await p.locator('.pm-ident').textContent()).toBe('ID: 1');
       const label = p.locator('input[type="text"]');
