@@ -3,18 +3,24 @@ import '../assets/global.css';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { EditorProvider, EditorStore } from './shell/store';
-import { installWindowListeners } from './shell/windowListeners';
+import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
 const store = new EditorStore();
 store.start();
-void store.loadSettings();
+// The start-up questions come in the stored language.
+void store
+  .loadSettings()
+  .catch(() => undefined)
+  .then(() => store.startUp());
 const commands = createEditorCommands();
 const context = commandContext(store);
 installWindowListeners(window, {
   handleKey: (event) => commands.handleKey(event, context),
-  updateNode: (id, patch) => store.updateNode(id, patch),
-  updateEdge: (id, patch) => store.updateEdge(id, patch),
+  // A finished label edit on the canvas is one step of its own.
+  updateNode: (id, patch) => store.updateNode(id, patch, undefined, true),
+  updateEdge: (id, patch) => store.updateEdge(id, patch, true),
 });
+installSessionListeners(window, store);
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>

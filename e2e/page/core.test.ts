@@ -28,6 +28,9 @@ function collectAlerts(page: Page): string[] {
 }
 
 const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowchart');
+/** The commands a page sends by itself at start (start-up state, recovery copy) left out. */
+const START_UP = new Set(['startup_state', 'take_recovery']);
+const asked = (calls: HostCall[]) => calls.filter((c) => !START_UP.has(c.name));
 
 describe('core on the page', () => {
   it('titles the window at start and saves the start-up sample with Ctrl+S', async () => {
@@ -40,8 +43,8 @@ describe('core on the page', () => {
       await editor.page.waitForTimeout(500);
       await editor.page.keyboard.press('Control+s');
       const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
-      expect(editor.calls[0].name).toBe('save_file_dialog');
-      expect(editor.calls[0].args.defaultName).toMatch(/^flow_\d{8}_\d{6}\.pmarch$/);
+      expect(asked(editor.calls)[0].name).toBe('save_file_dialog');
+      expect(asked(editor.calls)[0].args.defaultName).toMatch(/^flow_\d{8}_\d{6}\.pmarch$/);
       expect(write.args.path).toBe('/home/me/flows/first.pmarch');
 
       const text = write.args.data as string;
@@ -70,9 +73,9 @@ describe('core on the page', () => {
     const editor = await openEditor(chromium.browser, chromium.url, { host: () => ({ value: null }) });
     try {
       await editor.page.keyboard.press('Control+Shift+S');
-      await waitFor(() => editor.calls[0], 'the dialog');
+      await waitFor(() => asked(editor.calls)[0], 'the dialog');
       await editor.page.waitForTimeout(200);
-      expect(editor.calls.map((c) => c.name)).toEqual(['save_file_dialog']);
+      expect(asked(editor.calls).map((c) => c.name)).toEqual(['save_file_dialog']);
       expect(editor.titles).toEqual(['未命名 - Plotmarch']);
     } finally {
       await editor.close();

@@ -164,3 +164,14 @@ export function usePageBrowser(): { readonly browser: Browser; readonly url: str
     },
   };
 }
+
+/**
+ * Clicks a node near its lower right corner: at the start-up fit the floating toolbar's action row
+ * covers the middle of the Start node.
+ */
+export async function clickNodeCorner(page: Page, id: string, options: { modifiers?: ('Control' | 'Shift')[] } = {}): Promise<void> {
+  const node = page.locator(`.react-flow__node[data-id="${id}"]`);
+  const box = await node.boundingBox();
+  if (!box) throw new Error(`node ${id} is not drawn`);
+  await node.click({ position: { x: box.width - 8, y: box.height - 8 }, modifiers: options.modifiers });
+}

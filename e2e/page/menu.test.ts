@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { openEditor, usePageBrowser, type EditorPage } from './harness';
+import { openEditor, usePageBrowser, type EditorPage, clickNodeCorner } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -100,7 +100,8 @@ describe('the right-click menu', () => {
       if (language === 'zh') await page.getByRole('button', { name: '中文' }).click();
       const menu = page.locator('.pm-context-menu');
       // A right-click on a node that is not selected selects it alone.
-      await page.locator(nodeSel('1')).click();
+      // The toolbar covers the middle of the Start node.
+      await clickNodeCorner(page, '1');
       await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click({ button: 'right' });
       await menu.waitFor();
       expect(await menuItems(page)).toEqual(itemMenus[language]);
@@ -219,7 +220,7 @@ describe('keys on the whole diagram', () => {
     const editor = await open();
     const { page } = editor;
     try {
-      await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
+      await clickNodeCorner(page, '1');
       await page.keyboard.down('Control');
       await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
       await page.keyboard.up('Control');

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import { clickNodeCorner, openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 interface SavedNode {
   id: string;
@@ -54,14 +54,14 @@ describe('editor shell', () => {
       const actions = () => toolbar(page).locator('.pm-action-button').allTextContents();
 
       expect(await captions()).toEqual(['Start', 'Node', 'End']);
-      expect(await actions()).toEqual(['Save', 'Open', 'Layout', 'SVG', 'PNG']);
+      expect(await actions()).toEqual(['New', 'Save', 'Open', 'Layout', 'SVG', 'PNG', 'Undo', 'Redo']);
       await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
 
       await panel(page).getByRole('button', { name: '中文' }).click();
       expect(await panel(page).locator('h3').textContent()).toBe('背景');
       expect(await captions()).toEqual(['开始', '节点', '结束']);
       expect(await tooltips()).toEqual(['开始', '节点', '结束']);
-      expect(await actions()).toEqual(['保存', '打开', '布局', 'SVG', 'PNG']);
+      expect(await actions()).toEqual(['新建', '保存', '打开', '布局', 'SVG', 'PNG', '撤销', '重做']);
       expect(await toolbar(page).locator('.pm-toolbar-about').textContent()).toBe('关于我们');
       expect(await toolbar(page).locator('.pm-version').textContent()).toBe('v1.1.0');
       expect(await panel(page).locator('.pm-language-caption').allTextContents()).toEqual(['English', '中文']);
@@ -113,11 +113,14 @@ describe('editor shell', () => {
       const narrow = await tops();
       expect([...narrow].sort((a, b) => a - b)).toEqual(narrow);
       expect(await toolbar(page).locator('.pm-action-button').allTextContents()).toEqual([
+        'New',
         'Save',
         'Open',
         'Layout',
         'SVG',
         'PNG',
+        'Undo',
+        'Redo',
       ]);
     });
   });
@@ -257,7 +260,8 @@ describe('editor shell', () => {
 
     it('edits a node: every keystroke relabels it, the shape switch round trip keeps the branch labels', async () => {
       const page = await open();
-      await page.locator('.react-flow__node[data-id="1"]').click();
+      // The toolbar's action row covers the middle of the Start node.
+      await clickNodeCorner(page, '1');
       const p = panel(page);
       expect(await p.locator('.pm-ident').textContent()).toBe('ID: 1');
       const label = p.locator('input[type="text"]');

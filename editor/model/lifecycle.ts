@@ -146,9 +146,18 @@ export class DocumentLifecycle {
     this.env.alert(this.env.texts.saveFail());
   }
 
-  async openDocument(): Promise<void> {
+  openDocument(): Promise<void> {
+    return this.openFrom(() => this.env.host.openFileDialog());
+  }
+
+  /** Opens a known file (one the window was started with) exactly as Open does, without the dialog. */
+  openPath(path: string): Promise<void> {
+    return this.openFrom(() => Promise.resolve(path));
+  }
+
+  private async openFrom(choose: () => Promise<string | null>): Promise<void> {
     try {
-      const path = await this.env.host.openFileDialog();
+      const path = await choose();
       if (path === null || path === undefined) return;
       const text = await this.env.host.loadFlowchart(path);
       const doc = readDocument(text);

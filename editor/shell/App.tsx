@@ -106,6 +106,9 @@ export function App({ commands: given }: { commands?: CommandRegistry }) {
   const t = useUiText();
   const commands = useMemo(() => given ?? createEditorCommands(), [given]);
   const run = useCallback((id: string) => void commands.run(id, commandContext(store)), [commands, store]);
+  const canUndo = useEditorSnapshot((s) => s.canUndo);
+  const canRedo = useEditorSnapshot((s) => s.canRedo);
+  const disabled = useMemo(() => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]), [canUndo, canRedo]);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
@@ -120,7 +123,7 @@ export function App({ commands: given }: { commands?: CommandRegistry }) {
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <FlowCanvas onMenu={openMenu} />
-        <Toolbar t={t} commands={commands} run={run} />
+        <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>
       <div className="pm-right-column">
         <SidePanelToggle />

@@ -1,6 +1,6 @@
 // The floating toolbar: the creation card (Start, Node, End, About, version) and the action row.
 import type { CSSProperties, ReactNode } from 'react';
-import { EndIcon, ExportIcon, LayoutIcon, NodeIcon, OpenIcon, SaveIcon, StartIcon } from './icons';
+import { EndIcon, ExportIcon, LayoutIcon, NewIcon, NodeIcon, OpenIcon, RedoIcon, SaveIcon, StartIcon, UndoIcon } from './icons';
 import type { CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
 
@@ -32,15 +32,31 @@ function buttonColours(b: CreationButton): CSSProperties {
 }
 
 const actionButtons: readonly [string, ReactNode, string][] = [
+  ['new', <NewIcon />, 'newDocument'],
   ['save', <SaveIcon />, 'save'],
   ['open', <OpenIcon />, 'open'],
   ['layout', <LayoutIcon />, 'layout'],
   ['svg', <ExportIcon />, 'exportSvg'],
   ['png', <ExportIcon />, 'exportPng'],
+  ['undo', <UndoIcon />, 'undo'],
+  ['redo', <RedoIcon />, 'redo'],
 ];
 
-/** `run` starts a command of the registry by its id; captions are the commands' labels. */
-export function Toolbar({ t, commands, run }: { t: UiText; commands: CommandRegistry; run(id: string): void }) {
+/**
+ * `run` starts a command of the registry by its id; captions are the commands' labels. Buttons of the
+ * commands in `disabled` are greyed out (Undo and Redo with nothing to undo or redo).
+ */
+export function Toolbar({
+  t,
+  commands,
+  run,
+  disabled,
+}: {
+  t: UiText;
+  commands: CommandRegistry;
+  run(id: string): void;
+  disabled?: ReadonlySet<string>;
+}) {
   const caption = (id: string) => t(commands.get(id).label);
   return (
     <div className="plotmarch-toolbar pm-toolbar">
@@ -75,7 +91,13 @@ export function Toolbar({ t, commands, run }: { t: UiText; commands: CommandRegi
       </div>
       <div className="pm-action-row">
         {actionButtons.map(([id, icon, command]) => (
-          <button key={id} type="button" className={`pm-action-button pm-action-${id}`} onClick={() => run(command)}>
+          <button
+            key={id}
+            type="button"
+            className={`pm-action-button pm-action-${id}`}
+            disabled={disabled?.has(command) === true}
+            onClick={() => run(command)}
+          >
             {icon}
             <span>{caption(command)}</span>
           </button>

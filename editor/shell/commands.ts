@@ -212,6 +212,32 @@ export function editorCommands(): EditorCommand[] {
     },
     { id: 'open', label: 'open', perform: ({ store }) => void store.openDocument() },
     {
+      // A text field has no Ctrl+N of its own, so the key starts a new document from anywhere.
+      id: 'newDocument',
+      label: 'newDocument',
+      shortcut: 'Ctrl+N',
+      inTextFields: true,
+      keyTest: modifierKey(['n', 'N']),
+      perform: ({ store }) => void store.newDocument(),
+    },
+    {
+      // In a text field Ctrl+Z undoes the typing: the field's own.
+      id: 'undo',
+      label: 'undo',
+      shortcut: 'Ctrl+Z',
+      keyTest: modifierKey(['z', 'Z']),
+      enabled: ({ store }) => store.getSnapshot().canUndo,
+      perform: ({ store }) => store.undo(),
+    },
+    {
+      id: 'redo',
+      label: 'redo',
+      shortcut: 'Ctrl+Shift+Z',
+      keyTest: (event) => modifierKey(['z', 'Z'], true)(event) || modifierKey(['y', 'Y'])(event),
+      enabled: ({ store }) => store.getSnapshot().canRedo,
+      perform: ({ store }) => store.redo(),
+    },
+    {
       id: 'copy',
       label: 'copy',
       shortcut: 'Ctrl+C',

@@ -37,6 +37,17 @@ describe('host command wrappers', () => {
     ['save_binary_file', () => host.saveBinaryFile('/p.png', 'iVBO'), 'save_binary_file', { path: '/p.png', base64Data: 'iVBO' }],
     ['save_text_file', () => host.saveTextFile('/p.svg', '<svg/>'), 'save_text_file', { path: '/p.svg', content: '<svg/>' }],
     ['open_url', () => host.openUrl('https://plotmarch.app/'), 'open_url', { url: 'https://plotmarch.app/' }],
+    [
+      'question_dialog',
+      () => host.questionDialog('Save?', '', ['Save', 'Cancel']),
+      'question_dialog',
+      { message: 'Save?', detail: '', buttons: ['Save', 'Cancel'] },
+    ],
+    ['close_window', () => host.closeWindow(), 'close_window', {}],
+    ['write_recovery', () => host.writeRecovery('{}', null), 'write_recovery', { data: '{}', path: null }],
+    ['discard_recovery', () => host.discardRecovery(), 'discard_recovery', {}],
+    ['take_recovery', () => host.takeRecovery(), 'take_recovery', {}],
+    ['startup_state', () => host.startupState(), 'startup_state', {}],
   ])('%s sends its arguments by name and passes the error text on unchanged', async (_n, call, name, args) => {
     installBridge();
     answer = () => Promise.resolve(name === 'load_flowchart' ? 'text' : null);
@@ -59,5 +70,42 @@ describe('host command wrappers', () => {
   it('fails instead of throwing synchronously when there is no bridge', async () => {
     (globalThis as { window?: unknown }).window = {};
     await expect(host.saveFlowchart('/a', '')).rejects.toThrow(/not available/);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['a button index', 1, 1],
+    ['no choice', null, null],
+    ['an index past the buttons', 2, null],
+    ['not an index', '0', null],
+  ])('question_dialog: %s', async (_n, given, expected) => {
+    installBridge();
+    answer = () => Promise.resolve(given);
+    expect(await host.questionDialog('m', '', ['a', 'b'])).toBe(expected);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['a copy', { data: '{}', path: '/a.pmarch', time: 5 }, { data: '{}', path: '/a.pmarch', time: 5 }],
+    ['an untitled copy', { data: '{}', path: null, time: 5 }, { data: '{}', path: null, time: 5 }],
+    ['none', null, null],
+    ['no text', { path: null, time: 5 }, null],
+    ['no time', { data: '{}', path: null }, null],
+  ])('take_recovery: %s', async (_n, given, expected) => {
+    installBridge();
+    answer = () => Promise.resolve(given);
+    expect(await host.takeRecovery()).toEqual(expected);
+  });
+
+  it('reads the start-up state, anything odd as nothing to do', async () => {
+    installBridge();
+    answer = () => Promise.resolve({ file: '/d/a.pmarch', crashed: true });
+    expect(await host.startupState()).toEqual({ file: '/d/a.pmarch', crashed: true });
+    answer = () => Promise.resolve(null);
+    expect(await host.startupState()).toEqual({ file: null, crashed: false });
+  });
+
+  it('tells a missing command from other failures', () => {
+    expect(host.isMissingCommand('Command take_recovery not found')).toBe(true);
+    expect(host.isMissingCommand(new Error('Command close_window not found'))).toBe(true);
+    expect(host.isMissingCommand('Failed to write file: Disk full (os error 28)')).toBe(false);
   });
 });

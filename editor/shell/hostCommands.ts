@@ -64,3 +64,80 @@ export const documentHost = {
 export function setWindowTitle(text: string): void {
   window.plotmarchHost?.setTitle(text);
 }
+
+// --- unsaved work: questions, closing, the recovery copy, how the window was started ---------------
+
+/** A recovery copy the host kept: the document text, its path, and when it was written (ms since epoch). */
+export interface RecoveryCopy {
+  data: string;
+  path: string | null;
+  time: number;
+}
+
+export interface StartupState {
+  /** The file this window was opened for, given once. */
+  file: string | null;
+  /** This page load is the host's reload after the web process died. */
+  crashed: boolean;
+}
+
+/** The host commands that keep unsaved work; tests pass fakes of this shape. */
+export interface SessionHost {
+  /** The index of the chosen button, or null when the box was closed without a choice. */
+  questionDialog(message: string, detail: string, buttons: string[]): Promise<number | null>;
+  closeWindow(): Promise<void>;
+  writeRecovery(data: string, path: string | null): Promise<void>;
+  discardRecovery(): Promise<void>;
+  takeRecovery(): Promise<RecoveryCopy | null>;
+  startupState(): Promise<StartupState>;
+}
+
+/** A host older than these commands (or a scripted one) answers that it does not know them. */
+export function isMissingCommand(error: unknown): boolean {
+  return /^Command .* not found/i.test(String(error instanceof Error ? error.message : error));
+}
+
+export async function questionDialog(message: string, detail: string, buttons: string[]): Promise<number | null> {
+  const answer = await invoke('question_dialog', { message, detail, buttons });
+  return typeof answer === 'number' && Number.isInteger(answer) && answer >= 0 && answer < buttons.length ? answer : null;
+}
+
+export async function closeWindow(): Promise<void> {
+  await invoke('close_window', {});
+}
+
+export async function writeRecovery(data: string, path: string | null): Promise<void> {
+  await invoke('write_recovery', { data, path });
+}
+
+export async function discardRecovery(): Promise<void> {
+  await invoke('discard_recovery', {});
+}
+
+/** The host's copy when it answers with one of the agreed shape; anything else is no copy. */
+export function recoveryCopyOf(answer: unknown): RecoveryCopy | null {
+  if (typeof answer !== 'object' || answer === null) return null;
+  const a = answer as Record<string, unknown>;
+  if (typeof a.data !== 'string' || typeof a.time !== 'number' || !Number.isFinite(a.time)) return null;
+  if (a.path !== null && a.path !== undefined && typeof a.path !== 'string') return null;
+  return { data: a.data, path: typeof a.path === 'string' ? a.path : null, time: a.time };
+}
+
+export async function takeRecovery(): Promise<RecoveryCopy | null> {
+  return recoveryCopyOf(await invoke('take_recovery', {}));
+}
+
+export async function startupState(): Promise<StartupState> {
+  const answer = await invoke('startup_state', {});
+  const a = typeof answer === 'object' && answer !== null ? (answer as Record<string, unknown>) : {};
+  return { file: typeof a.file === 'string' && a.file !== '' ? a.file : null, crashed: a.crashed === true };
+}
+
+export const sessionHost: SessionHost = {
+  questionDialog,
+  closeWindow,
+  writeRecovery,
+  discardRecovery,
+  takeRecovery,
+  startupState,
+};

@@ -77,3 +77,30 @@ export function ExportIcon() {
     </Outline>
   );
 }
+
+export function NewIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M8 1H3a1 1 0 00-1 1v10a1 1 0 001 1h8a1 1 0 001-1V5L8 1z" />
+      <path d="M8 1v4h4M7 7v4M5 9h4" strokeLinecap="round" />
+    </Outline>
+  );
+}
+
+export function UndoIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M4 2L1.5 4.5 4 7" strokeLinecap="round" strokeLinejoin="round" />
+      <path d="M2 4.5h6.5a3.5 3.5 0 010 7H5" strokeLinecap="round" />
+    </Outline>
+  );
+}
+
+export function RedoIcon() {
+  return (
+    <Outline size={14} stroke={1.2}>
+      <path d="M10 2l2.5 2.5L10 7" strokeLinecap="round" strokeLinejoin="round" />
+      <path d="M12 4.5H5.5a3.5 3.5 0 000 7H9" strokeLinecap="round" />
+    </Outline>
+  );
+}

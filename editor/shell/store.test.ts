@@ -348,8 +348,9 @@ describe('writes that finish after the document moved on', () => {
     store.addEndNode();
     host.releaseWrites();
     await settle();
-    expect(s()).toMatchObject({ currentPath: '/d/b.pmarch', unsaved: true });
-    expect(titles.at(-1)).toBe('b.pmarch - Plotmarch');
+    expect(s()).toMatchObject({ currentPath: '/d/b.pmarch', unsaved: true, hasEdits: true });
+    // The node added to the opened document is still an edit: the "*" stays.
+    expect(titles.at(-1)).toBe('*b.pmarch - Plotmarch');
   });
 
   it('a periodic write does not take the path back from a Save As that finished first', async () => {

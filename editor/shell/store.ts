@@ -14,6 +14,8 @@
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
+//   undo(), redo(), sealHistory()               the undo history (sealHistory ends a typing step)
+//   newDocument(), closeRequested(event), startUp()   unsaved-work questions, recovery copy, start-up file
 //   uiText(key)                                 a text in the current language
 //   start(), dispose()                          title at start and the periodic save
 // React: EditorProvider({ store }), useEditorStore(), useEditorSnapshot(selector?), useUiText().
@@ -35,8 +37,33 @@ import {
   updateNode,
   type NodeKind,
 } from '../model/diagram';
+import { documentText, readDocument, type DocumentProblem } from '../model/documentText';
+import {
+  canRedo,
+  canUndo,
+  emptyHistory,
+  hasEdits,
+  HISTORY_LIMIT,
+  markSaved,
+  recordStep,
+  redoStep,
+  restoreLists,
+  sealStep,
+  undoStep,
+  type History,
+  type Lists,
+  type StepOptions,
+} from '../model/history';
+import {
+  DocumentLifecycle,
+  fileName,
+  UNTITLED,
+  windowTitle,
+  type Clock,
+  type DocumentHost,
+  type DocumentState,
+} from '../model/lifecycle';
 import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, selectItem, type NodeGroup } from '../model/selectionEdits';
-import { DocumentLifecycle, windowTitle, type Clock, type DocumentHost, type DocumentState } from '../model/lifecycle';
 import {
   DEFAULT_SETTINGS,
   type EdgeChange,
@@ -51,9 +78,25 @@ import {
   type Selection,
 } from '../model/records';
 import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
-import { documentHost, setWindowTitle } from './hostCommands';
+import {
+  documentHost,
+  isMissingCommand,
+  sessionHost,
+  setWindowTitle,
+  type RecoveryCopy,
+  type SessionHost,
+  type StartupState,
+} from './hostCommands';
 import { indexedDbBackend, loadSettings, SETTING_KEYS, settingOrDefault, type SettingKey, type SettingsBackend } from './settings';
-import { openFailText, uiText, type UiKey } from './strings';
+import {
+  historyText,
+  openFailText,
+  restoreQuestionText,
+  saveQuestionText,
+  uiText,
+  type SaveQuestionReason,
+  type UiKey,
+} from './strings';
 
 export interface Viewport {
   x: number;
@@ -87,6 +130,10 @@ export interface EditorSnapshot {
   readonly sidePanelOpen: boolean;
   readonly showWatermark: boolean;
   readonly viewHandle: CanvasViewHandle | null;
+  /** The document differs from what was last written or opened (the title shows "*"). */
+  readonly hasEdits: boolean;
+  readonly canUndo: boolean;
+  readonly canRedo: boolean;
 }
 
 export interface EditorStoreDeps {
@@ -98,6 +145,76 @@ export interface EditorStoreDeps {
   log?: (prefix: string, error: unknown) => void;
   setTitle?: (text: string) => void;
   settings?: SettingsBackend;
+  /** Questions, closing, the recovery copy, the start-up state. */
+  session?: SessionHost;
+}
+
+/** The recovery copy is written at most this long after an edit. */
+export const RECOVERY_DELAY_MS = 4_000;
+/** Typing in one field with pauses no longer than this is one step. */
+export const TYPING_PAUSE_MS = 1_000;
+
+/** Stands in for the session commands when a test gives a document host alone. */
+const absentSession: SessionHost = {
+  questionDialog: () => Promise.reject('Command question_dialog not found'),
+  closeWindow: () => Promise.reject('Command close_window not found'),
+  writeRecovery: () => Promise.reject('Command write_recovery not found'),
+  discardRecovery: () => Promise.reject('Command discard_recovery not found'),
+  takeRecovery: () => Promise.reject('Command take_recovery not found'),
+  startupState: () => Promise.reject('Command startup_state not found'),
+};
+
+/** A step of the history, and whether it ends the step it opens. */
+type Step = StepOptions & { seal?: boolean };
+
+/** What a node change set is for the history: a step, or null for selection and measurement alone. */
+function nodeStepOf(changes: readonly NodeChange[], nodes: NodeList, dragOpen: boolean, turn: number): Step | null {
+  if (changes.some((c) => c.type === 'remove')) return { key: `delete:${turn}` };
+  const moves = changes.filter((c) => c.type === 'position');
+  if (moves.length === 0) return null;
+  if (moves.some((c) => c.dragging === true)) return { key: 'drag' };
+  if (moves.some((c) => c.dragging === false)) {
+    // The release of a press that never moved anything is no step.
+    if (!dragOpen && moves.every((c) => !c.position || samePosition(nodes, c.id, c.position))) return null;
+    return { key: 'drag', seal: true };
+  }
+  // A move by an arrow key.
+  return {};
+}
+
+function samePosition(nodes: NodeList, id: string, p: { x: number; y: number }): boolean {
+  const node = nodes.find((n) => n.id === id);
+  return node !== undefined && node.position?.x === p.x && node.position?.y === p.y;
+}
+
+function stillThere(selection: Selection | null, lists: Lists): Selection | null {
+  if (!selection) return null;
+  const list: readonly { id: string }[] = selection.type === 'node' ? lists.nodes : lists.edges;
+  return list.some((r) => r.id === selection.id) ? selection : null;
+}
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** HH:MM in local time. */
+function hoursMinutes(ms: number): string {
+  const d = new Date(ms);
+  return `${two(d.getHours())}:${two(d.getMinutes())}`;
+}
+
+/**
+ * Resolves once the page has drawn (two frames), or after half a second when frames do not come (a
+ * hidden window): an alert blocks the page, and it should not hide the editor behind it.
+ */
+function afterPaint(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => {
+    setTimeout(resolve, 500);
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+  });
+}
+
+function problemOf(error: unknown): DocumentProblem | null {
+  return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
 }
 
 /** The canvas's grid step; a node placed at a point snaps to it as a dragged node does. */
@@ -125,6 +242,9 @@ export function initialSnapshot(): EditorSnapshot {
     sidePanelOpen: true,
     showWatermark: true,
     viewHandle: null,
+    hasEdits: false,
+    canUndo: false,
+    canRedo: false,
   };
 }
 
@@ -140,6 +260,23 @@ export class EditorStore {
   private settingsLoaded = false;
   /** Counts successful Opens. */
   private generation = 0;
+  private readonly clock: Clock;
+  private readonly session: SessionHost;
+  private readonly alert: (text: string) => void;
+  private readonly log: (prefix: string, error: unknown) => void;
+  private history: History<Lists> = emptyHistory();
+  /** The history state of each list set handed to a write, so its end can mark that state saved. */
+  private readonly writtenStates = new WeakMap<object, number>();
+  /** Steps in one task (a node and its connections deleted together) are one step. */
+  private turn = 0;
+  private turnOpen = false;
+  private recoveryTimer: unknown = undefined;
+  /** Recovery commands run one after another, so a late write never follows a removal. */
+  private recoveryChain: Promise<void> = Promise.resolve();
+  /** A recovery copy may exist for this window. */
+  private recoveryKept = false;
+  /** A question about the unsaved edits is being answered. */
+  private asking = false;
 
   constructor(deps: EditorStoreDeps = {}) {
     this.random = deps.random ?? Math.random;
@@ -147,8 +284,16 @@ export class EditorStore {
     this.settingsBackend = deps.settings ?? indexedDbBackend();
     const alert = deps.alert ?? ((text: string) => window.alert(text));
     const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
+    this.alert = alert;
+    this.log = log;
+    this.clock = deps.clock ?? realClock;
+    this.session = deps.session ?? (deps.host ? absentSession : sessionHost);
     const state: DocumentState = {
-      lists: () => ({ nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation }),
+      lists: () => {
+        const lists = { nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation };
+        this.writtenStates.set(lists, this.history.presentId);
+        return lists;
+      },
       currentPath: () => this.snapshot.currentPath,
       unsaved: () => this.snapshot.unsaved,
       saved: (path, written, time, status) => {
@@ -160,12 +305,15 @@ export class EditorStore {
           if (status !== null) this.update({ statusMessage: status });
           return;
         }
+        const state = this.writtenStates.get(written);
         if (status === null) {
           // The periodic save never moves the document; a Save As may have done so meanwhile.
           if (path !== s.currentPath) return;
+          if (state !== undefined) this.history = markSaved(this.history, state);
           this.update({ unsaved: unchanged ? false : s.unsaved, lastSaveTime: time });
           return;
         }
+        if (state !== undefined) this.history = markSaved(this.history, state);
         this.update({
           currentPath: path,
           // Edits made while the write was under way were not written; they stay unsaved.
@@ -173,12 +321,15 @@ export class EditorStore {
           lastSaveTime: time,
           statusMessage: status,
         });
+        if (!hasEdits(this.history)) this.dropRecovery();
       },
       opened: (path, nodes, edges) => {
         const s = this.snapshot;
         this.generation++;
         const nextNodes = nodes ?? s.nodes;
         const nextEdges = edges ?? s.edges;
+        this.history = emptyHistory();
+        this.dropRecovery();
         this.update({
           nodes: nextNodes,
           edges: nextEdges,
@@ -191,7 +342,7 @@ export class EditorStore {
     };
     this.lifecycle = new DocumentLifecycle(state, {
       host: deps.host ?? documentHost,
-      clock: deps.clock ?? realClock,
+      clock: this.clock,
       alert,
       log,
       texts: {
@@ -219,37 +370,71 @@ export class EditorStore {
 
   dispose(): void {
     this.lifecycle.stop();
+    this.cancelRecoveryTimer();
   }
 
   private update(patch: Partial<EditorSnapshot>): void {
     const prev = this.snapshot;
-    const next: EditorSnapshot = { ...prev, ...patch };
+    const h = this.history;
+    const next: EditorSnapshot = { ...prev, ...patch, hasEdits: hasEdits(h), canUndo: canUndo(h), canRedo: canRedo(h) };
     this.snapshot = next;
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
-    if (pathChanged) this.setTitle(windowTitle(next.currentPath));
+    if (pathChanged || next.hasEdits !== prev.hasEdits) {
+      this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
+    }
     if (listsChanged || pathChanged) this.lifecycle.restartTimer();
+    if (prev.hasEdits && !next.hasEdits) {
+      // Back to what is on disk: the copy would only offer what the file holds.
+      this.cancelRecoveryTimer();
+      this.dropRecovery();
+    }
     for (const listener of [...this.listeners]) listener();
   }
 
-  /** Replaces the lists as an edit: the document becomes unsaved. The same versions are no change. */
-  private edit(nodes: NodeList, edges: EdgeList, patch: Partial<EditorSnapshot> = {}): void {
+  /**
+   * Replaces the lists as an edit: the document becomes unsaved. The same versions are no change.
+   * `step` says how the history takes it; null for selection and measurement, which are no step.
+   */
+  private edit(nodes: NodeList, edges: EdgeList, patch: Partial<EditorSnapshot> = {}, step: Step | null = {}): void {
     const s = this.snapshot;
     if (nodes === s.nodes && edges === s.edges) {
       if (Object.keys(patch).length > 0) this.update(patch);
       return;
     }
+    if (step) {
+      const at = this.clock.now().getTime();
+      this.history = recordStep(this.history, { nodes: s.nodes, edges: s.edges }, { ...step, at });
+      if (step.seal) this.history = sealStep(this.history);
+    }
     this.update({ ...patch, nodes, edges, unsaved: true });
+    if (step) this.scheduleRecovery();
+  }
+
+  /** A number shared by all changes reported in one task. */
+  private currentTurn(): number {
+    if (!this.turnOpen) {
+      this.turnOpen = true;
+      queueMicrotask(() => {
+        this.turnOpen = false;
+        this.turn++;
+      });
+    }
+    return this.turn;
   }
 
   // --- diagram operations ---------------------------------------------------------------------------
 
   applyNodeChangeSet(changes: readonly NodeChange[]): void {
-    this.edit(applyNodeChanges(this.snapshot.nodes, changes), this.snapshot.edges);
+    const s = this.snapshot;
+    const dragOpen = this.history.group?.key === 'drag';
+    const step = nodeStepOf(changes, s.nodes, dragOpen, this.currentTurn());
+    this.edit(applyNodeChanges(s.nodes, changes), s.edges, {}, step);
   }
 
   applyEdgeChangeSet(changes: readonly EdgeChange[]): void {
-    this.edit(this.snapshot.nodes, applyEdgeChanges(this.snapshot.edges, changes));
+    const step = changes.some((c) => c.type === 'remove') ? { key: `delete:${this.currentTurn()}` } : null;
+    this.edit(this.snapshot.nodes, applyEdgeChanges(this.snapshot.edges, changes), {}, step);
   }
 
   connect(conn: NewConnection): void {
@@ -285,12 +470,23 @@ export class EditorStore {
     this.add('end');
   }
 
-  updateNode(id: string, patch: Partial<NodeData>, type?: string): void {
-    this.edit(updateNode(this.snapshot.nodes, id, patch, type), this.snapshot.edges);
+  /**
+   * A change from the properties panel: typing in one field is one step until the field loses focus
+   * or the typing pauses; a shape switch is a step of its own. `single` makes it one step whatever
+   * came before (a finished label edit on the canvas).
+   */
+  updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
+    const step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
+    this.edit(updateNode(this.snapshot.nodes, id, patch, type), this.snapshot.edges, {}, step);
   }
 
-  updateEdge(id: string, patch: Partial<FlowEdge>): void {
-    this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch));
+  updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {
+    const step = single ? { seal: true } : this.fieldStep('edge', id, patch);
+    this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch), {}, step);
+  }
+
+  private fieldStep(kind: string, id: string, patch: object): Step {
+    return { key: `field:${kind}:${id}:${Object.keys(patch).sort().join(',')}`, within: TYPING_PAUSE_MS };
   }
 
   /** Copies the selected node; false when the selection is not a node. */
@@ -392,19 +588,48 @@ export class EditorStore {
   selectItem(item: Selection): void {
     const s = this.snapshot;
     const next = selectItem(s.nodes, s.edges, item);
-    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) });
+    // Selection alone: no step of the history.
+    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
   }
 
   /** Selects every node and connection. */
   selectAll(): void {
     const s = this.snapshot;
     const next = selectAll(s.nodes, s.edges);
-    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) });
+    // Selection alone: no step of the history.
+    this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
   }
 
   /** Replaces both lists as one counted change (automatic layout). */
   replaceLists(nodes: NodeList, edges: EdgeList): void {
     this.edit(nodes, edges);
+  }
+
+  // --- history ---------------------------------------------------------------------------------------
+
+  /** Goes one step back; the view, and the selection of items that still exist, stay. */
+  undo(): boolean {
+    return this.moveInHistory(undoStep);
+  }
+
+  redo(): boolean {
+    return this.moveInHistory(redoStep);
+  }
+
+  /** Ends the step that typing in a field keeps open (the field lost focus). */
+  sealHistory(): void {
+    this.history = sealStep(this.history);
+  }
+
+  private moveInHistory(move: typeof undoStep<Lists>): boolean {
+    const s = this.snapshot;
+    const moved = move(this.history, { nodes: s.nodes, edges: s.edges });
+    if (!moved) return false;
+    this.history = moved.history;
+    const lists = restoreLists(moved.value, s);
+    this.update({ nodes: lists.nodes, edges: lists.edges, selection: stillThere(s.selection, lists), unsaved: true });
+    this.scheduleRecovery();
+    return true;
   }
 
   // --- view state ----------------------------------------------------------------------------------
@@ -472,8 +697,202 @@ export class EditorStore {
     return this.lifecycle.saveDocumentAs();
   }
 
-  openDocument(): Promise<void> {
+  /** Asks about unsaved edits first; a cancelled question stops before the file dialog. */
+  async openDocument(): Promise<void> {
+    if (!(await this.settleEdits())) return;
     return this.lifecycle.openDocument();
+  }
+
+  /** An empty untitled document, after the question about unsaved edits. Keeps the node clipboard. */
+  async newDocument(): Promise<void> {
+    if (!(await this.settleEdits())) return;
+    this.generation++;
+    this.history = emptyHistory();
+    this.cancelRecoveryTimer();
+    this.dropRecovery(true);
+    this.update({
+      nodes: [],
+      edges: [],
+      selection: null,
+      nodeCounter: 1,
+      currentPath: null,
+      unsaved: false,
+      lastSaveTime: null,
+    });
+  }
+
+  /**
+   * The host asks to close the window. With edits the close is held back at once (synchronously: the
+   * host reads the answer when this returns) and the user is asked.
+   */
+  closeRequested(event: { preventDefault(): void }): void {
+    if (!hasEdits(this.history)) return;
+    event.preventDefault();
+    if (!this.asking) void this.closeAfterQuestion();
+  }
+
+  private async closeAfterQuestion(): Promise<void> {
+    let close = false;
+    this.asking = true;
+    try {
+      const choice = await this.askToSave('close');
+      if (choice === 'save') {
+        await this.saveDocument();
+        close = !hasEdits(this.history);
+      } else if (choice === 'discard') {
+        this.cancelRecoveryTimer();
+        this.dropRecovery(true);
+        close = true;
+      }
+    } finally {
+      this.asking = false;
+    }
+    if (!close) return;
+    try {
+      await this.recoveryChain;
+      await this.session.closeWindow();
+    } catch (error) {
+      this.log('Close failed:', error);
+    }
+  }
+
+  /** Whether the document may be replaced: no edits, or they were saved or given up. */
+  private async settleEdits(): Promise<boolean> {
+    if (!hasEdits(this.history)) return true;
+    if (this.asking) return false;
+    this.asking = true;
+    try {
+      const choice = await this.askToSave('replace');
+      if (choice === 'cancel') return false;
+      if (choice === 'discard') return true;
+      await this.saveDocument();
+      return !hasEdits(this.history);
+    } finally {
+      this.asking = false;
+    }
+  }
+
+  private async askToSave(reason: SaveQuestionReason): Promise<'save' | 'discard' | 'cancel'> {
+    const language = this.snapshot.settings.language;
+    const path = this.snapshot.currentPath;
+    const message = saveQuestionText(language, path === null ? UNTITLED : fileName(path), reason);
+    const buttons = [historyText(language, 'save'), historyText(language, 'dontSave'), historyText(language, 'cancel')];
+    try {
+      const choice = await this.session.questionDialog(message, '', buttons);
+      return choice === 0 ? 'save' : choice === 1 ? 'discard' : 'cancel';
+    } catch (error) {
+      // A host without the question has no guard, as before it; any other failure keeps the work.
+      if (isMissingCommand(error)) return 'discard';
+      this.log('Question failed:', error);
+      return 'cancel';
+    }
+  }
+
+  // --- recovery copy and start-up ------------------------------------------------------------------
+
+  private scheduleRecovery(): void {
+    if (this.recoveryTimer !== undefined || !hasEdits(this.history)) return;
+    this.recoveryTimer = this.clock.setInterval(() => {
+      this.cancelRecoveryTimer();
+      this.writeRecovery();
+    }, RECOVERY_DELAY_MS);
+  }
+
+  private cancelRecoveryTimer(): void {
+    if (this.recoveryTimer !== undefined) this.clock.clearInterval(this.recoveryTimer);
+    this.recoveryTimer = undefined;
+  }
+
+  private writeRecovery(): void {
+    if (!hasEdits(this.history)) return;
+    const s = this.snapshot;
+    let text: string;
+    try {
+      text = documentText(s.nodes, s.edges);
+    } catch (error) {
+      this.log('Recovery copy failed:', error);
+      return;
+    }
+    this.recoveryKept = true;
+    this.recoveryCommand(() => this.session.writeRecovery(text, s.currentPath));
+  }
+
+  /** Removes the copy when one may exist; `always` asks the host even when this page wrote none. */
+  private dropRecovery(always = false): void {
+    if (!this.recoveryKept && !always) return;
+    this.recoveryKept = false;
+    this.recoveryCommand(() => this.session.discardRecovery());
+  }
+
+  private recoveryCommand(run: () => Promise<void>): void {
+    this.recoveryChain = this.recoveryChain.then(run).catch((error: unknown) => {
+      if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
+    });
+  }
+
+  /**
+   * Once at start, after the settings (for the language): tells about a crash, offers the recovery
+   * copy, then opens the file the window was started for (unless a copy was restored).
+   */
+  async startUp(): Promise<void> {
+    const state: StartupState = await this.session.startupState().catch((error: unknown) => {
+      if (!isMissingCommand(error)) this.log('Start-up state failed:', error);
+      return { file: null, crashed: false };
+    });
+    const language = this.snapshot.settings.language;
+    if (state.crashed) {
+      await afterPaint();
+      this.alert(historyText(language, 'crashed'));
+    }
+    const copy: RecoveryCopy | null = await this.session.takeRecovery().catch((error: unknown) => {
+      if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
+      return null;
+    });
+    let restored = false;
+    if (copy) {
+      // The copy is this window's now: it goes when this document is saved or given up.
+      this.recoveryKept = true;
+      const buttons = [historyText(language, 'restore'), historyText(language, 'discard')];
+      const choice = await this.session
+        .questionDialog(restoreQuestionText(language, hoursMinutes(copy.time)), '', buttons)
+        .catch((error: unknown) => {
+          if (!isMissingCommand(error)) this.log('Question failed:', error);
+          return null;
+        });
+      if (choice === 0) restored = this.restoreRecovery(copy);
+      else if (choice === 1) this.dropRecovery();
+    }
+    if (restored || state.file === null) return;
+    const generation = this.generation;
+    await this.lifecycle.openPath(state.file);
+    if (this.generation !== generation) void this.snapshot.viewHandle?.fitView({ padding: 0.1 });
+  }
+
+  /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
+  private restoreRecovery(copy: RecoveryCopy): boolean {
+    let doc: ReturnType<typeof readDocument>;
+    try {
+      doc = readDocument(copy.data);
+    } catch (error) {
+      this.log('Restore failed:', error);
+      this.alert(openFailText(this.snapshot.settings.language, problemOf(error)));
+      return false;
+    }
+    const nodes = doc.nodes ?? [];
+    const edges = doc.edges ?? [];
+    this.generation++;
+    // Nothing in this history was ever saved: the document holds edits until it is written.
+    this.history = emptyHistory(HISTORY_LIMIT, false);
+    this.update({
+      nodes,
+      edges,
+      selection: selectionFromFlags(nodes, edges),
+      currentPath: copy.path,
+      unsaved: true,
+      lastSaveTime: null,
+    });
+    void this.snapshot.viewHandle?.fitView({ padding: 0.1 });
+    return true;
   }
 
   /** One tick of the periodic save (the timer calls it; exposed for tests). */

@@ -125,6 +125,9 @@ const enCommands = {
   newStartHere: "New Start Here",
   newNodeHere: "New Node Here",
   newEndHere: "New End Here",
+  newDocument: "New",
+  undo: "Undo",
+  redo: "Redo",
 };
 
 export type CommandTextKey = keyof typeof enCommands;
@@ -143,6 +146,9 @@ const zhCommands: Record<CommandTextKey, string> = {
   newStartHere: "在此新建开始",
   newNodeHere: "在此新建节点",
   newEndHere: "在此新建结束",
+  newDocument: "新建",
+  undo: "撤销",
+  redo: "重做",
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
@@ -195,4 +201,48 @@ export function openFailText(language: Language | string, problem: DocumentProbl
   const lang = languageOf(language);
   if (!problem) return OPEN_FAIL[lang];
   return lang === 'zh' ? `${OPEN_FAIL.zh}：${problemZh(problem)}` : `${OPEN_FAIL.en}: ${describeProblem(problem)}`;
+}
+
+// Texts of the history and of the unsaved-work questions; they are not in the table above.
+const HISTORY_TEXTS = {
+  en: {
+    save: 'Save',
+    dontSave: "Don't Save",
+    cancel: 'Cancel',
+    restore: 'Restore',
+    discard: 'Discard',
+    crashed: 'The editor stopped unexpectedly and was restarted.',
+  },
+  zh: {
+    save: '保存',
+    dontSave: '不保存',
+    cancel: '取消',
+    restore: '恢复',
+    discard: '丢弃',
+    crashed: '编辑器意外停止，已重新启动。',
+  },
+} as const;
+
+export type HistoryTextKey = keyof (typeof HISTORY_TEXTS)['en'];
+
+export function historyText(language: Language | string, key: HistoryTextKey): string {
+  return HISTORY_TEXTS[languageOf(language)][key];
+}
+
+/** What the unsaved edits are asked about before: closing the window, or replacing the document. */
+export type SaveQuestionReason = 'close' | 'replace';
+
+/** "Save changes to “NAME” before …?" */
+export function saveQuestionText(language: Language | string, name: string, reason: SaveQuestionReason): string {
+  if (languageOf(language) === 'zh') {
+    return reason === 'close' ? `关闭前是否保存对“${name}”的更改？` : `打开其他文档前是否保存对“${name}”的更改？`;
+  }
+  return reason === 'close'
+    ? `Save changes to “${name}” before closing?`
+    : `Save changes to “${name}” before opening another document?`;
+}
+
+/** "Restore the unsaved changes from HH:MM?" */
+export function restoreQuestionText(language: Language | string, time: string): string {
+  return languageOf(language) === 'zh' ? `是否恢复 ${time} 的未保存更改？` : `Restore the unsaved changes from ${time}?`;
 }

@@ -1,6 +1,7 @@
 // Fakes for driving the editor store in tests: a clock whose time only moves when told, and a host
 // that answers from a script and records what it was asked.
 import type { Clock, DocumentHost } from '../model/lifecycle';
+import type { RecoveryCopy, SessionHost, StartupState } from './hostCommands';
 import type { SettingsBackend } from './settings';
 
 export class FakeClock implements Clock {
@@ -132,4 +133,53 @@ export class MemorySettings implements SettingsBackend {
 /** Lets pending promise callbacks and zero-delay timers run. */
 export function settle(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** The session commands, answering questions from a script and keeping the recovery copy in memory. */
+export class FakeSession implements SessionHost {
+  calls: { name: string; args: unknown[] }[] = [];
+  /** The answers to the next questions, in order (an Error rejects with its text). */
+  answers: Answer<number | null>[] = [];
+  /** The copy `take_recovery` hands out, and what `write_recovery` last wrote. */
+  recovery: RecoveryCopy | null = null;
+  startup: StartupState = { file: null, crashed: false };
+  closed = false;
+
+  questionDialog(message: string, detail: string, buttons: string[]): Promise<number | null> {
+    this.calls.push({ name: 'question_dialog', args: [message, detail, buttons] });
+    const next = this.answers.shift();
+    if (next === undefined) return Promise.reject('no scripted answer');
+    return next instanceof Error ? Promise.reject(next.message) : Promise.resolve(next);
+  }
+
+  async closeWindow(): Promise<void> {
+    this.calls.push({ name: 'close_window', args: [] });
+    this.closed = true;
+  }
+
+  async writeRecovery(data: string, path: string | null): Promise<void> {
+    this.calls.push({ name: 'write_recovery', args: [data, path] });
+    this.recovery = { data, path, time: 0 };
+  }
+
+  async discardRecovery(): Promise<void> {
+    this.calls.push({ name: 'discard_recovery', args: [] });
+    this.recovery = null;
+  }
+
+  async takeRecovery(): Promise<RecoveryCopy | null> {
+    this.calls.push({ name: 'take_recovery', args: [] });
+    return this.recovery;
+  }
+
+  async startupState(): Promise<StartupState> {
+    this.calls.push({ name: 'startup_state', args: [] });
+    const state = this.startup;
+    this.startup = { file: null, crashed: state.crashed };
+    return state;
+  }
+
+  names(): string[] {
+    return this.calls.map((c) => c.name);
+  }
 }

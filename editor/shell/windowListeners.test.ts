@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { installWindowListeners } from './windowListeners';
+import { installSessionListeners, installWindowListeners, preventReloadKey } from './windowListeners';
 
 function commands() {
   return { handleKey: vi.fn(), updateNode: vi.fn(), updateEdge: vi.fn() };
@@ -29,5 +29,35 @@ describe('installWindowListeners', () => {
     remove();
     target.dispatchEvent(new Event('keydown'));
     expect(c.handleKey).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('preventReloadKey', () => {
+  it.each<[string, string, { ctrlKey?: boolean; metaKey?: boolean; shiftKey?: boolean }, boolean]>([
+    ['F5', 'F5', {}, true],
+    ['Ctrl+R', 'r', { ctrlKey: true }, true],
+    ['Ctrl+Shift+R', 'R', { ctrlKey: true, shiftKey: true }, true],
+    ['Meta+R', 'r', { metaKey: true }, true],
+    ['plain r', 'r', {}, false],
+  ])('%s', (_name, key, mods, blocked) => {
+    const event = { key, ctrlKey: false, metaKey: false, shiftKey: false, ...mods, preventDefault: vi.fn() };
+    expect(preventReloadKey(event)).toBe(blocked);
+    expect(event.preventDefault).toHaveBeenCalledTimes(blocked ? 1 : 0);
+  });
+});
+
+describe('installSessionListeners', () => {
+  it('ends typing steps on focus loss and hands the close request over as it comes', () => {
+    const target = new EventTarget();
+    const c = { sealHistory: vi.fn(), closeRequested: vi.fn((e: { preventDefault(): void }) => e.preventDefault()) };
+    const remove = installSessionListeners(target, c);
+    target.dispatchEvent(new Event('focusout'));
+    const close = new Event('plotmarch:close-requested', { cancelable: true });
+    target.dispatchEvent(close);
+    expect(close.defaultPrevented).toBe(true);
+    expect(c.sealHistory).toHaveBeenCalledTimes(1);
+    remove();
+    target.dispatchEvent(new Event('focusout'));
+    expect(c.sealHistory).toHaveBeenCalledTimes(1);
   });
 });

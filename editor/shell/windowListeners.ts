@@ -52,3 +52,36 @@ export function installWindowListeners(target: EventTarget, commands: EditorComm
     target.removeEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   };
 }
+
+// --- reload keys, the end of typing steps, the host's close request --------------------------------
+
+export const CLOSE_REQUESTED = 'plotmarch:close-requested';
+
+export interface SessionListeners {
+  /** A field lost focus: typing in it is one finished step. */
+  sealHistory(): void;
+  /** Calls `preventDefault()` on the event, synchronously, when the close must wait for a question. */
+  closeRequested(event: { preventDefault(): void }): void;
+}
+
+/** F5, Ctrl+R and Ctrl+Shift+R would reload the page, and the document with it: they do nothing. */
+export function preventReloadKey(event: KeyPress): boolean {
+  const reload = event.key === 'F5' || ((event.ctrlKey || event.metaKey) && (event.key === 'r' || event.key === 'R'));
+  if (reload) event.preventDefault();
+  return reload;
+}
+
+/** Installs the reload-key block, the end of typing steps and the close guard; returns their removal. */
+export function installSessionListeners(target: EventTarget, listeners: SessionListeners): () => void {
+  const onKey = (e: Event) => void preventReloadKey(e as KeyboardEvent);
+  const onFocusOut = () => listeners.sealHistory();
+  const onClose = (e: Event) => listeners.closeRequested(e);
+  target.addEventListener('keydown', onKey);
+  target.addEventListener('focusout', onFocusOut);
+  target.addEventListener(CLOSE_REQUESTED, onClose);
+  return () => {
+    target.removeEventListener('keydown', onKey);
+    target.removeEventListener('focusout', onFocusOut);
+    target.removeEventListener(CLOSE_REQUESTED, onClose);
+  };
+}
