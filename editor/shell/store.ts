@@ -183,10 +183,12 @@ export class EditorStore {
       clock: deps.clock ?? realClock,
       alert,
       log,
+      showStatus: (text) => this.update({ statusMessage: text }),
       texts: {
         saveSuccess: () => this.uiText('saveSuccess'),
         saveFail: () => this.uiText('saveFail'),
         openFail: (problem) => openFailText(this.snapshot.settings.language, problem),
+        autosaveFail: () => this.uiText('autosaveFail'),
       },
     });
   }
