@@ -152,7 +152,7 @@ describe('documentText', () => {
   it('writes a lone surrogate as U+FFFD and keeps paired ones', () => {
     expect(jsonText(['\ud800', 'a\udc00b', '😀', '\ud83d\ud83d\ude00'])).toBe('[\n  "\ufffd",\n  "a\ufffdb",\n  "😀",\n  "\ufffd😀"\n]');
     const text = documentText([{ id: '\udfff', data: { label: 'x\ud800' }, position: { x: 0, y: 0 } }], []);
-    expect(text.isWellFormed()).toBe(true);
+    expect(text).not.toMatch(/[\ud800-\udfff]/u);
     expect(readDocument(text).nodes[0]).toEqual({ id: '\ufffd', data: { label: 'x\ufffd' }, position: { x: 0, y: 0 } });
   });
 
