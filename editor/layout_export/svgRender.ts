@@ -7,6 +7,8 @@ import { attachPoint, findHandle, handleCentre, handleLook, handlesOf, nodeKind,
 import { editableLook, edgeKind, nodeColours, nodeText } from '../canvas/looks';
 import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints } from '../canvas/markers';
 import { orthogonalRoute } from '../canvas/orthogonal';
+import { plainEdgeStyle } from '../canvas/edgeStyle';
+import { validSize } from '../canvas/records';
 import type { Viewport } from '../canvas/viewport';
 import { formatNumber as num } from './creditLine';
 import { collapseSpace, lineWidth, wrapText, type TextFont, type TextEnv } from './textLayout';
@@ -65,7 +67,7 @@ interface NodeBox {
 
 function isDrawn(node: FlowNode): boolean {
   // The canvas keeps a node invisible until it has been measured.
-  return isRecord(node.measured) && node.hidden !== true && isRecord(node.position);
+  return validSize(node.measured) && node.hidden !== true && isRecord(node.position);
 }
 
 function rectLines(node: FlowNode, kind: NodeKind, env: TextEnv): string[] {
@@ -205,13 +207,16 @@ function kebab(key: string): string {
   return key.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
 }
 
-/** The connection's `style` record as inline CSS, leaving out the keys the drawing decides itself. */
+/**
+ * The connection's known stroke properties with plain values as inline CSS, leaving out the keys the
+ * drawing decides itself; nothing else of the file's `style` reaches the picture.
+ */
 function styleText(style: unknown, skip: readonly string[]): string | undefined {
-  if (!isRecord(style)) return undefined;
+  const plain = plainEdgeStyle(style);
+  if (!plain) return undefined;
   const parts: string[] = [];
-  for (const [key, value] of Object.entries(style)) {
-    if (skip.includes(key) || (typeof value !== 'string' && typeof value !== 'number')) continue;
-    parts.push(`${kebab(key)}:${String(value).replace(/[;{}]/g, '')}`);
+  for (const [key, value] of Object.entries(plain)) {
+    if (!skip.includes(key)) parts.push(`${kebab(key)}:${String(value)}`);
   }
   return parts.length ? parts.join(';') : undefined;
 }
@@ -219,7 +224,7 @@ function styleText(style: unknown, skip: readonly string[]): string | undefined 
 function drawEditableEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: string; label: Point } {
   const data = edgeData(edge);
   const selected = edge.selected === true;
-  const look = editableLook(selected, isRecord(edge.style) ? edge.style : undefined, data.lineStyle, edge.animated === true);
+  const look = editableLook(selected, plainEdgeStyle(edge.style), data.lineStyle, edge.animated === true);
   const curve = connectionCurve(source.point, source.side, target.point, target.side);
   let out = `<path${attrs({
     d: curve.path,
