@@ -1,6 +1,7 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
 import { App } from './shell/App';
+import { DrawingGuard } from './shell/DrawingGuard';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installWindowListeners } from './shell/windowListeners';
 
@@ -18,6 +19,8 @@ installWindowListeners(window, {
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
-    <App />
+    <DrawingGuard store={store}>
+      <App />
+    </DrawingGuard>
   </EditorProvider>,
 );

@@ -79,7 +79,7 @@ describe('core on the page', () => {
     }
   });
 
-  it('a failed save alerts "Save failed"', async () => {
+  it('a failed save alerts "Save failed" and the host\'s reason on the next line', async () => {
     const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) =>
         name === 'save_file_dialog' ? { value: 'C:\\x\\a.pmarch' } : { error: 'Failed to save: Access is denied. (os error 5)' },
@@ -87,7 +87,7 @@ describe('core on the page', () => {
     try {
       const alerts = collectAlerts(editor.page);
       await editor.page.keyboard.press('Control+s');
-      expect(await waitFor(() => alerts[0], 'the alert')).toBe('Save failed');
+      expect(await waitFor(() => alerts[0], 'the alert')).toBe('Save failed\nFailed to save: Access is denied. (os error 5)');
     } finally {
       await editor.close();
     }
@@ -114,7 +114,7 @@ describe('core on the page', () => {
       const alerts = collectAlerts(editor.page);
       await editor.page.getByRole('button', { name: 'Open' }).click();
       expect(await waitFor(() => alerts[0], 'the alert')).toBe(
-        'Failed to open the file: node 2 has no position with numeric x and y',
+        'Failed to open the file\nnode 2 has no position with numeric x and y',
       );
       expect(editor.titles.at(-1)).toBe('good.pmarch - Plotmarch');
       expect(await editor.page.locator('.react-flow__node').count()).toBe(1);
