@@ -1,6 +1,7 @@
 // Decision: a 140 × 80 diamond with its text centred above it.
 import { memo } from 'react';
 import type { NodeProps } from '@xyflow/react';
+import { DIAMOND_STROKE, diamondPoints, diamondRingPoints, pointsText, RING_COLOUR, RING_WIDTH } from '../diamond';
 import { NodeHandles } from './NodeHandles';
 import { NodeLabel, useNodeShape } from './nodeShape';
 
@@ -15,11 +16,19 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
       onClick={onClick}
     >
       <svg width={CONDITION_SIZE.width} height={CONDITION_SIZE.height} className="plotmarch-diamond">
+        {/* Shown by the stylesheet while the node is selected. */}
         <polygon
-          points="70,2 138,40 70,78 2,40"
+          className="plotmarch-selection-ring"
+          points={pointsText(diamondRingPoints(CONDITION_SIZE.width, CONDITION_SIZE.height))}
+          fill="none"
+          stroke={RING_COLOUR}
+          strokeWidth={RING_WIDTH}
+        />
+        <polygon
+          points={pointsText(diamondPoints(CONDITION_SIZE.width, CONDITION_SIZE.height))}
           fill={colours.fill}
           stroke={colours.border}
-          strokeWidth={1.5}
+          strokeWidth={DIAMOND_STROKE}
           strokeDasharray={colours.dashed ? '6 3' : undefined}
         />
       </svg>
