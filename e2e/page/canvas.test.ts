@@ -558,7 +558,7 @@ describe('canvas gestures', () => {
     }
   });
 
-  it('edits a connection label in place; the double-click also zooms in', async () => {
+  it('edits a connection label in place; the double-click that opens the editor does not zoom', async () => {
     const editor = await open();
     const { page } = editor;
     try {
@@ -575,8 +575,9 @@ describe('canvas gestures', () => {
       await page.mouse.dblclick(at.x, at.y);
       const field = page.locator('.plotmarch-edge-field');
       await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+      // The canvas's double-click zoom lasts 300 ms; the view has not moved after it.
       await settle(page, 400);
-      expect((await viewport(page)).zoom).toBe(2);
+      expect(await viewport(page)).toEqual(after);
       await page.keyboard.type('yes');
       await page.keyboard.press('Enter');
       await expect.poll(() => label.textContent()).toBe('yes');
