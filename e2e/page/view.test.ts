@@ -214,3 +214,67 @@ describe('layout of the order-handling chart', () => {
     }
   });
 });
+
+describe('a long condition label', () => {
+  it('wraps inside the diamond, which grows in its proportions; the export draws the same', async () => {
+    const label = 'Has the customer paid every open invoice of the last ninety days in full?';
+    const doc = {
+      nodes: [
+        { id: 'short', type: 'condition', data: { label: 'In stock?' }, position: { x: 0, y: 0 } },
+        { id: 'long', type: 'condition', data: { label }, position: { x: 0, y: 200 } },
+      ],
+      edges: [],
+    };
+    const editor = await editorWith(doc);
+    const { page } = editor;
+    try {
+      const drawn = (id: string) =>
+        page.locator(`.react-flow__node[data-id="${id}"]`).evaluate((el) => {
+          const box = el.getBoundingClientRect();
+          const zoom = box.width / (el as HTMLElement).offsetWidth;
+          const lines = [...el.querySelectorAll('.plotmarch-node-text > div')].map((line) => {
+            const r = line.getBoundingClientRect();
+            // Ink of the line, relative to the node's centre, in canvas pixels.
+            const range = document.createRange();
+            range.selectNodeContents(line);
+            const ink = range.getBoundingClientRect();
+            return {
+              text: line.textContent,
+              corners: [
+                [(ink.left - box.left) / zoom, (r.top - box.top) / zoom],
+                [(ink.right - box.left) / zoom, (r.bottom - box.top) / zoom],
+              ],
+            };
+          });
+          return { width: (el as HTMLElement).offsetWidth, height: (el as HTMLElement).offsetHeight, lines };
+        });
+      const short = await drawn('short');
+      const long = await drawn('long');
+      expect([short.width, short.height]).toEqual([140, 80]);
+      expect(long.width).toBeGreaterThan(140);
+      expect(long.width * 4).toBe(long.height * 7);
+      expect(long.lines.length).toBeGreaterThan(1);
+      // Every corner of every line lies inside the outline.
+      const a = long.width / 2 - 2;
+      const b = long.height / 2 - 2;
+      for (const line of long.lines) {
+        for (const [x, y] of line.corners) expect(Math.abs(x! - long.width / 2) / a + Math.abs(y! - long.height / 2) / b).toBeLessThanOrEqual(1);
+      }
+      // The export draws the same lines in a diamond of the same size.
+      const svg = await exportImage(editor, 'SVG');
+      const exported = await page.evaluate((text) => {
+        const root = new DOMParser().parseFromString(text, 'image/svg+xml');
+        return [...root.querySelectorAll('g.nodes > g')].map((g) => ({
+          lines: [...g.querySelectorAll('tspan')].map((t) => t.textContent),
+          points: g.querySelector('polygon')!.getAttribute('points')!.split(' ').map((p) => p.split(',').map(Number)),
+        }));
+      }, svg);
+      expect(exported[1]!.lines).toEqual(long.lines.map((l) => l.text));
+      const xs = exported[1]!.points.map((p) => p[0]!);
+      const ys = exported[1]!.points.map((p) => p[1]!);
+      expect([Math.max(...xs) - Math.min(...xs) + 4, Math.max(...ys) - Math.min(...ys) + 4]).toEqual([long.width, long.height]);
+    } finally {
+      await editor.close();
+    }
+  });
+});

@@ -1,4 +1,6 @@
-// The condition's diamond: its outline within the node's box and the selection ring around it.
+// The condition's diamond: its size for its text, its outline within the node's box and the selection
+// ring around it.
+import { lineWidth, wrapText, type TextEnv, type TextFont } from '../layout_export/textLayout';
 
 /** Stroke width of the diamond's outline. */
 export const DIAMOND_STROKE = 1.5;
@@ -40,4 +42,43 @@ export function diamondRingPoints(width: number, height: number): [number, numbe
 
 export function pointsText(points: readonly [number, number][]): string {
   return points.map(([x, y]) => `${x},${y}`).join(' ');
+}
+
+/** The diamond at its smallest; it only grows, in these proportions. */
+export const DIAMOND_BASE = { width: 140, height: 80 };
+export const DIAMOND_FONT: TextFont = { size: 12, weight: 600 };
+export const DIAMOND_LINE_HEIGHT = 14.4;
+/** Width of the text block in the 140 × 80 diamond. */
+const BASE_TEXT_WIDTH = 80;
+/**
+ * Height the text block may take in the 140 × 80 diamond: a box of 80 × this, centred, has its corners
+ * on the outline (80/2 ÷ 70 + h/2 ÷ 40 = 1).
+ */
+const BASE_TEXT_HEIGHT = (80 * 3) / 7;
+/** Growth steps of 7 × 4 px keep the proportions in whole pixels. */
+const STEP = { width: 7, height: 4 };
+const MAX_STEPS = 2000;
+
+export interface ConditionShape {
+  width: number;
+  height: number;
+  lines: string[];
+}
+
+/**
+ * The condition's size and text lines: the smallest diamond (140 × 80 or larger in the same proportions)
+ * whose inner box holds the label wrapped to that box's width. The canvas and the export both use it.
+ */
+export function conditionShape(label: string, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): ConditionShape {
+  let lines: string[] = [];
+  for (let n = 0; n <= MAX_STEPS; n++) {
+    const k = 1 + n / 20;
+    const textWidth = BASE_TEXT_WIDTH * k;
+    lines = wrapText(label, textWidth, DIAMOND_FONT, env);
+    const widest = Math.max(...lines.map((line) => lineWidth(line, DIAMOND_FONT, env)));
+    if (lines.length * DIAMOND_LINE_HEIGHT <= BASE_TEXT_HEIGHT * k + 0.01 && widest <= textWidth + 0.01) {
+      return { width: DIAMOND_BASE.width + STEP.width * n, height: DIAMOND_BASE.height + STEP.height * n, lines };
+    }
+  }
+  return { width: DIAMOND_BASE.width + STEP.width * MAX_STEPS, height: DIAMOND_BASE.height + STEP.height * MAX_STEPS, lines };
 }

@@ -48,6 +48,7 @@ describe('layout request', () => {
 
   it.each<[string, LayoutNode, { width: number; height: number }]>([
     ['condition measured otherwise', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 200, height: 150 } }, { width: 140, height: 80 }],
+    ['condition grown for its text', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 210, height: 120 } }, { width: 210, height: 120 }],
     ['condition never measured', { id: 'c', type: 'condition', position: { x: 0, y: 0 } }, { width: 140, height: 80 }],
     ['process never measured', { id: 'p', position: { x: 0, y: 0 } }, { width: 120, height: 40 }],
     ['only width measured', { id: 'p', type: 'default', position: { x: 0, y: 0 }, measured: { width: 150 } }, { width: 150, height: 40 }],

@@ -59,7 +59,15 @@ function finite(value: unknown): value is number {
 
 /** The size the engine places a node with: the diamond is fixed, every other kind as last measured. */
 export function layoutSize(node: LayoutNode): { width: number; height: number } {
-  if (node.type === 'condition') return { ...CONDITION_SIZE };
+  if (node.type === 'condition') {
+    // The diamond grows for long text, keeping its proportions; any other size is not a drawn diamond.
+    const width = node.measured?.width;
+    const height = node.measured?.height;
+    if (finite(width) && finite(height) && width > CONDITION_SIZE.width) {
+      if (Math.abs(height - (width * CONDITION_SIZE.height) / CONDITION_SIZE.width) <= 1) return { width, height };
+    }
+    return { ...CONDITION_SIZE };
+  }
   const measured = node.measured;
   return {
     width: finite(measured?.width) ? measured.width : UNMEASURED_SIZE.width,
