@@ -1,6 +1,8 @@
 // Files that are odd, broken or hostile: what Open draws or refuses, and what the user is told.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { fuzzer } from '../../editor/model/documentFuzz';
+import { DocumentReadError, readDocument } from '../../editor/model/documentText';
 import { openEditor, usePageBrowser, type HostAnswer, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
@@ -145,6 +147,48 @@ describe('a drawing error', () => {
       expect(editor.titles.at(-1)).toBe('未命名 - Plotmarch');
       await page.keyboard.press('Control+s');
       await expect.poll(() => editor.calls.at(-1)?.name).toBe('save_file_dialog');
+    } finally {
+      await editor.close();
+    }
+  });
+});
+
+describe('documents the reader takes', () => {
+  it('a seeded sample of odd documents the reader accepts draws without error', async () => {
+    const fuzz = fuzzer(11);
+    const texts: { text: string; nodes: number }[] = [];
+    while (texts.length < 8) {
+      const text = fuzz.text();
+      try {
+        const doc = readDocument(text);
+        if (doc.nodes.length > 0) texts.push({ text, nodes: doc.nodes.length });
+      } catch (error) {
+        if (!(error instanceof DocumentReadError)) throw error;
+      }
+    }
+    let current = '';
+    const editor = await openEditor(chromium.browser, chromium.url, {
+      host: ({ name }) =>
+        name === 'open_file_dialog' ? { value: '/d/fuzz.pmarch' } : name === 'load_flowchart' ? { value: current } : { value: null },
+    });
+    const alerts = collectAlerts(editor.page);
+    const errors: string[] = [];
+    editor.page.on('pageerror', (e) => errors.push(e.message));
+    editor.page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    try {
+      for (const { text, nodes } of texts) {
+        current = text;
+        const loads = editor.calls.filter((c) => c.name === 'load_flowchart').length;
+        await editor.page.getByRole('button', { name: 'Open' }).click();
+        await expect.poll(() => editor.calls.filter((c) => c.name === 'load_flowchart').length).toBe(loads + 1);
+        await expect.poll(() => editor.page.locator('.react-flow__node').count(), { message: text }).toBe(nodes);
+        // Every node gets drawn (measured and shown).
+        await expect
+          .poll(() => editor.page.locator('.react-flow__node').evaluateAll((els) => els.every((e) => getComputedStyle(e).visibility !== 'hidden')), { message: text })
+          .toBe(true);
+      }
+      expect(alerts).toEqual([]);
+      expect(errors).toEqual([]);
     } finally {
       await editor.close();
     }
