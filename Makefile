@@ -5,7 +5,7 @@ NPM_STAMP := node_modules/.package-lock.stamp
 HOST_BUILD := $(BUILD)/host
 XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
 
-.PHONY: all deps page host build run test test-host-unit test-unit test-page test-app bench clean
+.PHONY: all deps page host build run test test-host-unit test-host-sanitize test-unit test-page test-app bench clean
 
 all: build
 
@@ -33,6 +33,9 @@ run: build
 
 test-host-unit: host
 	cd $(HOST_BUILD) && ctest --output-on-failure
+
+test-host-sanitize: host
+	bash scripts/test-host-sanitize.sh
 
 test-unit: deps
 	npx tsc --noEmit -p tsconfig.json

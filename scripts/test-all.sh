@@ -16,6 +16,7 @@ run_suite() {
 
 run_suite "host unit tests (ctest)" \
   bash -c 'cd build/host && ctest --output-on-failure --output-junit ../test-results/ctest.xml'
+run_suite "host unit tests under ASan and UBSan" bash scripts/test-host-sanitize.sh "$RESULTS/ctest-asan.xml"
 run_suite "type check" npx tsc --noEmit -p tsconfig.json
 run_suite "page unit tests" npx vitest run --reporter=default --reporter=json --outputFile="$RESULTS/unit.json"
 run_suite "page browser tests" npx vitest run --config vitest.e2e.config.ts \
@@ -33,14 +34,15 @@ for (const f of ["unit.json", "page.json", "app.json"]) {
     passed += r.numPassedTests; failed += r.numFailedTests; skipped += r.numPendingTests + (r.numTodoTests || 0);
   } catch { failed += 1; console.log("no results from " + f); }
 }
-try {
-  const x = fs.readFileSync(dir + "/ctest.xml", "utf8");
-  const m = x.match(/<testsuite[^>]*\stests="(\d+)"[^>]*\sfailures="(\d+)"/) || x.match(/<testsuite[^>]*\sfailures="(\d+)"[^>]*\stests="(\d+)"/);
-  const tests = +(x.match(/\stests="(\d+)"/) || [0, 0])[1];
-  const fails = +(x.match(/\sfailures="(\d+)"/) || [0, 0])[1];
-  const skips = +(x.match(/\sskipped="(\d+)"/) || [0, 0])[1];
-  passed += tests - fails - skips; failed += fails; skipped += skips;
-} catch { failed += 1; console.log("no results from ctest"); }
+for (const f of ["ctest.xml", "ctest-asan.xml"]) {
+  try {
+    const x = fs.readFileSync(dir + "/" + f, "utf8");
+    const tests = +(x.match(/\stests="(\d+)"/) || [0, 0])[1];
+    const fails = +(x.match(/\sfailures="(\d+)"/) || [0, 0])[1];
+    const skips = +(x.match(/\sskipped="(\d+)"/) || [0, 0])[1];
+    passed += tests - fails - skips; failed += fails; skipped += skips;
+  } catch { failed += 1; console.log("no results from " + f); }
+}
 console.log(`tests: ${passed} passed, ${failed} failed, ${skipped} skipped`);
 ' "$RESULTS"
 

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -58,6 +59,33 @@ describe('the real program', () => {
     const png = join(files, 'x.png');
     expect(await app.invoke('save_binary_file', { path: png, base64Data: 'iVBORw0KGgo=' })).toEqual({ value: null });
     expect(readFileSync(png)).toEqual(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  });
+
+  it('refuses to read a pipe and stays responsive', async () => {
+    const pipe = join(files, 'pipe.pmarch');
+    execFileSync('mkfifo', [pipe]);
+    expect(await app.invoke('load_flowchart', { path: pipe })).toEqual({ error: 'Failed to load: not a regular file' });
+    expect(await app.invoke('no_such_command', {})).toEqual({ error: 'Command no_such_command not found' });
+  });
+
+  it('saves half a surrogate pair as U+FFFD and names a malformed message', async () => {
+    const path = join(files, 'surrogate.pmarch');
+    const answers = await app.runAsync<unknown[]>(
+      `const done = arguments[arguments.length - 1];
+       const settle = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error && error.message || error) }));
+       const label = 'a' + String.fromCharCode(0xd800) + 'b';
+       const channel = window.webkit.messageHandlers.plotmarch;
+       Promise.all([
+         settle(window.plotmarchHost.invoke('save_flowchart', { path: arguments[0], data: label })),
+         settle(channel.postMessage(undefined)),
+         settle(channel.postMessage({ kind: 'nonsense' })),
+       ]).then(done);`,
+      path,
+    );
+    expect(answers[0]).toEqual({ value: null });
+    expect(readFileSync(path, 'utf8')).toBe('a\ufffdb');
+    expect(answers[1]).toEqual({ error: expect.stringMatching(/^malformed bridge message: /) });
+    expect(answers[2]).toEqual({ error: 'unknown bridge message' });
   });
 
   it('keeps IndexedDB data across a restart', async () => {

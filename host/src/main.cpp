@@ -7,15 +7,18 @@
 #include <exception>
 
 #include "commands/command_table.h"
+#include "gtk/background.h"
 #include "gtk/desktop.h"
 #include "gtk/main_window.h"
 
 int main() {
     using namespace plotmarch;
     try {
+        // First made, last gone: saves still queued when the window closes are finished.
+        GlibBackgroundRunner background;
         GtkFileDialogs dialogs;
         GioUrlOpener opener;
-        const CommandTable commands = makeCommandTable(dialogs, opener);
+        const CommandTable commands = makeCommandTable(dialogs, opener, background);
 
         if (!gtk_init_check(nullptr, nullptr)) {
             std::fprintf(stderr, "%s: error while running the application: cannot open the display\n",

@@ -1,10 +1,15 @@
 #include "commands/command_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <vector>
 
+#include "commands/text.h"
 #include "test_dir.h"
 
 namespace plotmarch {
@@ -30,11 +35,36 @@ struct FakeOpener : UrlOpener {
     }
 };
 
+// Runs each job at once, on the calling thread.
+struct InlineRunner : BackgroundRunner {
+    void run(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
+};
+
+// Keeps the jobs until the test lets them run, as a busy worker would.
+struct QueuedRunner : BackgroundRunner {
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> jobs;
+    void run(std::function<void()> work, std::function<void()> done) override {
+        jobs.emplace_back(std::move(work), std::move(done));
+    }
+    void runAll() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            job.first();
+            job.second();
+        }
+    }
+};
+
 class CommandTableTest : public ::testing::Test {
 protected:
     FakeDialogs dialogs;
     FakeOpener opener;
-    CommandTable table = makeCommandTable(dialogs, opener);
+    InlineRunner background;
+    CommandTable table = makeCommandTable(dialogs, opener, background);
     TempDir dir;
 
     // Runs one command and returns its one answer.
@@ -213,6 +243,148 @@ TEST_F(CommandTableTest, OpenUrlHandsOverOnlyWebAddresses) {
     opener.failure = "Operation not supported";
     EXPECT_EQ(error(call("open_url", Json{{"url", "http://example.org"}})),
               "Failed to open URL: Operation not supported");
+}
+
+TEST_F(CommandTableTest, LoadReadsOnlyRegularFilesUpToTheSizeLimit) {
+    const std::string fifo = dir.file("pipe.pmarch");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A file that claims to be bigger than the limit; sparse, so it costs no disk.
+    const std::string huge = dir.file("huge.pmarch");
+    testing::writeAll(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), (off_t{256} << 20) + 1), 0);
+    const struct {
+        std::string path;
+        const char* expected;
+    } cases[] = {
+        {fifo, "Failed to load: not a regular file"},  // answered at once, without a writer
+        {"/dev/null", "Failed to load: not a regular file"},
+        {huge, "Failed to load: file is larger than 256 MiB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(call("load_flowchart", Json{{"path", c.path}})), c.expected) << c.path;
+}
+
+TEST_F(CommandTableTest, Base64WithBadLengthOrPaddingWritesNothing) {
+    const std::string existing = dir.file("keep.png");
+    testing::writeAll(existing, "previous");
+    const struct {
+        const char* data;
+        size_t position;
+    } cases[] = {{"A", 0}, {"AAAAA", 4}, {"====", 0}, {"A===", 1}, {"QQ=", 2}, {"QUJD=", 4}, {"QUJDQQ===", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        const std::string expected =
+            "Failed to write file: invalid Base64 data at position " + std::to_string(c.position);
+        EXPECT_EQ(error(call("save_binary_file", Json{{"path", existing}, {"base64Data", c.data}})), expected);
+        EXPECT_EQ(error(call("save_binary_file", Json{{"path", dir.file("new.png")}, {"base64Data", c.data}})),
+                  expected);
+    }
+    EXPECT_EQ(testing::readAll(existing), "previous");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.png")));
+}
+
+TEST_F(CommandTableTest, SavesUnderTheLongestLegalName) {
+    std::string name;
+    for (int i = 0; i < 81; ++i) name += "\xE6\xB5\x81";  // 81 Chinese characters, 3 bytes each
+    name += ".pmarch";
+    ASSERT_EQ(name.size(), 250u);
+    const std::string path = dir.file(name);
+    EXPECT_EQ(value(call("save_flowchart", Json{{"path", path}, {"data", "{}"}})), Json(nullptr));
+    EXPECT_EQ(value(call("save_flowchart", Json{{"path", path}, {"data", "{\"a\":1}"}})), Json(nullptr));
+    EXPECT_EQ(value(call("load_flowchart", Json{{"path", path}})), Json("{\"a\":1}"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(CommandTableTest, SymbolicLinkLoopIsRefusedAndLeftAsItWas) {
+    namespace fs = std::filesystem;
+    fs::create_symlink("b.pmarch", dir.path() / "a.pmarch");
+    fs::create_symlink("a.pmarch", dir.path() / "b.pmarch");
+    fs::create_symlink("self.pmarch", dir.path() / "self.pmarch");
+    const std::string loop = "Too many levels of symbolic links (os error 40)";
+    for (const char* name : {"a.pmarch", "self.pmarch"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(error(call("save_flowchart", Json{{"path", dir.file(name)}, {"data", "{}"}})),
+                  "Failed to save: " + loop);
+        EXPECT_EQ(error(call("save_text_file", Json{{"path", dir.file(name)}, {"content", "x"}})),
+                  "Failed to write file: " + loop);
+        EXPECT_EQ(error(call("save_binary_file", Json{{"path", dir.file(name)}, {"base64Data", "AAAA"}})),
+                  "Failed to create file: " + loop);
+        EXPECT_EQ(error(call("load_flowchart", Json{{"path", dir.file(name)}})), "Failed to load: " + loop);
+    }
+    EXPECT_EQ(fs::read_symlink(dir.path() / "a.pmarch"), "b.pmarch");
+    EXPECT_EQ(fs::read_symlink(dir.path() / "b.pmarch"), "a.pmarch");
+    EXPECT_EQ(fs::read_symlink(dir.path() / "self.pmarch"), "self.pmarch");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST_F(CommandTableTest, PathWithNulIsRefused) {
+    const std::string path = dir.file("cut") + std::string(1, '\0') + ".pmarch";
+    const struct {
+        const char* command;
+        Json args;
+        const char* expected;
+    } cases[] = {
+        {"save_flowchart", Json{{"path", path}, {"data", "{}"}}, "Failed to save: invalid path"},
+        {"load_flowchart", Json{{"path", path}}, "Failed to load: invalid path"},
+        {"save_text_file", Json{{"path", path}, {"content", "x"}}, "Failed to write file: invalid path"},
+        {"save_binary_file", Json{{"path", path}, {"base64Data", "AAAA"}}, "Failed to create file: invalid path"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(call(c.command, c.args)), c.expected) << c.command;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(CommandTableTest, LoneSurrogateFromThePageIsSavedAsReplacementCharacter) {
+    const std::string path = dir.file("label.pmarch");
+    // The bridge's JSON text as JSON.stringify writes a label that holds half a surrogate pair.
+    const auto message = parsePageJson(R"({"path":")" + path + R"(","data":"[\"a\ud800b\"]"})");
+    ASSERT_TRUE(std::holds_alternative<Json>(message)) << std::get<std::string>(message);
+    EXPECT_EQ(value(call("save_flowchart", std::get<Json>(message))), Json(nullptr));
+    EXPECT_EQ(testing::readAll(path),
+              "[\"a\xEF\xBF\xBD"
+              "b\"]");
+}
+
+TEST_F(CommandTableTest, OpenUrlRefusesMalformedWebAddresses) {
+    EXPECT_EQ(error(call("open_url", Json{{"url", "http://exa mple.org/"}})),
+              "Failed to open URL: refused address (malformed host)");
+    EXPECT_EQ(error(call("open_url", Json{{"url", "https://plotmarch.app/\n--new-window"}})),
+              "Failed to open URL: refused address with a control character");
+    EXPECT_EQ(error(call("open_url", Json{{"url", "https:///about"}})),
+              "Failed to open URL: refused address (no host)");
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST(CommandTableBackground, FileWorkRunsOnTheWorkerAndAnswersInOrder) {
+    FakeDialogs dialogs;
+    FakeOpener opener;
+    QueuedRunner background;
+    const CommandTable table = makeCommandTable(dialogs, opener, background);
+    testing::TempDir dir;
+    const std::string path = dir.file("flow.pmarch");
+
+    std::vector<std::string> answers;
+    const auto record = [&](const char* tag) {
+        return [&answers, tag](CommandAnswer a) {
+            answers.push_back(std::string(tag) + (std::holds_alternative<Json>(a) ? " ok" : " failed"));
+        };
+    };
+    table.call("save_flowchart", Json{{"path", path}, {"data", "first"}}, record("save 1"));
+    table.call("save_flowchart", Json{{"path", path}, {"data", "second"}}, record("save 2"));
+    table.call("load_flowchart", Json{{"path", path}}, record("load"));
+    table.call("save_text_file", Json{{"path", dir.file("a.svg")}, {"content", "<svg/>"}}, record("svg"));
+    table.call("save_binary_file", Json{{"path", dir.file("a.png")}, {"base64Data", "AAAA"}}, record("png"));
+    // Nothing touched the disk and nothing answered on the caller's thread.
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_EQ(background.jobs.size(), 5u);
+
+    background.runAll();
+    EXPECT_EQ(answers, (std::vector<std::string>{"save 1 ok", "save 2 ok", "load ok", "svg ok", "png ok"}));
+    EXPECT_EQ(testing::readAll(path), "second");
+
+    // Argument errors answer at once, without a job.
+    table.call("save_flowchart", Json{{"path", path}}, record("bad args"));
+    EXPECT_EQ(answers.back(), "bad args failed");
+    EXPECT_TRUE(background.jobs.empty());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "commands/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "test_dir.h"
 
@@ -140,6 +143,83 @@ TEST_F(ReplaceFileTest, FolderTargetAndMissingFolderFailAtCreation) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->stage, FileError::Stage::Create);
     EXPECT_EQ(error->description, "No such file or directory (os error 2)");
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void makeOld(const std::string& path) {
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(ReplaceFileTest, RemovesOnlyStaleTemporariesOfItsOwnNaming) {
+    const auto stale = [&](const std::string& name) {
+        writeAll(dir.file(name), "left by a killed save");
+        makeOld(dir.file(name));
+    };
+    stale(".pmarch-tmp-a1B2c3");
+    stale(".flow.pmarch.Xy12Z9");  // an earlier release's name for a temporary of flow.pmarch
+    // Kept: fresh, held by a save in progress, not a regular file, or not exactly our naming.
+    writeAll(dir.file(".pmarch-tmp-fresh1"), "being written");
+    stale(".pmarch-tmp-locked");
+    const int holder = ::open(dir.file(".pmarch-tmp-locked").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    fs::create_directory(dir.path() / ".pmarch-tmp-folder");
+    makeOld(dir.file(".pmarch-tmp-folder"));
+    fs::create_symlink("flow.pmarch", dir.path() / ".pmarch-tmp-link01");
+    makeOld(dir.file(".pmarch-tmp-link01"));
+    for (const char* name : {".pmarch-tmp-abc12", ".pmarch-tmp-abc1234", ".pmarch-tmp-ab_123", ".other.pmarch.abc123",
+                             "notes.txt", ".flow.pmarch.abc123~"}) {
+        stale(name);
+    }
+
+    ASSERT_FALSE(replaceFile(dir.file("flow.pmarch"), "saved"));
+    ::close(holder);
+    EXPECT_EQ(
+        namesIn(dir.path()),
+        (std::set<std::string>{"flow.pmarch", ".pmarch-tmp-fresh1", ".pmarch-tmp-locked", ".pmarch-tmp-folder",
+                               ".pmarch-tmp-link01", ".pmarch-tmp-abc12", ".pmarch-tmp-abc1234", ".pmarch-tmp-ab_123",
+                               ".other.pmarch.abc123", "notes.txt", ".flow.pmarch.abc123~"}));
+    EXPECT_EQ(readAll(dir.file("flow.pmarch")), "saved");
+}
+
+// What another save sees while this one writes: its temporary is locked and has the short name.
+int g_lockedTemporaries = 0;
+ssize_t probingWrite(int fd, const void* data, size_t size) {
+    char link[64], name[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, name, sizeof name - 1);
+    if (n > 0) {
+        name[n] = '\0';
+        const std::string base = fs::path(name).filename().string();
+        const int other = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (base.rfind(kTemporaryPrefix, 0) == 0 && base.size() == 18 && other >= 0 &&
+            ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ++g_lockedTemporaries;
+        }
+        if (other >= 0) ::close(other);
+    }
+    return ::write(fd, data, size);
+}
+
+TEST_F(ReplaceFileTest, TemporaryIsShortAndLockedWhileWritten) {
+    g_lockedTemporaries = 0;
+    ASSERT_FALSE(replaceFile(dir.file(std::string(255 - 7, 'n') + ".pmarch"), "x", {probingWrite, ::fsync, ::rename}));
+    EXPECT_EQ(g_lockedTemporaries, 1);
+}
+
+TEST_F(ReplaceFileTest, NonRegularTargetIsNotReplaced) {
+    const std::string fifo = dir.file("pipe.svg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto error = replaceFile(fifo, "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->stage, FileError::Stage::Create);
+    EXPECT_EQ(error->description, "not a regular file");
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

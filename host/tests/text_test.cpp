@@ -14,7 +14,6 @@ TEST(Base64, DecodesTheStandardAlphabetWithOrWithoutPadding) {
     } cases[] = {
         {"", ""},      {"QQ==", "A"},   {"QQ", "A"},          {"QUI=", "AB"},
         {"QUI", "AB"}, {"QUJD", "ABC"}, {"+/8=", "\xfb\xff"}, {"AAEC/w==", std::string("\x00\x01\x02\xff", 4)},
-        {"Q", ""},  // a lone character carries fewer than 8 bits
     };
     for (const auto& c : cases) {
         const Base64Result r = decodeBase64(c.text);
@@ -27,12 +26,63 @@ TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
     const struct {
         const char* text;
         size_t position;
-    } cases[] = {{"QU I=", 2}, {"QUI=\n", 3}, {"QQ==QQ==", 2}, {"ab-_", 2}, {"\xC3\xA9", 0}};
+    } cases[] = {{"QU I=", 2},
+                 {"QUI=\n", 3},
+                 {"QQ==QQ==", 2},
+                 {"ab-_", 2},
+                 {"\xC3\xA9", 0},
+                 // A lone last character carries fewer than 8 bits: the text was cut short.
+                 {"Q", 0},
+                 {"QUJDQ", 4},
+                 {"QUJDQ=", 4},
+                 // Padding beyond two, or not filling the last group to four.
+                 {"====", 0},
+                 {"Q===", 1},
+                 {"QQ=", 2},
+                 {"QUJD==", 4},
+                 {"QUI==", 3}};
     for (const auto& c : cases) {
         const Base64Result r = decodeBase64(c.text);
         ASSERT_TRUE(r.badPosition) << c.text;
         EXPECT_EQ(*r.badPosition, c.position) << c.text;
         EXPECT_TRUE(r.bytes.empty());
+    }
+}
+
+TEST(PageJson, LoneSurrogatesBecomeTheReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* text;
+        std::string value;
+    } cases[] = {
+        {R"("a\ud800b")", "a" + fffd + "b"},
+        {R"("\uDC00")", fffd},
+        {R"("\ud800")", fffd},                                   // at the very end
+        {R"("\ud800\ud800\udc00")", fffd + "\xF0\x90\x80\x80"},  // the second makes a pair
+        {R"("\ud800\u0041")", fffd + "A"},                       // followed by no low half
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},               // a pair stays
+        {R"("\\ud800")", "\\ud800"},                             // an escaped backslash, no escape
+        {R"("\"\ud800")", "\"" + fffd},                          // after an escaped quote
+        {"\"caf\xE9\"", "caf" + fffd},                           // not UTF-8
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parsePageJson(c.text);
+        ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(parsed)) << c.text;
+        EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed), c.value) << c.text;
+    }
+    // Keys and nested values too, and the order of keys is kept.
+    const auto nested = parsePageJson(R"({"z":1,"k\udfff":{"a":["\ud800"]}})");
+    ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(nested));
+    EXPECT_EQ(std::get<nlohmann::ordered_json>(nested).dump(),
+              "{\"z\":1,\"k\xEF\xBF\xBD\":{\"a\":[\"\xEF\xBF\xBD\"]}}");
+}
+
+TEST(PageJson, MalformedTextGivesTheReadersReason) {
+    for (const char* bad : {"", "{", R"({"a":})", R"("\ud8")", R"("\x41")", "[1,]", "{} x"}) {
+        const auto parsed = parsePageJson(bad);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
+        EXPECT_NE(std::get<std::string>(parsed).find("parse error"), std::string::npos)
+            << std::get<std::string>(parsed);
     }
 }
 
@@ -58,6 +108,34 @@ TEST(WebAddress, OnlyAbsoluteHttpAndHttpsPass) {
                             "ftp://x.y", "-https://x", "https:///path"}) {
         EXPECT_TRUE(refuseNonWebAddress(bad)) << bad;
     }
+}
+
+TEST(WebAddress, HostAndCharactersMustBeWellFormed) {
+    for (const char* ok : {"http://[::1]:8080/x", "https://user:pw@example.org:443/p", "http://localhost:3000",
+                           "https://xn--fsqu00a.xn--0zwm56d/", "https://\xE4\xBE\x8B\xE5\xAD\x90.\xE6\xB5\x8B/",
+                           "https://example.org/a b?q=1"}) {
+        EXPECT_FALSE(refuseNonWebAddress(ok)) << ok;
+    }
+    const struct {
+        std::string_view url;
+        const char* reason;
+    } refused[] = {
+        {"http://exa mple.org/", "refused address (malformed host)"},
+        {"http://example.org\n/", "refused address with a control character"},
+        {"https://example.org/\r\nX: y", "refused address with a control character"},
+        {"https://example.org/\x7F", "refused address with a control character"},
+        {"https://example.org/a\tb", "refused address with a control character"},
+        {std::string_view("https://a.org/\0b", 16), "refused address with a control character"},
+        {"http://:80/", "refused address (no host)"},
+        {"http://user@/", "refused address (no host)"},
+        {"https://?q", "refused address (no host)"},
+        {"http://example.org:http/", "refused address (malformed port)"},
+        {"http://example.org:123456/", "refused address (malformed port)"},
+        {"http://[::1/", "refused address (malformed host)"},
+        {"http://ex<ample>.org/", "refused address (malformed host)"},
+        {"http://a b@example.org/", "refused address (malformed user name)"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(refuseNonWebAddress(c.url).value_or("<accepted>"), c.reason) << c.url;
 }
 
 }  // namespace

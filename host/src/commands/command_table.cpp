@@ -1,5 +1,8 @@
 #include "commands/command_table.h"
 
+#include <cerrno>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +50,46 @@ CommandAnswer writeText(const std::string& path, const std::string& text, const 
     return Json(nullptr);
 }
 
+// Runs `work` on the worker and answers with its outcome back on the main thread. Failures the
+// work does not expect (no memory for a big file) still answer, with `prefix`.
+void answerFromBackground(BackgroundRunner& background, const Responder& respond, const std::string& prefix,
+                          std::function<CommandAnswer()> work) {
+    auto answer = std::make_shared<CommandAnswer>(Json(nullptr));
+    background.run(
+        [answer, prefix, work = std::move(work)] {
+            try {
+                *answer = work();
+            } catch (const std::bad_alloc&) {
+                *answer = CommandError{prefix + describeOsError(ENOMEM)};
+            } catch (const std::exception& e) {
+                *answer = CommandError{prefix + e.what()};
+            }
+        },
+        [answer, respond] { respond(std::move(*answer)); });
+}
+
+CommandAnswer readText(const std::string& path) {
+    ReadResult read = readWholeFile(path);
+    if (read.error) return CommandError{"Failed to load: " + *read.error};
+    if (!isValidUtf8(read.bytes)) return CommandError{std::string("Failed to load: ") + kInvalidUtf8};
+    return Json(std::move(read.bytes));
+}
+
+CommandAnswer writeBinary(const std::string& path, const std::string& base64) {
+    const Base64Result decoded = decodeBase64(base64);
+    if (decoded.badPosition) {
+        return CommandError{"Failed to write file: invalid Base64 data at position " +
+                            std::to_string(*decoded.badPosition)};
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
+    if (auto error = replaceFile(path, bytes)) {
+        const char* prefix =
+            error->stage == FileError::Stage::Create ? "Failed to create file: " : "Failed to write file: ";
+        return CommandError{prefix + error->description};
+    }
+    return Json(nullptr);
+}
+
 }  // namespace
 
 std::string commandNotFound(const std::string& name) { return "Command " + name + " not found"; }
@@ -68,25 +111,22 @@ void CommandTable::call(const std::string& name, const Json& args, Responder res
     if (!dispatch(name, args, respond)) respond(CommandError{commandNotFound(name)});
 }
 
-CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener) {
+CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, BackgroundRunner& background) {
     CommandTable table;
 
-    table.add("save_flowchart", decoding("save_flowchart", [](const Json& args, Responder& respond) {
-                  const auto path = argument<std::string>(args, "save_flowchart", "path");
-                  const auto data = argument<std::string>(args, "save_flowchart", "data");
-                  respond(writeText(path, data, "Failed to save: "));
+    table.add("save_flowchart", decoding("save_flowchart", [&background](const Json& args, Responder& respond) {
+                  auto path = argument<std::string>(args, "save_flowchart", "path");
+                  auto data = argument<std::string>(args, "save_flowchart", "data");
+                  answerFromBackground(background, respond,
+                                       "Failed to save: ", [path = std::move(path), data = std::move(data)] {
+                                           return writeText(path, data, "Failed to save: ");
+                                       });
               }));
 
-    table.add("load_flowchart", decoding("load_flowchart", [](const Json& args, Responder& respond) {
-                  const auto path = argument<std::string>(args, "load_flowchart", "path");
-                  ReadResult read = readWholeFile(path);
-                  if (read.error) {
-                      respond(CommandError{"Failed to load: " + *read.error});
-                  } else if (!isValidUtf8(read.bytes)) {
-                      respond(CommandError{std::string("Failed to load: ") + kInvalidUtf8});
-                  } else {
-                      respond(Json(std::move(read.bytes)));
-                  }
+    table.add("load_flowchart", decoding("load_flowchart", [&background](const Json& args, Responder& respond) {
+                  auto path = argument<std::string>(args, "load_flowchart", "path");
+                  answerFromBackground(background, respond,
+                                       "Failed to load: ", [path = std::move(path)] { return readText(path); });
               }));
 
     table.add("save_file_dialog", decoding("save_file_dialog", [&dialogs](const Json& args, Responder& respond) {
@@ -108,30 +148,23 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener) {
                                [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
               }));
 
-    table.add(
-        "save_binary_file", decoding("save_binary_file", [](const Json& args, Responder& respond) {
-            const auto path = argument<std::string>(args, "save_binary_file", "path");
-            const auto data = argument<std::string>(args, "save_binary_file", "base64Data");
-            const Base64Result decoded = decodeBase64(data);
-            if (decoded.badPosition) {
-                respond(CommandError{"Failed to write file: invalid Base64 data at position " +
-                                     std::to_string(*decoded.badPosition)});
-                return;
-            }
-            const std::string_view bytes(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
-            if (auto error = replaceFile(path, bytes)) {
-                const char* prefix =
-                    error->stage == FileError::Stage::Create ? "Failed to create file: " : "Failed to write file: ";
-                respond(CommandError{prefix + error->description});
-            } else {
-                respond(Json(nullptr));
-            }
-        }));
+    table.add("save_binary_file", decoding("save_binary_file", [&background](const Json& args, Responder& respond) {
+                  auto path = argument<std::string>(args, "save_binary_file", "path");
+                  auto data = argument<std::string>(args, "save_binary_file", "base64Data");
+                  // Decoding a large image is work too, so it also happens on the worker.
+                  answerFromBackground(background, respond,
+                                       "Failed to write file: ", [path = std::move(path), data = std::move(data)] {
+                                           return writeBinary(path, data);
+                                       });
+              }));
 
-    table.add("save_text_file", decoding("save_text_file", [](const Json& args, Responder& respond) {
-                  const auto path = argument<std::string>(args, "save_text_file", "path");
-                  const auto content = argument<std::string>(args, "save_text_file", "content");
-                  respond(writeText(path, content, "Failed to write file: "));
+    table.add("save_text_file", decoding("save_text_file", [&background](const Json& args, Responder& respond) {
+                  auto path = argument<std::string>(args, "save_text_file", "path");
+                  auto content = argument<std::string>(args, "save_text_file", "content");
+                  answerFromBackground(background, respond, "Failed to write file: ",
+                                       [path = std::move(path), content = std::move(content)] {
+                                           return writeText(path, content, "Failed to write file: ");
+                                       });
               }));
 
     table.add("open_url", decoding("open_url", [&opener](const Json& args, Responder& respond) {

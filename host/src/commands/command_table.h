@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/background.h"
 #include "platform/dialogs.h"
 
 namespace plotmarch {
@@ -38,8 +39,9 @@ private:
     std::map<std::string, CommandHandler> handlers_;
 };
 
-// The editor's eight commands, wired to the given dialogs and link opener.
-CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener);
+// The editor's eight commands, wired to the given dialogs and link opener. File reads and writes
+// run on `background`; their answers come back on the main thread.
+CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, BackgroundRunner& background);
 
 std::string commandNotFound(const std::string& name);
 

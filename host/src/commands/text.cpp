@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace plotmarch {
 namespace {
@@ -73,18 +74,21 @@ std::string toUtf8Lossy(std::string_view bytes) {
 
 Base64Result decodeBase64(std::string_view text) {
     Base64Result result;
+    // At most two "=" can pad a group; any further one is a character out of place.
     size_t end = text.size();
-    while (end > 0 && text[end - 1] == '=') --end;
+    while (end > 0 && text.size() - end < 2 && text[end - 1] == '=') --end;
+    const size_t padding = text.size() - end;
+    const auto refuse = [&](size_t position) {
+        result.bytes.clear();
+        result.badPosition = position;
+        return result;
+    };
     result.bytes.reserve(end / 4 * 3 + 3);
     unsigned int buffer = 0;
     int bits = 0;
     for (size_t i = 0; i < end; ++i) {
         const int value = base64Value(static_cast<unsigned char>(text[i]));
-        if (value < 0) {
-            result.bytes.clear();
-            result.badPosition = i;
-            return result;
-        }
+        if (value < 0) return refuse(i);
         buffer = (buffer << 6) | static_cast<unsigned int>(value);
         bits += 6;
         if (bits >= 8) {
@@ -92,8 +96,139 @@ Base64Result decodeBase64(std::string_view text) {
             result.bytes.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
         }
     }
+    // A last group of one character carries no whole byte: the text was cut short.
+    if (end % 4 == 1) return refuse(end - 1);
+    // Padding, when there is any, fills the last group up to four characters, and only that.
+    if (padding > 0 && (end % 4 == 0 || (end + padding) % 4 != 0)) return refuse(end);
     return result;
 }
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of a "\uXXXX" escape starting at `i`, if there is one there.
+std::optional<unsigned> escapedUnit(std::string_view s, size_t i) {
+    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        const int v = hexValue(s[k]);
+        if (v < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(v);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Rewrites each escaped surrogate that is not half of a pair into the escape of U+FFFD. Only
+// escapes inside strings are touched; the JSON reader judges everything else.
+std::string replaceLoneSurrogates(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool inString = false;
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (!inString) {
+            inString = c == '"';
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            out += c;
+            ++i;
+        } else if (c != '\\') {
+            out += c;
+            ++i;
+        } else if (const auto unit = escapedUnit(s, i)) {
+            if (isHighSurrogate(*unit)) {
+                const auto next = escapedUnit(s, i + 6);
+                if (next && isLowSurrogate(*next)) {
+                    out.append(s.substr(i, 12));
+                    i += 12;
+                    continue;
+                }
+                out += "\\ufffd";
+            } else if (isLowSurrogate(*unit)) {
+                out += "\\ufffd";
+            } else {
+                out.append(s.substr(i, 6));
+            }
+            i += 6;
+        } else {
+            // Any other escape: copied with the character it escapes, which may be a quote.
+            out.append(s.substr(i, std::min<size_t>(2, s.size() - i)));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::variant<nlohmann::ordered_json, std::string> parsePageJson(std::string_view text) {
+    const std::string cleaned = replaceLoneSurrogates(isValidUtf8(text) ? std::string(text) : toUtf8Lossy(text));
+    try {
+        return nlohmann::ordered_json::parse(cleaned);
+    } catch (const nlohmann::json::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+namespace {
+
+bool isUnreservedOrSubDelim(unsigned char c) { return std::isalnum(c) || std::strchr("-._~!$&'()*+,;=", c) != nullptr; }
+
+// What may stand between "//" and the path: [userinfo "@"] host [":" port], with the host a name
+// (letters, digits, "-._~", sub-delimiters, percent escapes and non-ASCII letters of an
+// international name) or a bracketed IP literal.
+std::optional<std::string> refuseAuthority(std::string_view authority) {
+    const size_t at = authority.rfind('@');
+    const std::string_view userinfo = at == std::string_view::npos ? std::string_view() : authority.substr(0, at);
+    std::string_view hostPort = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    for (unsigned char c : userinfo) {
+        if (!isUnreservedOrSubDelim(c) && c != ':' && c != '%' && c < 0x80) return std::string("malformed user name");
+    }
+    std::string_view host = hostPort;
+    std::string_view port;
+    if (!hostPort.empty() && hostPort[0] == '[') {
+        const size_t close = hostPort.find(']');
+        if (close == std::string_view::npos || close == 1) return std::string("malformed host");
+        for (unsigned char c : hostPort.substr(1, close - 1)) {
+            if (!std::isxdigit(c) && c != ':' && c != '.' && !isUnreservedOrSubDelim(c)) {
+                return std::string("malformed host");
+            }
+        }
+        host = hostPort.substr(0, close + 1);
+        const std::string_view rest = hostPort.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':') return std::string("malformed host");
+        if (!rest.empty()) port = rest.substr(1);
+    } else {
+        const size_t colon = hostPort.rfind(':');
+        if (colon != std::string_view::npos) {
+            host = hostPort.substr(0, colon);
+            port = hostPort.substr(colon + 1);
+        }
+        for (unsigned char c : host) {
+            if (!isUnreservedOrSubDelim(c) && c != '%' && c < 0x80) return std::string("malformed host");
+        }
+    }
+    if (host.empty()) return std::string("no host");
+    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::string("malformed port");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<std::string> refuseNonWebAddress(std::string_view url) {
     const size_t colon = url.find(':');
@@ -109,10 +244,18 @@ std::optional<std::string> refuseNonWebAddress(std::string_view url) {
     if (scheme != "http" && scheme != "https") {
         return "refused address scheme \"" + scheme + "\" (only http and https addresses are opened)";
     }
-    const std::string_view rest = url.substr(colon + 1);
-    if (rest.substr(0, 2) != "//" || rest.size() == 2 || rest[2] == '/' || rest[2] == '?' || rest[2] == '#') {
-        return std::string("not an absolute address");
+    // A line break or other control character could start a second argument or header on its way.
+    if (std::any_of(url.begin(), url.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == 0x7F;
+        })) {
+        return std::string("refused address with a control character");
     }
+    const std::string_view rest = url.substr(colon + 1);
+    if (rest.substr(0, 2) != "//") return std::string("not an absolute address");
+    const std::string_view afterSlashes = rest.substr(2);
+    const std::string_view authority = afterSlashes.substr(0, afterSlashes.find_first_of("/?#"));
+    if (auto problem = refuseAuthority(authority)) return "refused address (" + *problem + ")";
     return std::nullopt;
 }
 

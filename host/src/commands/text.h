@@ -1,7 +1,9 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace plotmarch {
@@ -13,14 +15,20 @@ bool isValidUtf8(std::string_view bytes);
 // sequence by U+FFFD.
 std::string toUtf8Lossy(std::string_view bytes);
 
-// Standard Base64 (RFC 4648 alphabet), "=" padding optional at the very end and nowhere else.
+// Standard Base64 (RFC 4648 alphabet). Padding is optional, but when present it must complete the
+// last group of four; a final group of a single character is refused, as it cannot hold a byte.
 struct Base64Result {
     std::vector<unsigned char> bytes;
     std::optional<size_t> badPosition;  // byte offset of the first character that is refused
 };
 Base64Result decodeBase64(std::string_view text);
 
-// The address scheme when `url` is an absolute http or https address with a host; otherwise a
+// Reads JSON text that came from the page. JavaScript strings may hold lone UTF-16 surrogates,
+// which JSON.stringify writes as escapes like \ud800 and no UTF-8 text can hold: each becomes
+// U+FFFD, as do bytes that are not UTF-8. Anything else that is not JSON gives the reader's reason.
+std::variant<nlohmann::ordered_json, std::string> parsePageJson(std::string_view text);
+
+// Nothing when `url` is a well-formed absolute http or https address with a host; otherwise a
 // description of why it is refused.
 std::optional<std::string> refuseNonWebAddress(std::string_view url);
 

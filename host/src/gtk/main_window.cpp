@@ -172,7 +172,16 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* messag
         return TRUE;
     }
     GCharPtr jsonText(jsc_value_to_json(message, 0));
-    const Json request = jsonText ? Json::parse(jsonText.get(), nullptr, false) : Json();
+    if (!jsonText) {
+        webkit_script_message_reply_return_error_message(reply, "malformed bridge message: not a JSON value");
+        return TRUE;
+    }
+    auto parsed = parsePageJson(jsonText.get());
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+        webkit_script_message_reply_return_error_message(reply, ("malformed bridge message: " + *reason).c_str());
+        return TRUE;
+    }
+    const Json request = std::move(std::get<Json>(parsed));
     const auto field = [&](const char* key) -> std::string {
         if (!request.is_object()) return {};
         auto it = request.find(key);
