@@ -8,10 +8,10 @@ const sampleNodes: LayoutNode[] = [
   { id: '3', type: 'condition', position: { x: 400, y: 150 }, measured: { width: 140, height: 80 } },
   { id: '4', type: 'output', position: { x: 250, y: 300 }, measured: { width: 150, height: 48 } },
 ];
-const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_SIDE', 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' };
+const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_SIDE' };
 const port = (node: string, side: 'top' | 'bottom' | 'left' | 'right', engineSide: string) => ({
   id: portId(node, side),
-  layoutOptions: { 'org.eclipse.elk.port.side': engineSide },
+  layoutOptions: { 'org.eclipse.elk.port.side': engineSide, 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' },
 });
 
 const sampleEdges: LayoutEdge[] = [

@@ -86,7 +86,6 @@ export function portId(nodeId: string, side: Side): string {
 /** Options of a node with ports: its ports stay on the sides they are drawn on. */
 const PORT_NODE_OPTIONS: Readonly<Record<string, string>> = Object.freeze({
   'org.eclipse.elk.portConstraints': 'FIXED_SIDE',
-  'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false',
 });
 
 /**
@@ -121,7 +120,8 @@ export function buildLayoutRequest(nodes: readonly LayoutNode[], edges: readonly
         child.layoutOptions = { ...PORT_NODE_OPTIONS };
         child.ports = SIDE_ORDER.filter((side) => sides.has(side)).map((side) => ({
           id: portId(node.id, side),
-          layoutOptions: { 'org.eclipse.elk.port.side': PORT_SIDE[side] },
+          // A port option: a side port (left or right in a downward layout) stays on its side.
+          layoutOptions: { 'org.eclipse.elk.port.side': PORT_SIDE[side], 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' },
         }));
       }
       return child;
