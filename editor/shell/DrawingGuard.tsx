@@ -34,8 +34,12 @@ export class DrawingGuard extends Component<{ store: EditorStore; children?: Rea
   }
 
   componentDidCatch(error: unknown, _info: ErrorInfo): void {
+    console.error('Drawing failed:', error);
     // Back to the last drawn document, then draw again; if there is none, the message stays.
-    if (this.props.store.drawingFailed(error)) this.setState({ failure: null });
+    const message = this.props.store.drawingFailed(error);
+    if (message === null) return;
+    this.setState({ failure: null });
+    window.alert(message);
   }
 
   render() {

@@ -268,27 +268,24 @@ describe('opening', () => {
 
 describe('a drawing failure', () => {
   it('goes back to the document last drawn, its path and flag included, and says why', async () => {
-    const { store, host, alerts, logs, titles, s, measure } = setup();
+    const { store, host, titles, s, measure } = setup();
     measure();
     store.markDrawn();
     const before = s();
     host.files.set('/d/odd.pmarch', JSON.stringify({ nodes: [{ id: 'x', position: { x: 0, y: 0 } }], edges: [] }));
     host.openDialogAnswers.push('/d/odd.pmarch');
     await store.openDocument();
-    expect(store.drawingFailed(new Error('cannot draw x'))).toBe(true);
+    expect(store.drawingFailed(new Error('cannot draw x'))).toBe('Failed to open the file\ncannot draw x');
     expect(s()).toMatchObject({ nodes: before.nodes, edges: before.edges, currentPath: null, unsaved: true });
     expect(titles.at(-1)).toBe('未命名 - Plotmarch');
-    expect(alerts).toEqual(['Failed to open the file\ncannot draw x']);
-    expect(logs[0][0]).toBe('Drawing failed:');
   });
 
   it('leaves the lists alone when they are the ones last drawn', () => {
-    const { store, alerts, s } = setup();
+    const { store, s } = setup();
     store.markDrawn();
     const before = s();
-    expect(store.drawingFailed(new Error('x'))).toBe(false);
+    expect(store.drawingFailed(new Error('x'))).toBeNull();
     expect(s()).toBe(before);
-    expect(alerts).toEqual([]);
   });
 });
 

@@ -129,8 +129,6 @@ export class EditorStore {
   private settingsLoaded = false;
   /** Counts successful Opens. */
   private generation = 0;
-  private readonly drawingAlert: (text: string) => void;
-  private readonly drawingLog: (prefix: string, error: unknown) => void;
 
   constructor(deps: EditorStoreDeps = {}) {
     this.random = deps.random ?? Math.random;
@@ -138,8 +136,6 @@ export class EditorStore {
     this.settingsBackend = deps.settings ?? indexedDbBackend();
     const alert = deps.alert ?? ((text: string) => window.alert(text));
     const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
-    this.drawingAlert = alert;
-    this.drawingLog = log;
     const state: DocumentState = {
       lists: () => ({ nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation }),
       currentPath: () => this.snapshot.currentPath,
@@ -396,20 +392,18 @@ export class EditorStore {
   }
 
   /**
-   * Drawing the current lists failed: goes back to the document last drawn and tells the user why, as a
-   * failed Open does. False when the lists last drawn are the current ones (the failure is not the
-   * document's), so there is nothing to go back to; the lists then stay as they are.
+   * Drawing the current lists failed: goes back to the document last drawn and returns what to tell the
+   * user, as a failed Open does. Null when the lists last drawn are the current ones (the failure is not
+   * the document's), so there is nothing to go back to; the lists then stay as they are.
    */
-  drawingFailed(error: unknown): boolean {
+  drawingFailed(error: unknown): string | null {
     const s = this.snapshot;
     const back = this.drawn;
-    this.drawingLog('Drawing failed:', error);
-    if (!back || (back.nodes === s.nodes && back.edges === s.edges)) return false;
+    if (!back || (back.nodes === s.nodes && back.edges === s.edges)) return null;
     this.generation++;
     this.update({ ...back, selection: selectionFromFlags(back.nodes, back.edges) });
     const reason = error instanceof Error ? error.message : String(error);
-    this.drawingAlert(`${openFailText(s.settings.language, null)}\n${reason}`);
-    return true;
+    return `${openFailText(s.settings.language, null)}\n${reason}`;
   }
 }
 
