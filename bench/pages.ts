@@ -3,7 +3,7 @@
 import { createRequire } from 'node:module';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from '../e2e/page/harness';
-import { buildLayoutRequest, type LayoutNode } from '../editor/layout_export/layoutRequest';
+import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { documentText, generateDocument } from './generate';
 import { PROBE_SCRIPT, type ProbeState } from './probe';
 import { alternate, alternateMany, figureOf, quantile, type Figure } from './stats';
@@ -74,9 +74,10 @@ export class PageBench {
     return text;
   }
 
-  private links(count: number): { id: string; source: string; target: string }[] {
-    const doc = JSON.parse(this.text(count)) as { edges: { id: string; source: string; target: string }[] };
-    return doc.edges.map(({ id, source, target }) => ({ id, source, target }));
+  /** The connections as the layout reads them: their ends and the handles they use (ports in the request). */
+  private links(count: number): LayoutEdge[] {
+    const doc = JSON.parse(this.text(count)) as { edges: LayoutEdge[] };
+    return doc.edges.map(({ id, source, target, sourceHandle, targetHandle }) => ({ id, source, target, sourceHandle, targetHandle }));
   }
 
   /** A fresh editor page that opened the generated document through its Open button. */
@@ -276,7 +277,8 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
 function drawnLayoutNodes(): LayoutNode[] {
   return [...document.querySelectorAll<HTMLElement>('.react-flow__node')].map((el) => ({
     id: el.dataset.id!,
-    type: el.classList.contains('react-flow__node-condition') ? 'condition' : undefined,
+    // The kind decides the size of a condition and which handles (ports) a node has.
+    type: ['condition', 'input', 'output'].find((kind) => el.classList.contains(`react-flow__node-${kind}`)),
     position: { x: 0, y: 0 },
     measured: el.offsetWidth > 0 ? { width: el.offsetWidth, height: el.offsetHeight } : undefined,
   }));

@@ -2,6 +2,7 @@ import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
+import { DrawingGuard } from './shell/DrawingGuard';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
@@ -24,6 +25,8 @@ installSessionListeners(window, store);
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
-    <App commands={commands} />
+    <DrawingGuard store={store}>
+      <App commands={commands} />
+    </DrawingGuard>
   </EditorProvider>,
 );

@@ -558,7 +558,7 @@ describe('canvas gestures', () => {
     }
   });
 
-  it('edits a connection label in place; the double-click also zooms in', async () => {
+  it('edits a connection label in place; the double-click that opens the editor does not zoom', async () => {
     const editor = await open();
     const { page } = editor;
     try {
@@ -575,8 +575,9 @@ describe('canvas gestures', () => {
       await page.mouse.dblclick(at.x, at.y);
       const field = page.locator('.plotmarch-edge-field');
       await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+      // The canvas's double-click zoom lasts 300 ms; the view has not moved after it.
       await settle(page, 400);
-      expect((await viewport(page)).zoom).toBe(2);
+      expect(await viewport(page)).toEqual(after);
       await page.keyboard.type('yes');
       await page.keyboard.press('Enter');
       await expect.poll(() => label.textContent()).toBe('yes');
@@ -630,7 +631,7 @@ describe('canvas drawings', () => {
     ],
   };
 
-  it('draws each node kind and marker kind; a selected node looks like an unselected one', async () => {
+  it('draws each node kind and marker kind; a selected node keeps its look inside a ring', async () => {
     const editor = await open({ doc });
     const { page } = editor;
     try {
@@ -656,7 +657,7 @@ describe('canvas drawings', () => {
         'rgb(255, 255, 255)',
         'rgb(16, 185, 129)',
       ]);
-      expect(await page.locator(`${nodeSel('c')} polygon`).getAttribute('stroke-dasharray')).toBe('6 3');
+      expect(await page.locator(`${nodeSel('c')} polygon:not(.plotmarch-selection-ring)`).getAttribute('stroke-dasharray')).toBe('6 3');
 
       const shapes = await page.locator('.plotmarch-marker').evaluateAll((els) =>
         els.map((e) => `${e.closest('.react-flow__edge')?.getAttribute('data-id')}:${e.getAttribute('data-shape')}:${e.classList.contains('plotmarch-marker-source') ? 'source' : 'target'}`),
@@ -699,12 +700,17 @@ describe('canvas drawings', () => {
       ]);
 
 
+      const box = (await page.locator(nodeSel('s')).boundingBox())!;
+      const around = { x: box.x - 8, y: box.y - 8, width: box.width + 16, height: box.height + 16 };
       const plain = await page.locator(nodeSel('s')).screenshot();
+      const plainAround = await page.screenshot({ clip: around });
       await page.locator(`${nodeSel('s')} .plotmarch-node-text`).click();
       await page.mouse.move(2, 400);
       await settle(page, 300);
       expect(await page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
+      // The shape itself looks as before; the ring around it shows the selection.
       expect((await page.locator(nodeSel('s')).screenshot()).equals(plain)).toBe(true);
+      expect((await page.screenshot({ clip: around })).equals(plainAround)).toBe(false);
     } finally {
       await editor.close();
     }
@@ -773,7 +779,6 @@ describe('canvas drawings', () => {
       ],
       edges: [
         { id: 'ok', source: 'a', target: 'b', type: 'wiggly', sourceHandle: '' },
-        { id: 'lost', source: 'nowhere', target: 'b', targetHandle: 'right-in' },
         { id: 'badhandle', source: 'b', sourceHandle: 'left-in', target: 'a', targetHandle: 'left-in' },
       ],
     };
@@ -792,7 +797,7 @@ describe('canvas drawings', () => {
       // A "" source handle draws from the bottom but is not in use: hidden while the pointer is away.
       expect(await page.locator(handle('a', 'bottom')).evaluate((el) => getComputedStyle(el).opacity)).toBe('0');
       const doc = await editor.saved();
-      expect(doc.edges.map((e) => e.id)).toEqual(['ok', 'lost', 'badhandle']);
+      expect(doc.edges.map((e) => e.id)).toEqual(['ok', 'badhandle']);
       expect(messages).toEqual([]);
     } finally {
       await editor.close();

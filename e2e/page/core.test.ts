@@ -32,6 +32,21 @@ const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowch
 const START_UP = new Set(['startup_state', 'take_recovery']);
 const asked = (calls: HostCall[]) => calls.filter((c) => !START_UP.has(c.name));
 
+/** Takes over the 60-second timer, so a test fires the periodic save itself (window.__periodicTick()). */
+const PERIODIC_BY_HAND = `
+  const realSet = window.setInterval.bind(window);
+  const realClear = window.clearInterval.bind(window);
+  const periodic = new Map();
+  window.setInterval = (fn, ms, ...rest) => {
+    if (ms !== 60000) return realSet(fn, ms, ...rest);
+    const id = realSet(() => {}, 1e9);
+    periodic.set(id, fn);
+    return id;
+  };
+  window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
+  window.__periodicTick = () => { for (const fn of periodic.values()) fn(); };
+`;
+
 describe('core on the page', () => {
   it('titles the window at start and saves the start-up sample with Ctrl+S', async () => {
     const editor = await openEditor(chromium.browser, chromium.url, {
@@ -82,7 +97,7 @@ describe('core on the page', () => {
     }
   });
 
-  it('a failed save alerts "Save failed"', async () => {
+  it('a failed save alerts "Save failed" and the host\'s reason on the next line', async () => {
     const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) =>
         name === 'save_file_dialog' ? { value: 'C:\\x\\a.pmarch' } : { error: 'Failed to save: Access is denied. (os error 5)' },
@@ -90,7 +105,33 @@ describe('core on the page', () => {
     try {
       const alerts = collectAlerts(editor.page);
       await editor.page.keyboard.press('Control+s');
-      expect(await waitFor(() => alerts[0], 'the alert')).toBe('Save failed');
+      expect(await waitFor(() => alerts[0], 'the alert')).toBe('Save failed\nFailed to save: Access is denied. (os error 5)');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('a failed periodic save shows "Autosave failed" and alerts nothing', async () => {
+    let fail = false;
+    const editor = await openEditor(chromium.browser, chromium.url, {
+      initScript: PERIODIC_BY_HAND,
+      host: ({ name }) =>
+        name === 'save_file_dialog'
+          ? { value: '/d/auto.pmarch' }
+          : name === 'save_flowchart' && fail
+            ? { error: 'Failed to save: No space left on device (os error 28)' }
+            : { value: null },
+    });
+    try {
+      const alerts = collectAlerts(editor.page);
+      await editor.page.keyboard.press('Control+s');
+      await waitFor(() => saved(editor.calls)[0], 'the first save');
+      fail = true;
+      await editor.page.getByRole('button', { name: 'Node', exact: true }).click();
+      await editor.page.evaluate(() => (window as unknown as { __periodicTick(): void }).__periodicTick());
+      await expect.poll(() => editor.page.getByRole('status').textContent()).toBe('Autosave failed');
+      expect(saved(editor.calls)).toHaveLength(2);
+      expect(alerts).toEqual([]);
     } finally {
       await editor.close();
     }
@@ -117,7 +158,7 @@ describe('core on the page', () => {
       const alerts = collectAlerts(editor.page);
       await editor.page.getByRole('button', { name: 'Open' }).click();
       expect(await waitFor(() => alerts[0], 'the alert')).toBe(
-        'Failed to open the file: node 2 has no position with numeric x and y',
+        'Failed to open the file\nnode 2 has no position with numeric x and y',
       );
       expect(editor.titles.at(-1)).toBe('good.pmarch - Plotmarch');
       expect(await editor.page.locator('.react-flow__node').count()).toBe(1);
@@ -214,20 +255,7 @@ describe('core on the page', () => {
   });
 
   it('periodic save: an opened file drawn at its stored sizes stays saved; one without sizes is rewritten', async () => {
-    // The 60-second timer is taken over so the test fires its ticks itself.
-    const initScript = `
-      const realSet = window.setInterval.bind(window);
-      const realClear = window.clearInterval.bind(window);
-      const periodic = new Map();
-      window.setInterval = (fn, ms, ...rest) => {
-        if (ms !== 60000) return realSet(fn, ms, ...rest);
-        const id = realSet(() => {}, 1e9);
-        periodic.set(id, fn);
-        return id;
-      };
-      window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
-      window.__periodicTick = () => { for (const fn of periodic.values()) fn(); };
-    `;
+    const initScript = PERIODIC_BY_HAND;
     let file = '';
     const editor = await openEditor(chromium.browser, chromium.url, {
       initScript,

@@ -261,6 +261,8 @@ describe('image export in the page', () => {
 
     const canvasLines = await page.locator('.plotmarch-node-text').evaluateAll((els) =>
       els.map((el) => {
+        // A shape that breaks its own lines draws each in an element of its own.
+        if (el.firstElementChild) return [...el.children].map((line) => (line.textContent ?? '').trim());
         const node = el.firstChild as Text;
         const lines: string[] = [];
         let line = '';

@@ -145,20 +145,24 @@ describe('automatic layout in the page', () => {
     await editor.close();
   });
 
-  it('changes nothing and only logs when a connection names a missing node', async () => {
+  it('never meets a connection that names a missing node: Open refuses the file, and Layout still works', async () => {
+    const { editor, saved, errors } = await open(CHAIN);
     const broken = { nodes: CHAIN.nodes, edges: [...CHAIN.edges, { id: 'bad', source: 'p', target: 'ghost', type: 'step' }] };
-    const { editor, saved, errors } = await open(broken);
-    const before = await savedDoc(editor, saved);
-    let dialogs = 0;
+    const alerts: string[] = [];
     editor.page.on('dialog', (d) => {
-      dialogs++;
+      alerts.push(d.message());
       void d.dismiss();
     });
+    const host = hostFor(broken, saved);
+    editor.setHost((call) => (call.name === 'save_file_dialog' ? { value: '/docs/out.pmarch' } : host(call)));
+    await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
+    await expect.poll(() => alerts).toEqual(['Failed to open the file\nconnection 3 names the target "ghost", which is no node']);
+    const before = await savedDoc(editor, saved);
+    expect(before.edges.map((e) => e.id)).toEqual(['sp', 'pe']);
     await layoutAndSettle(editor.page);
-    await expect.poll(() => errors.join('\n')).toContain('Referenced shape does not exist: ghost');
-    const after = await savedDoc(editor, saved);
-    expect(after).toEqual(before);
-    expect(dialogs).toBe(0);
+    await waitForMove(editor, saved, 'p', { x: 0, y: 0 });
+    // The refused Open is logged; nothing else is.
+    expect(errors.filter((e) => !e.startsWith('Open failed:'))).toEqual([]);
     await editor.close();
   });
 });

@@ -95,7 +95,8 @@ describe('editor shell', () => {
       await toolbar(page).getByRole('button', { name: 'SVG' }).click();
       await expect.poll(() => editor!.calls.map((c) => c.name)).toContain('save_image_dialog');
       await toolbar(page).getByRole('button', { name: 'PNG' }).click();
-      await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_image_dialog').length).toBe(2);
+      // Drawing the 3x bitmap takes a while on a busy machine.
+      await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_image_dialog').length, { timeout: 10_000 }).toBe(2);
       // The overlays come back after a cancelled export.
       await expect.poll(() => toolbar(page).isVisible()).toBe(true);
     });

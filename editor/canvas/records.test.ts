@@ -36,6 +36,24 @@ describe('records as drawn', () => {
     expect(drawnEdge({ id: 'e', source: 'a', target: 'b', ...keys })).toMatchObject(drawn);
   });
 
+  it.each<[string, unknown, boolean]>([
+    ['text width', { width: 'abc', height: 40 }, false],
+    ['missing height', { width: 150 }, false],
+    ['zero width', { width: 0, height: 40 }, false],
+    ['negative height', { width: 150, height: -4 }, false],
+    ['a list', [150, 48], false],
+    ['a number', 150, false],
+    ['a plain size', { width: 150, height: 48 }, true],
+  ])('a measured size with %s is drawn only when it is a size', (_name, measured, kept) => {
+    const drawn = drawnNode({ id: 'n', position: { x: 0, y: 0 }, measured: measured as FlowNode['measured'] });
+    expect('measured' in drawn).toBe(kept);
+  });
+
+  it('draws only the plain stroke properties of a connection style', () => {
+    expect(drawnEdge({ id: 'e', source: 'a', target: 'b', style: { 0: 'x' } }).style).toBeUndefined();
+    expect(drawnEdge({ id: 'e', source: 'a', target: 'b', style: { stroke: 'url(#x)', strokeWidth: 3 } }).style).toEqual({ strokeWidth: 3 });
+  });
+
   it('keeps the drawn object of an unchanged record', () => {
     const map = cachedMapper(drawnNode);
     const node: FlowNode = { id: 'n', position: { x: 0, y: 0 } };

@@ -1,5 +1,6 @@
 // What the canvas component is given for each record, and what it reports back, as plain data.
 import { edgeData, isRecord, nodeData, type EdgeChange, type FlowEdge, type FlowNode, type NodeChange } from '../model/records';
+import { plainEdgeStyle } from './edgeStyle';
 import { nodeKind } from './handles';
 import { edgeKind } from './looks';
 
@@ -31,13 +32,22 @@ export interface DrawnEdge {
   style?: Record<string, unknown>;
 }
 
+/** A `measured` record the canvas can take as the node's known size. */
+export function validSize(value: unknown): value is { width: number; height: number } {
+  if (!isRecord(value)) return false;
+  const { width, height } = value;
+  return typeof width === 'number' && typeof height === 'number' && width > 0 && height > 0 && width < 1e7 && height < 1e7;
+}
+
 /**
  * Keys such as a node's `style` (which records the last fill and must not be drawn) or sizes and flags
  * carried in from a file are left out, so the component only sees what our drawings define.
  */
 export function drawnNode(node: FlowNode): DrawnNode {
   const drawn: DrawnNode = { id: node.id, type: nodeKind(node.type), data: nodeData(node), position: node.position };
-  if (isRecord(node.measured)) drawn.measured = node.measured;
+  // A size that is not a pair of positive numbers is no size: the canvas measures the node itself
+  // (given one, it kept re-measuring against it without end).
+  if (validSize(node.measured)) drawn.measured = node.measured;
   if (node.selected !== undefined) drawn.selected = node.selected === true;
   if (node.dragging !== undefined) drawn.dragging = node.dragging === true;
   return drawn;
@@ -58,7 +68,8 @@ export function drawnEdge(edge: FlowEdge): DrawnEdge {
   if (typeof edge.label === 'string') drawn.label = edge.label;
   if (edge.animated === true) drawn.animated = true;
   if (edge.selected !== undefined) drawn.selected = edge.selected === true;
-  if (isRecord(edge.style)) drawn.style = edge.style;
+  const style = plainEdgeStyle(edge.style);
+  if (style) drawn.style = style;
   return drawn;
 }
 

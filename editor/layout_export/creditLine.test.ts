@@ -89,6 +89,28 @@ describe('SVG credit line', () => {
   });
 });
 
+describe('credit line of a picture larger than the canvas area', () => {
+  it('keeps the SVG line where the canvas area\'s picture has it, from the bottom-right corner', () => {
+    const svg = `<svg xmlns="${SVG_NS}" width="5000" height="3000" viewBox="0 0 5000 3000"></svg>`;
+    const doc = new DOMParser().parseFromString(addSvgCreditLine(svg, { width: 1200 }), 'image/svg+xml');
+    const g = doc.documentElement.lastElementChild!;
+    const text = g.firstElementChild!;
+    // As in a 1200 wide picture: size 16, 600 from the right edge, baseline 20 above the bottom.
+    expect([g.getAttribute('font-size'), text.getAttribute('x'), text.getAttribute('y')]).toEqual(['16', '4400', '2980']);
+  });
+
+  it('centres the line as before when the picture is not wider than the area', () => {
+    const svg = `<svg xmlns="${SVG_NS}" width="800" height="3000"></svg>`;
+    expect(addSvgCreditLine(svg, { width: 1200 })).toBe(addSvgCreditLine(svg));
+    expect(addSvgCreditLine(svg, { width: 800 })).toBe(addSvgCreditLine(svg));
+  });
+
+  it('keeps the PNG line at its place from the bottom-right corner', () => {
+    expect(pngCreditPlacement(9000, 6000, 300, 200, 3000)).toEqual({ x: 7250, nameX: 7550, baseline: 5971.2 });
+    expect(pngCreditPlacement(3000, 1800, 300, 200, 3000)).toEqual(pngCreditPlacement(3000, 1800, 300, 200));
+  });
+});
+
 describe('PNG credit line', () => {
   it('is centred by its two advance widths with the baseline 28.8 above the bottom', () => {
     expect(pngCreditPlacement(3000, 1800, 300, 200)).toEqual({ x: 1250, nameX: 1550, baseline: 1771.2 });

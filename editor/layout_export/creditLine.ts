@@ -44,14 +44,21 @@ export function svgCreditGeometry(width: number, height: number) {
   return { fontSize, x: width / 2, y: height - fontSize - 4 };
 }
 
-/** Adds the credit line to SVG text; text without an svg element (or not well-formed) comes back unchanged. */
-export function addSvgCreditLine(svgText: string): string {
+/**
+ * Adds the credit line to SVG text; text without an svg element (or not well-formed) comes back unchanged.
+ * A picture wider than the canvas `area` it was taken from gets the line as that area's picture has it,
+ * at the same place from the bottom-right corner.
+ */
+export function addSvgCreditLine(svgText: string, area?: { width: number }): string {
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   if (doc.getElementsByTagName('parsererror').length > 0) return svgText;
   const svg = doc.getElementsByTagName('svg')[0];
   if (!svg) return svgText;
   const size = creditPictureSize(svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox'));
-  const { fontSize, x, y } = svgCreditGeometry(size.width, size.height);
+  const across = area && area.width > 0 && area.width < size.width ? area.width : size.width;
+  const geometry = svgCreditGeometry(across, size.height);
+  const { fontSize, y } = geometry;
+  const x = geometry.x + (size.width - across);
 
   const g = doc.createElementNS(SVG_NS, 'g');
   g.setAttribute('font-family', CREDIT_FONT_FAMILY);
@@ -74,11 +81,16 @@ export function addSvgCreditLine(svgText: string): string {
 
 export const PNG_CREDIT_FONT_SIZE = 48;
 
-/** Start and baseline of the PNG credit line, from the advance widths of its two runs. */
-export function pngCreditPlacement(bitmapWidth: number, bitmapHeight: number, leadWidth: number, nameWidth: number) {
+/**
+ * Start and baseline of the PNG credit line, from the advance widths of its two runs. On a bitmap wider
+ * than the canvas area's (`areaWidth`, bitmap pixels) the line keeps its place from the bottom-right corner.
+ */
+export function pngCreditPlacement(bitmapWidth: number, bitmapHeight: number, leadWidth: number, nameWidth: number, areaWidth?: number) {
+  const across = areaWidth !== undefined && areaWidth > 0 && areaWidth < bitmapWidth ? areaWidth : bitmapWidth;
+  const x = (across - (leadWidth + nameWidth)) / 2 + (bitmapWidth - across);
   return {
-    x: (bitmapWidth - (leadWidth + nameWidth)) / 2,
-    nameX: (bitmapWidth - (leadWidth + nameWidth)) / 2 + leadWidth,
+    x,
+    nameX: x + leadWidth,
     baseline: bitmapHeight - PNG_CREDIT_FONT_SIZE * 0.6,
   };
 }
@@ -93,14 +105,14 @@ export interface CreditContext {
   fillText(text: string, x: number, y: number): void;
 }
 
-export function drawPngCreditLine(ctx: CreditContext, bitmapWidth: number, bitmapHeight: number): void {
+export function drawPngCreditLine(ctx: CreditContext, bitmapWidth: number, bitmapHeight: number, areaWidth?: number): void {
   const fontA = `${CREDIT_LEAD.weight} ${PNG_CREDIT_FONT_SIZE}px ${CREDIT_FONT_FAMILY}`;
   const fontB = `${CREDIT_NAME.weight} ${PNG_CREDIT_FONT_SIZE}px ${CREDIT_FONT_FAMILY}`;
   ctx.font = fontA;
   const leadWidth = ctx.measureText(CREDIT_LEAD.text).width;
   ctx.font = fontB;
   const nameWidth = ctx.measureText(CREDIT_NAME.text).width;
-  const { x, nameX, baseline } = pngCreditPlacement(bitmapWidth, bitmapHeight, leadWidth, nameWidth);
+  const { x, nameX, baseline } = pngCreditPlacement(bitmapWidth, bitmapHeight, leadWidth, nameWidth, areaWidth);
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
   ctx.font = fontA;

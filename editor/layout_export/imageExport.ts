@@ -7,6 +7,8 @@ import { exportFileName, imageFilter, type ImageFormat } from './exportNames';
 export interface ExportLayer {
   width: number;
   height: number;
+  /** The canvas area, when the picture is larger than it (the whole diagram did not fit). */
+  area?: { width: number; height: number };
 }
 
 export interface PreparedView<L extends ExportLayer = ExportLayer> {
@@ -72,7 +74,7 @@ export function exportSvgWith<L extends ExportLayer>(deps: ExportDeps<L>): Promi
     deps,
     async (layer) => {
       const svg = await deps.renderSvg(layer);
-      return deps.showWatermark() ? addSvgCreditLine(svg) : svg;
+      return deps.showWatermark() ? addSvgCreditLine(svg, layer.area) : svg;
     },
     (path, content) => deps.saveTextFile(path, content),
   );

@@ -7,6 +7,8 @@ import { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 import { createWorkerEngine, type LayoutEngine, type WorkerPort } from './layoutEngine';
 import { pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
 import { renderDiagramSvg } from './svgRender';
+import { validSize } from '../canvas/records';
+import { measuredBounds } from '../canvas/viewport';
 
 const PNG_RATIO = 3;
 
@@ -69,10 +71,20 @@ function exportDeps(store: EditorStore): ExportDeps<PageLayer> {
     });
   };
   return {
-    prepareView: () => prepareExportView(store.getSnapshot().viewHandle),
+    prepareView: () =>
+      prepareExportView(store.getSnapshot().viewHandle, () =>
+        // The nodes the picture draws: measured and not hidden.
+        measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
+      ),
     renderSvg: (layer) => draw(layer, 1),
     renderPng: (layer, creditLine) =>
-      rasterisePng(draw(layer, PNG_RATIO), layer.width * PNG_RATIO, layer.height * PNG_RATIO, creditLine),
+      rasterisePng(
+        draw(layer, PNG_RATIO),
+        layer.width * PNG_RATIO,
+        layer.height * PNG_RATIO,
+        creditLine,
+        layer.area && layer.area.width * PNG_RATIO,
+      ),
     showWatermark: () => store.getSnapshot().showWatermark,
     now: () => new Date(),
     saveImageDialog,

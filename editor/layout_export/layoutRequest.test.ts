@@ -1,5 +1,6 @@
+import ELK from 'elkjs/lib/elk.bundled.js';
 import { describe, expect, it } from 'vitest';
-import { applyLayoutPositions, buildLayoutRequest, makeEdgesEditable, type LayoutEdge, type LayoutNode } from './layoutRequest';
+import { applyLayoutPositions, buildLayoutRequest, makeEdgesEditable, portId, type LayoutEdge, type LayoutNode } from './layoutRequest';
 
 const sampleNodes: LayoutNode[] = [
   { id: '1', type: 'input', position: { x: 250, y: 5 }, measured: { width: 150, height: 48 } },
@@ -7,6 +8,12 @@ const sampleNodes: LayoutNode[] = [
   { id: '3', type: 'condition', position: { x: 400, y: 150 }, measured: { width: 140, height: 80 } },
   { id: '4', type: 'output', position: { x: 250, y: 300 }, measured: { width: 150, height: 48 } },
 ];
+const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_SIDE' };
+const port = (node: string, side: 'top' | 'bottom' | 'left' | 'right', engineSide: string) => ({
+  id: portId(node, side),
+  layoutOptions: { 'org.eclipse.elk.port.side': engineSide, 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' },
+});
+
 const sampleEdges: LayoutEdge[] = [
   { id: 'e1-2', source: '1', target: '2', type: 'editable' },
   { id: 'e1-3', source: '1', target: '3', type: 'editable' },
@@ -26,21 +33,22 @@ describe('layout request', () => {
         'elk.layered.mergeEdges': 'true',
       },
       children: [
-        { id: '1', width: 150, height: 48 },
-        { id: '2', width: 150, height: 48 },
-        { id: '3', width: 140, height: 80 },
-        { id: '4', width: 150, height: 48 },
+        { id: '1', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('1', 'bottom', 'SOUTH')] },
+        { id: '2', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('2', 'top', 'NORTH')] },
+        { id: '3', width: 140, height: 80, layoutOptions: PORT_OPTIONS, ports: [port('3', 'top', 'NORTH'), port('3', 'bottom', 'SOUTH')] },
+        { id: '4', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('4', 'top', 'NORTH')] },
       ],
       edges: [
-        { id: 'e1-2', sources: ['1'], targets: ['2'] },
-        { id: 'e1-3', sources: ['1'], targets: ['3'] },
-        { id: 'e3-4', sources: ['3'], targets: ['4'] },
+        { id: 'e1-2', sources: ['port:bottom:1'], targets: ['port:top:2'] },
+        { id: 'e1-3', sources: ['port:bottom:1'], targets: ['port:top:3'] },
+        { id: 'e3-4', sources: ['port:bottom:3'], targets: ['port:top:4'] },
       ],
     });
   });
 
   it.each<[string, LayoutNode, { width: number; height: number }]>([
     ['condition measured otherwise', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 200, height: 150 } }, { width: 140, height: 80 }],
+    ['condition grown for its text', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 210, height: 120 } }, { width: 210, height: 120 }],
     ['condition never measured', { id: 'c', type: 'condition', position: { x: 0, y: 0 } }, { width: 140, height: 80 }],
     ['process never measured', { id: 'p', position: { x: 0, y: 0 } }, { width: 120, height: 40 }],
     ['only width measured', { id: 'p', type: 'default', position: { x: 0, y: 0 }, measured: { width: 150 } }, { width: 150, height: 40 }],
@@ -50,12 +58,75 @@ describe('layout request', () => {
     expect(buildLayoutRequest([node], []).children).toEqual([{ id: node.id, ...size }]);
   });
 
-  it('leaves handles and other keys out and keeps the options apart per request', () => {
-    const edge = { id: 'x', source: '1', target: '2', sourceHandle: 'right-out', targetHandle: 'left-in', label: 'l' };
-    const first = buildLayoutRequest([], [edge]);
-    expect(first.edges).toEqual([{ id: 'x', sources: ['1'], targets: ['2'] }]);
+  it('gives the handles as ports on their sides, one per side in use, and leaves other keys out', () => {
+    const nodes: LayoutNode[] = [
+      { id: 'c', type: 'condition', position: { x: 0, y: 0 } },
+      { id: 'p', position: { x: 0, y: 0 } },
+      { id: 'alone', position: { x: 0, y: 0 } },
+    ];
+    const edges = [
+      { id: 'yes', source: 'c', target: 'p', sourceHandle: 'left-out', targetHandle: 'right-in', label: 'l' },
+      { id: 'no', source: 'c', target: 'p', sourceHandle: 'right-out', targetHandle: null },
+      { id: 'back', source: 'p', target: 'c', sourceHandle: 'left-out', targetHandle: 'left-in' },
+    ];
+    const request = buildLayoutRequest(nodes, edges);
+    expect(request.edges).toEqual([
+      { id: 'yes', sources: [portId('c', 'left')], targets: [portId('p', 'right')] },
+      { id: 'no', sources: [portId('c', 'right')], targets: [portId('p', 'top')] },
+      { id: 'back', sources: [portId('p', 'left')], targets: [portId('c', 'left')] },
+    ]);
+    expect(request.children.map((c) => c.ports?.map((p) => p.layoutOptions['org.eclipse.elk.port.side']))).toEqual([
+      ['EAST', 'WEST'],
+      ['NORTH', 'EAST', 'WEST'],
+      undefined,
+    ]);
+    expect(request.children[2]).toEqual({ id: 'alone', width: 120, height: 40 });
+  });
+
+  it('gives an end whose node or handle is unknown as the node itself', () => {
+    const nodes: LayoutNode[] = [{ id: 's', type: 'input', position: { x: 0, y: 0 } }];
+    const request = buildLayoutRequest(nodes, [
+      { id: 'a', source: 's', target: 'ghost' },
+      { id: 'b', source: 's', target: 's', sourceHandle: 'left-out' },
+    ]);
+    expect(request.edges).toEqual([
+      { id: 'a', sources: [portId('s', 'bottom')], targets: ['ghost'] },
+      { id: 'b', sources: ['s'], targets: ['s'] },
+    ]);
+  });
+
+  it('keeps the options apart per request', () => {
+    const first = buildLayoutRequest([], []);
     first.layoutOptions['elk.direction'] = 'UP';
     expect(buildLayoutRequest([], []).layoutOptions['elk.direction']).toBe('DOWN');
+  });
+});
+
+describe('layout of branches by the engine', () => {
+  const at = (id: string, type?: string): LayoutNode => ({
+    id,
+    ...(type ? { type } : {}),
+    position: { x: 0, y: 0 },
+    measured: { width: 150, height: 48 },
+  });
+
+  it.each([
+    ['left target listed first', ['l', 'r']],
+    ['right target listed first', ['r', 'l']],
+  ])('puts the target of the left point left of the target of the right point (%s)', async (_name, order) => {
+    const nodes = [at('top', 'input'), at('c', 'condition'), ...order.map((id) => at(id)), at('end', 'output')];
+    const edges: LayoutEdge[] = [
+      { id: 'in', source: 'top', target: 'c' },
+      // Listed against the drawing, as a user may well have drawn them.
+      ...order.map((id) => ({ id, source: 'c', target: id, sourceHandle: id === 'l' ? 'left-out' : 'right-out' })),
+      { id: 'lend', source: 'l', target: 'end' },
+      { id: 'rend', source: 'r', target: 'end' },
+    ];
+    const answer = (await new ELK().layout(buildLayoutRequest(nodes, edges))) as { children: { id: string; x: number; y: number }[] };
+    const pos = Object.fromEntries(answer.children.map((c) => [c.id, c]));
+    expect(pos.l!.x + 150).toBeLessThanOrEqual(pos.r!.x);
+    expect(pos.l!.y).toBeGreaterThan(pos.c!.y);
+    expect(pos.r!.y).toBeGreaterThan(pos.c!.y);
   });
 });
 

@@ -1,5 +1,7 @@
 // Mapping between the diagram lists and the layered layout engine: the request it is given and how its
 // answer is laid onto the lists. No engine and no React here.
+import { findHandle, nodeKind } from '../canvas/handles';
+import type { Side } from '../canvas/geometry';
 
 /** The parts of a node record the layout reads or writes; other keys are carried along untouched. */
 export interface LayoutNode {
@@ -15,12 +17,27 @@ export interface LayoutEdge {
   source: string;
   target: string;
   type?: string;
+  sourceHandle?: string | null;
+  targetHandle?: string | null;
+}
+
+export interface LayoutPort {
+  id: string;
+  layoutOptions: Record<string, string>;
+}
+
+export interface LayoutChild {
+  id: string;
+  width: number;
+  height: number;
+  layoutOptions?: Record<string, string>;
+  ports?: LayoutPort[];
 }
 
 export interface LayoutRequest {
   id: 'root';
   layoutOptions: Record<string, string>;
-  children: { id: string; width: number; height: number }[];
+  children: LayoutChild[];
   edges: { id: string; sources: [string]; targets: [string] }[];
 }
 
@@ -42,7 +59,15 @@ function finite(value: unknown): value is number {
 
 /** The size the engine places a node with: the diamond is fixed, every other kind as last measured. */
 export function layoutSize(node: LayoutNode): { width: number; height: number } {
-  if (node.type === 'condition') return { ...CONDITION_SIZE };
+  if (node.type === 'condition') {
+    // The diamond grows for long text, keeping its proportions; any other size is not a drawn diamond.
+    const width = node.measured?.width;
+    const height = node.measured?.height;
+    if (finite(width) && finite(height) && width > CONDITION_SIZE.width) {
+      if (Math.abs(height - (width * CONDITION_SIZE.height) / CONDITION_SIZE.width) <= 1) return { width, height };
+    }
+    return { ...CONDITION_SIZE };
+  }
   const measured = node.measured;
   return {
     width: finite(measured?.width) ? measured.width : UNMEASURED_SIZE.width,
@@ -50,12 +75,58 @@ export function layoutSize(node: LayoutNode): { width: number; height: number } 
   };
 }
 
+const PORT_SIDE: Record<Side, string> = { top: 'NORTH', bottom: 'SOUTH', left: 'WEST', right: 'EAST' };
+const SIDE_ORDER: readonly Side[] = ['top', 'right', 'bottom', 'left'];
+
+/** The engine's name of the port on `side` of node `nodeId` (the node id last, so ids of any form stay apart). */
+export function portId(nodeId: string, side: Side): string {
+  return `port:${side}:${nodeId}`;
+}
+
+/** Options of a node with ports: its ports stay on the sides they are drawn on. */
+const PORT_NODE_OPTIONS: Readonly<Record<string, string>> = Object.freeze({
+  'org.eclipse.elk.portConstraints': 'FIXED_SIDE',
+});
+
+/**
+ * The request: every node with its size, every connection between the ports of the handles it uses (one
+ * port per side in use, on that side), so the engine keeps a branch leaving the left point on the left.
+ * A connection end whose node or handle is unknown is given as the node itself.
+ */
 export function buildLayoutRequest(nodes: readonly LayoutNode[], edges: readonly LayoutEdge[]): LayoutRequest {
+  const kinds = new Map(nodes.map((node) => [node.id, nodeKind(node.type)]));
+  const sidesInUse = new Map<string, Set<Side>>();
+  const end = (nodeId: string, role: 'source' | 'target', handle: unknown): string => {
+    const kind = kinds.get(nodeId);
+    const def = kind && findHandle(kind, role, typeof handle === 'string' ? handle : null);
+    if (!def) return nodeId;
+    let sides = sidesInUse.get(nodeId);
+    if (!sides) sidesInUse.set(nodeId, (sides = new Set()));
+    sides.add(def.side);
+    return portId(nodeId, def.side);
+  };
+  const requestEdges = edges.map((edge) => ({
+    id: edge.id,
+    sources: [end(edge.source, 'source', edge.sourceHandle)] as [string],
+    targets: [end(edge.target, 'target', edge.targetHandle)] as [string],
+  }));
   return {
     id: 'root',
     layoutOptions: { ...LAYOUT_OPTIONS },
-    children: nodes.map((node) => ({ id: node.id, ...layoutSize(node) })),
-    edges: edges.map((edge) => ({ id: edge.id, sources: [edge.source], targets: [edge.target] })),
+    children: nodes.map((node) => {
+      const child: LayoutChild = { id: node.id, ...layoutSize(node) };
+      const sides = sidesInUse.get(node.id);
+      if (sides) {
+        child.layoutOptions = { ...PORT_NODE_OPTIONS };
+        child.ports = SIDE_ORDER.filter((side) => sides.has(side)).map((side) => ({
+          id: portId(node.id, side),
+          // A port option: a side port (left or right in a downward layout) stays on its side.
+          layoutOptions: { 'org.eclipse.elk.port.side': PORT_SIDE[side], 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' },
+        }));
+      }
+      return child;
+    }),
+    edges: requestEdges,
   };
 }
 

@@ -1,7 +1,8 @@
 // The page side of the export: fitting the view, hiding the floating overlays, finding the diagram
 // layer, measuring text with the page's fonts and rasterising the picture.
 import type { CanvasViewHandle } from '../shell/store';
-import type { Viewport } from '../canvas/viewport';
+import type { Box, Viewport } from '../canvas/viewport';
+import { wholeDiagramFrame } from './exportFrame';
 import { drawPngCreditLine } from './creditLine';
 import type { PreparedView } from './imageExport';
 import type { TextEnv } from './textLayout';
@@ -60,6 +61,8 @@ export interface PageLayer {
   width: number;
   height: number;
   viewport: Viewport;
+  /** The canvas area, when the picture is larger than it. */
+  area?: { width: number; height: number };
 }
 
 /** The transform of the canvas's viewport element, "translate(Xpx, Ypx) scale(Z)". */
@@ -80,15 +83,19 @@ function findLayer(handle: CanvasViewHandle | null): PageLayer | null {
   return { width: area.offsetWidth, height: area.offsetHeight, viewport };
 }
 
-/** Fit with padding 0.1 at once, wait until it is drawn, hide the overlays and find the layer. */
-export async function prepareExportView(handle: CanvasViewHandle | null): Promise<PreparedView<PageLayer>> {
+/**
+ * Fit with padding 0.1 at once, wait until it is drawn, hide the overlays and find the layer. When the
+ * fitted view cannot hold the diagram (`bounds`, read once fitted), the layer is the whole diagram instead.
+ */
+export async function prepareExportView(handle: CanvasViewHandle | null, bounds: () => Box | null = () => null): Promise<PreparedView<PageLayer>> {
   if (handle) {
     await handle.fitView({ padding: 0.1, duration: 0 });
     await afterFrame();
   }
   const restore = hideOverlays();
   try {
-    return { layer: findLayer(handle), restore };
+    const layer = findLayer(handle);
+    return { layer: layer && (wholeDiagramFrame(layer, bounds()) ?? layer), restore };
   } catch (error) {
     restore();
     throw error;
@@ -153,7 +160,13 @@ function loadImage(url: string): Promise<HTMLImageElement> {
  * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
  * PNG as Base64 without header.
  */
-export async function rasterisePng(svgText: string, bitmapWidth: number, bitmapHeight: number, creditLine: () => boolean): Promise<string> {
+export async function rasterisePng(
+  svgText: string,
+  bitmapWidth: number,
+  bitmapHeight: number,
+  creditLine: () => boolean,
+  areaWidth?: number,
+): Promise<string> {
   const url = URL.createObjectURL(new Blob([svgText], { type: 'image/svg+xml' }));
   try {
     const img = await loadImage(url);
@@ -165,7 +178,7 @@ export async function rasterisePng(svgText: string, bitmapWidth: number, bitmapH
     ctx.fillStyle = '#fff';
     ctx.fillRect(0, 0, bitmapWidth, bitmapHeight);
     ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
-    if (creditLine()) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight);
+    if (creditLine()) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
     const dataUrl = canvas.toDataURL('image/png');
     const comma = dataUrl.indexOf(',');
     if (!dataUrl.startsWith('data:image/png') || comma < 0) throw new Error('The bitmap could not be encoded as PNG');

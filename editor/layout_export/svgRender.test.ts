@@ -165,6 +165,27 @@ describe('SVG rendering of the diagram', () => {
     expect([label.textContent, label.getAttribute('font-size'), label.getAttribute('fill')]).toEqual(['plain', '10', '#000']);
   });
 
+  it('writes only known stroke properties with plain values from a connection style, never an outside reference', () => {
+    const hostile = {
+      stroke: 'url(https://example.org/p.svg#x)',
+      'fill;background:url(https://example.org/a)': 'x',
+      strokeDasharray: '1;background-image:url(https://example.org/b)',
+      strokeWidth: '2}@import "https://example.org/c.css"',
+      0: 'x',
+      opacity: 0.5,
+      strokeLinecap: 'round',
+    };
+    const { svgText, doc } = render({
+      nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })],
+      edges: [edge('e', 'a', 'b', { style: hostile }), edge('s', 'a', 'b', { type: 'step', style: hostile })],
+    });
+    // The only reference left is the picture's own shadow filter.
+    expect(svgText).not.toMatch(/url\((?!#pm-node-shadow\))|@import|example\.org|background/);
+    const styles = Array.from(doc.querySelectorAll('g.edges path')).map((p) => p.getAttribute('style'));
+    expect(styles).toEqual(['opacity:0.5;stroke-linecap:round', 'opacity:0.5;stroke-linecap:round']);
+    expect(doc.querySelector('g.edges path')!.getAttribute('stroke')).toBe('#555');
+  });
+
   it('draws an empty diagram as a white picture of the canvas size', () => {
     const { svg } = render({ nodes: [], edges: [], width: 900, height: 600 });
     expect(svg.querySelectorAll('path, polygon, text, circle')).toHaveLength(0);

@@ -7,6 +7,9 @@ import { attachPoint, findHandle, handleCentre, handleLook, handlesOf, nodeKind,
 import { editableLook, edgeKind, nodeColours, nodeText } from '../canvas/looks';
 import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints } from '../canvas/markers';
 import { orthogonalRoute } from '../canvas/orthogonal';
+import { plainEdgeStyle } from '../canvas/edgeStyle';
+import { validSize } from '../canvas/records';
+import { conditionShape, DIAMOND_FONT, DIAMOND_LINE_HEIGHT, DIAMOND_STROKE, diamondPoints } from '../canvas/diamond';
 import type { Viewport } from '../canvas/viewport';
 import { formatNumber as num } from './creditLine';
 import { collapseSpace, lineWidth, wrapText, type TextFont, type TextEnv } from './textLayout';
@@ -29,10 +32,6 @@ const RECT_PADDING_Y = 10;
 const RECT_PADDING_X = 18;
 const RECT_TEXT_WIDTH = RECT_WIDTH - 2 * RECT_PADDING_X - 2;
 const RECT_FONT: TextFont = { size: 13, weight: 500 };
-const DIAMOND = { width: 140, height: 80 };
-const DIAMOND_TEXT_WIDTH = 80;
-const DIAMOND_FONT: TextFont = { size: 12, weight: 600 };
-const DIAMOND_LINE_HEIGHT = 14.4;
 const LABEL_FONT: TextFont = { size: 11, weight: 400 };
 const STANDARD_LABEL_FONT: TextFont = { size: 10, weight: 400 };
 const SHADOW_ID = 'pm-node-shadow';
@@ -65,7 +64,7 @@ interface NodeBox {
 
 function isDrawn(node: FlowNode): boolean {
   // The canvas keeps a node invisible until it has been measured.
-  return isRecord(node.measured) && node.hidden !== true && isRecord(node.position);
+  return validSize(node.measured) && node.hidden !== true && isRecord(node.position);
 }
 
 function rectLines(node: FlowNode, kind: NodeKind, env: TextEnv): string[] {
@@ -76,7 +75,10 @@ function nodeBox(node: FlowNode, env: TextEnv): NodeBox {
   const kind = nodeKind(node.type);
   const x = Number(node.position.x) || 0;
   const y = Number(node.position.y) || 0;
-  if (kind === 'condition') return { node, kind, x, y, ...DIAMOND };
+  if (kind === 'condition') {
+    const { width, height } = conditionShape(nodeText(kind, nodeData(node).label), env);
+    return { node, kind, x, y, width, height };
+  }
   // The box grows by whole lines; the measured height (rounded) tells how many the page laid out.
   const measured = node.measured?.height;
   const contentTop = 2 + 2 * RECT_PADDING_Y;
@@ -148,23 +150,18 @@ function drawNode(box: NodeBox, used: Set<string>, input: RenderInput): string {
   let shape: string;
   let text: string;
   if (box.kind === 'condition') {
-    const { x, y } = box;
-    const points = [
-      [x + 70, y + 2],
-      [x + 138, y + 40],
-      [x + 70, y + 78],
-      [x + 2, y + 40],
-    ];
+    const { x, y, width, height } = box;
+    const points = diamondPoints(width, height).map(([px, py]) => [x + px, y + py]);
     shape = `<polygon${attrs({
       points: points.map(([px, py]) => `${num(px!)},${num(py!)}`).join(' '),
       fill: colours.fill,
       stroke: colours.border,
-      'stroke-width': 1.5,
+      'stroke-width': DIAMOND_STROKE,
       'stroke-dasharray': colours.dashed ? '6 3' : undefined,
     })}/>`;
-    const lines = wrapText(nodeText('condition', nodeData(box.node).label), DIAMOND_TEXT_WIDTH, DIAMOND_FONT, env);
-    const top = y + DIAMOND.height / 2 - (lines.length * DIAMOND_LINE_HEIGHT) / 2;
-    text = textLines(lines, x + 70, top, DIAMOND_LINE_HEIGHT, DIAMOND_FONT, colours.text, env);
+    const { lines } = conditionShape(nodeText('condition', nodeData(box.node).label), env);
+    const top = y + height / 2 - (lines.length * DIAMOND_LINE_HEIGHT) / 2;
+    text = textLines(lines, x + width / 2, top, DIAMOND_LINE_HEIGHT, DIAMOND_FONT, colours.text, env);
     // The diamond's text lies above its handles.
     return `<g>${shape}${handleCircles(box, used, input.handleStyle)}${text}</g>`;
   }
@@ -205,13 +202,16 @@ function kebab(key: string): string {
   return key.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
 }
 
-/** The connection's `style` record as inline CSS, leaving out the keys the drawing decides itself. */
+/**
+ * The connection's known stroke properties with plain values as inline CSS, leaving out the keys the
+ * drawing decides itself; nothing else of the file's `style` reaches the picture.
+ */
 function styleText(style: unknown, skip: readonly string[]): string | undefined {
-  if (!isRecord(style)) return undefined;
+  const plain = plainEdgeStyle(style);
+  if (!plain) return undefined;
   const parts: string[] = [];
-  for (const [key, value] of Object.entries(style)) {
-    if (skip.includes(key) || (typeof value !== 'string' && typeof value !== 'number')) continue;
-    parts.push(`${kebab(key)}:${String(value).replace(/[;{}]/g, '')}`);
+  for (const [key, value] of Object.entries(plain)) {
+    if (!skip.includes(key)) parts.push(`${kebab(key)}:${String(value)}`);
   }
   return parts.length ? parts.join(';') : undefined;
 }
@@ -219,7 +219,7 @@ function styleText(style: unknown, skip: readonly string[]): string | undefined 
 function drawEditableEdge(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: string; label: Point } {
   const data = edgeData(edge);
   const selected = edge.selected === true;
-  const look = editableLook(selected, isRecord(edge.style) ? edge.style : undefined, data.lineStyle, edge.animated === true);
+  const look = editableLook(selected, plainEdgeStyle(edge.style), data.lineStyle, edge.animated === true);
   const curve = connectionCurve(source.point, source.side, target.point, target.side);
   let out = `<path${attrs({
     d: curve.path,

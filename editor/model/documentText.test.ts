@@ -149,6 +149,13 @@ describe('documentText', () => {
     expect(jsonText(value)).toBe(text);
   });
 
+  it('writes a lone surrogate as U+FFFD and keeps paired ones', () => {
+    expect(jsonText(['\ud800', 'a\udc00b', '😀', '\ud83d\ud83d\ude00'])).toBe('[\n  "\ufffd",\n  "a\ufffdb",\n  "😀",\n  "\ufffd😀"\n]');
+    const text = documentText([{ id: '\udfff', data: { label: 'x\ud800' }, position: { x: 0, y: 0 } }], []);
+    expect(text).not.toMatch(/[\ud800-\udfff]/u);
+    expect(readDocument(text).nodes[0]).toEqual({ id: '\ufffd', data: { label: 'x\ufffd' }, position: { x: 0, y: 0 } });
+  });
+
   it('writes nested empty records and arrays inline, null, booleans and skips absent values', () => {
     expect(jsonText({ a: {}, b: [], c: null, d: [true, false], e: undefined })).toBe(
       '{\n  "a": {},\n  "b": [],\n  "c": null,\n  "d": [\n    true,\n    false\n  ]\n}',
@@ -168,15 +175,14 @@ describe('readDocument', () => {
   const node = (id: string) => ({ id, position: { x: 0, y: 0 } });
 
   it.each([
-    ['both arrays', '{"nodes":[{"id":"a","position":{"x":1,"y":2}}],"edges":[]}', ['nodes', 'edges']],
-    ['edges missing', '{"nodes":[]}', ['nodes']],
-    ['nodes not an array', '{"nodes":{},"edges":[]}', ['edges']],
-    ['top-level array', '[1,2]', []],
-    ['top-level number', '42', []],
-    ['top-level string', '"x"', []],
-    ['extra members dropped', '{"nodes":[],"edges":[],"version":3}', ['nodes', 'edges']],
-  ])('%s', (_name, text, members) => {
-    expect(Object.keys(readDocument(text))).toEqual(members);
+    ['both arrays', '{"nodes":[{"id":"a","position":{"x":1,"y":2}}],"edges":[]}', 1, 0],
+    ['edges missing, read as empty', '{"nodes":[]}', 0, 0],
+    ['nodes missing, read as empty', '{"edges":[]}', 0, 0],
+    ['extra members dropped', '{"nodes":[],"edges":[],"version":3}', 0, 0],
+  ])('%s', (_name, text, nodeCount, edgeCount) => {
+    const doc = readDocument(text);
+    expect(Object.keys(doc)).toEqual(['nodes', 'edges']);
+    expect([doc.nodes.length, doc.edges.length]).toEqual([nodeCount, edgeCount]);
   });
 
   it.each([
@@ -184,6 +190,14 @@ describe('readDocument', () => {
     ['byte-order mark', '\ufeff{"nodes":[]}', 'notJson'],
     ['empty text', '', 'notJson'],
     ['top-level null', 'null', 'topNull'],
+    ['top-level empty array', '[]', 'notDocument'],
+    ['top-level array', '[1,2]', 'notDocument'],
+    ['top-level number', '42', 'notDocument'],
+    ['top-level string', '"x"', 'notDocument'],
+    ['top-level record without lists', '{}', 'noLists'],
+    ['record with other members only', '{"version":3}', 'noLists'],
+    ['nodes not an array', '{"nodes":{},"edges":[]}', 'listNotArray'],
+    ['edges null', '{"nodes":[],"edges":null}', 'listNotArray'],
     ['number overflowing to infinity', '{"nodes":[],"big":1e400}', 'numberRange'],
     ['third node without position', JSON.stringify({ nodes: [node('a'), node('b'), { id: 'c' }] }), 'nodeNoPosition'],
     ['node position with text x', JSON.stringify({ nodes: [{ id: 'a', position: { x: '1', y: 2 } }] }), 'nodeNoPosition'],
@@ -194,6 +208,10 @@ describe('readDocument', () => {
     ['edge not a record', JSON.stringify({ nodes: [], edges: ['e'] }), 'edgeNotRecord'],
     ['edge without id', JSON.stringify({ edges: [{ source: 'a', target: 'b' }] }), 'edgeNoId'],
     ['repeated edge id', JSON.stringify({ edges: [{ id: 'e' }, { id: 'e' }] }), 'edgeDuplicateId'],
+    ['edge without source', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', target: 'a' }] }), 'edgeNoEnd'],
+    ['edge with numeric target', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 1 }] }), 'edgeNoEnd'],
+    ['edge to no node', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'b' }] }), 'edgeUnknownNode'],
+    ['edge from no node', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'x', target: 'a' }] }), 'edgeUnknownNode'],
   ])('refuses %s', (_name, text, kind) => {
     try {
       readDocument(text);
@@ -217,8 +235,16 @@ describe('readDocument', () => {
     expect(() => readDocument(`{"x":${'['.repeat(200000)}${']'.repeat(200000)}}`)).toThrow(/nested too deeply/);
   });
 
+  it('names the end of a connection that names no node', () => {
+    expect(() => readDocument(JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'gone' }] }))).toThrow(
+      'connection 1 names the target "gone", which is no node',
+    );
+  });
+
   it('takes records without data, handles or types unchanged', () => {
-    const text = '{"edges":[{"id":"e","source":"a","target":"b","sourceHandle":null,"type":"step"}]}';
+    const text =
+      '{"nodes":[{"id":"a","position":{"x":0,"y":0}},{"id":"b","position":{"x":0,"y":0}}],' +
+      '"edges":[{"id":"e","source":"a","target":"b","sourceHandle":null,"type":"step"}]}';
     expect(readDocument(text).edges).toEqual([
       { id: 'e', source: 'a', target: 'b', sourceHandle: null, type: 'step' },
     ]);

@@ -7,11 +7,33 @@ export const MAX_DEPTH = 256;
 
 export class DocumentWriteError extends Error {}
 
+const SURROGATE = /[\ud800-\udfff]/;
+
+/** The text with every unpaired surrogate replaced by U+FFFD, so it can be encoded as UTF-8. */
+export function wellFormed(s: string): string {
+  if (!SURROGATE.test(s)) return s;
+  let out = '';
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c >= 0xd800 && c <= 0xdbff) {
+      const next = s.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        out += s[i]! + s[i + 1]!;
+        i++;
+        continue;
+      }
+      out += '\ufffd';
+    } else if (c >= 0xdc00 && c <= 0xdfff) out += '\ufffd';
+    else out += s[i]!;
+  }
+  return out;
+}
+
 function writeString(s: string): string {
   // JSON.stringify escapes exactly ", \ and the C0 controls (\b \f \n \r \t, others as \u00xx in lower
-  // case) and leaves everything else, slash and non-ASCII included, as it is. Lone surrogates become \udxxx,
-  // which keeps the text valid UTF-8.
-  return JSON.stringify(s);
+  // case) and leaves everything else, slash and non-ASCII included, as it is. It would write a lone
+  // surrogate as \udxxx, which no UTF-8 reader takes back; the text the host gets must be well-formed.
+  return JSON.stringify(wellFormed(s));
 }
 
 export function writeNumber(n: number): string {
@@ -87,13 +109,18 @@ export type DocumentProblem =
   | { kind: 'topNull' }
   | { kind: 'tooDeep' }
   | { kind: 'numberRange' }
+  | { kind: 'notDocument' }
+  | { kind: 'noLists' }
+  | { kind: 'listNotArray'; list: 'nodes' | 'edges' }
   | { kind: 'nodeNotRecord'; index: number }
   | { kind: 'nodeNoId'; index: number }
   | { kind: 'nodeNoPosition'; index: number }
   | { kind: 'nodeDuplicateId'; index: number; id: string }
   | { kind: 'edgeNotRecord'; index: number }
   | { kind: 'edgeNoId'; index: number }
-  | { kind: 'edgeDuplicateId'; index: number; id: string };
+  | { kind: 'edgeDuplicateId'; index: number; id: string }
+  | { kind: 'edgeNoEnd'; index: number; end: 'source' | 'target' }
+  | { kind: 'edgeUnknownNode'; index: number; end: 'source' | 'target'; id: string };
 
 export function describeProblem(p: DocumentProblem): string {
   switch (p.kind) {
@@ -105,6 +132,12 @@ export function describeProblem(p: DocumentProblem): string {
       return 'the document is nested too deeply';
     case 'numberRange':
       return 'the document holds a number too large to read';
+    case 'notDocument':
+      return 'the file does not hold a document (an object with node and connection lists)';
+    case 'noLists':
+      return 'the document holds neither a node list nor a connection list';
+    case 'listNotArray':
+      return p.list === 'nodes' ? 'the node list is not a list' : 'the connection list is not a list';
     case 'nodeNotRecord':
       return `node ${p.index} is not a record`;
     case 'nodeNoId':
@@ -119,6 +152,10 @@ export function describeProblem(p: DocumentProblem): string {
       return `connection ${p.index} has no text id`;
     case 'edgeDuplicateId':
       return `connection ${p.index} repeats the id "${p.id}"`;
+    case 'edgeNoEnd':
+      return `connection ${p.index} has no text ${p.end}`;
+    case 'edgeUnknownNode':
+      return `connection ${p.index} names the ${p.end} "${p.id}", which is no node`;
   }
 }
 
@@ -132,10 +169,10 @@ export class DocumentReadError extends Error {
   }
 }
 
-/** What a document replaces: a list is absent when its member is missing or not an array. */
+/** The two lists of a document; a list the file does not hold is empty. */
 export interface ReadDocument {
-  nodes?: FlowNode[];
-  edges?: FlowEdge[];
+  nodes: FlowNode[];
+  edges: FlowEdge[];
 }
 
 /** Nesting depth beyond the limit, or a number that overflowed to infinity; checked without recursion. */
@@ -171,8 +208,9 @@ function checkNodes(nodes: unknown[]): DocumentProblem | null {
   return null;
 }
 
-function checkEdges(edges: unknown[]): DocumentProblem | null {
+function checkEdges(edges: unknown[], nodes: readonly FlowNode[]): DocumentProblem | null {
   const seen = new Set<string>();
+  const nodeIds = new Set(nodes.map((n) => n.id));
   for (let i = 0; i < edges.length; i++) {
     const edge = edges[i];
     const index = i + 1;
@@ -181,13 +219,23 @@ function checkEdges(edges: unknown[]): DocumentProblem | null {
     if (seen.has(edge.id)) return { kind: 'edgeDuplicateId', index, id: edge.id };
     seen.add(edge.id);
   }
+  for (let i = 0; i < edges.length; i++) {
+    const edge = edges[i] as FlowEdge;
+    const index = i + 1;
+    // A connection without both of its nodes can be neither drawn nor laid out.
+    for (const end of ['source', 'target'] as const) {
+      const id = edge[end];
+      if (typeof id !== 'string') return { kind: 'edgeNoEnd', index, end };
+      if (!nodeIds.has(id)) return { kind: 'edgeUnknownNode', index, end, id };
+    }
+  }
   return null;
 }
 
 /**
- * Parses document text. Members other than `nodes` and `edges` are dropped; a member that is missing or
- * not an array leaves that list as it was. Throws DocumentReadError for text that is not JSON, a null
- * top level, and documents the canvas could not draw.
+ * Parses document text. Members other than `nodes` and `edges` are dropped; a missing list reads as empty
+ * (a file this program wrote always has both). Throws DocumentReadError for text that is not JSON, a top
+ * level that is no document, and documents the canvas could not draw.
  */
 export function readDocument(text: string): ReadDocument {
   let root: unknown;
@@ -201,17 +249,18 @@ export function readDocument(text: string): ReadDocument {
   if (root === null) throw new DocumentReadError({ kind: 'topNull' });
   const problem = scan(root);
   if (problem) throw new DocumentReadError(problem);
-  const result: ReadDocument = {};
-  if (!isRecord(root)) return result;
-  if (Array.isArray(root.nodes)) {
-    const p = checkNodes(root.nodes);
-    if (p) throw new DocumentReadError(p);
-    result.nodes = root.nodes as FlowNode[];
-  }
-  if (Array.isArray(root.edges)) {
-    const p = checkEdges(root.edges);
-    if (p) throw new DocumentReadError(p);
-    result.edges = root.edges as FlowEdge[];
-  }
-  return result;
+  if (!isRecord(root)) throw new DocumentReadError({ kind: 'notDocument' });
+  const doc = root;
+  if (doc.nodes === undefined && doc.edges === undefined) throw new DocumentReadError({ kind: 'noLists' });
+  const list = (name: 'nodes' | 'edges'): unknown[] => {
+    const value = doc[name];
+    if (value === undefined) return [];
+    if (!Array.isArray(value)) throw new DocumentReadError({ kind: 'listNotArray', list: name });
+    return value;
+  };
+  const nodes = list('nodes');
+  const edges = list('edges');
+  const p = checkNodes(nodes) ?? checkEdges(edges, nodes as FlowNode[]);
+  if (p) throw new DocumentReadError(p);
+  return { nodes: nodes as FlowNode[], edges: edges as FlowEdge[] };
 }

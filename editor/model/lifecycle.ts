@@ -47,6 +47,7 @@ export interface LifecycleTexts {
   saveSuccess(): string;
   saveFail(): string;
   openFail(problem: DocumentProblem | null): string;
+  autosaveFail(): string;
 }
 
 export interface LifecycleEnv {
@@ -54,8 +55,23 @@ export interface LifecycleEnv {
   clock: Clock;
   texts: LifecycleTexts;
   alert(text: string): void;
+  /** Shows a transient status message. */
+  showStatus(text: string): void;
   /** One diagnostic console line: the prefix, then the error. */
   log(prefix: string, error: unknown): void;
+}
+
+/** The reason an error gives: a host command fails with its text, everything else with an Error. */
+export function reasonText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/** An alert's prescribed first line, then the reason on the next line when there is one. */
+function withReason(first: string, error: unknown): string {
+  const reason = reasonText(error);
+  return reason === '' ? first : `${first}\n${reason}`;
 }
 
 const two = (n: number) => String(n).padStart(2, '0');
@@ -143,7 +159,7 @@ export class DocumentLifecycle {
 
   private fail(prefix: string, error: unknown): void {
     this.env.log(prefix, error);
-    this.env.alert(this.env.texts.saveFail());
+    this.env.alert(withReason(this.env.texts.saveFail(), error));
   }
 
   openDocument(): Promise<void> {
@@ -166,7 +182,8 @@ export class DocumentLifecycle {
       this.env.log('Open failed:', error);
       const problem =
         error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
-      this.env.alert(this.env.texts.openFail(problem));
+      // A refused document names its problem in the interface language; any other failure gives its reason.
+      this.env.alert(problem ? this.env.texts.openFail(problem) : withReason(this.env.texts.openFail(null), error));
     }
   }
 
@@ -181,6 +198,7 @@ export class DocumentLifecycle {
       this.state.saved(path, lists, clockTime(this.env.clock.now()), null);
     } catch (error) {
       this.env.log('Auto-save failed:', error);
+      this.env.showStatus(this.env.texts.autosaveFail());
     }
   }
 }

@@ -128,7 +128,8 @@ describe('saving', () => {
     script(host);
     await store[command]();
     expect(logs).toEqual([[prefix, 'dialog broke']]);
-    expect(alerts).toEqual(['Save failed']);
+    // The prescribed first line, then the reason the host (or the dialog) gave.
+    expect(alerts).toEqual(['Save failed\ndialog broke']);
     expect(s()).toMatchObject({ currentPath: null, unsaved: true, statusMessage: null });
     expect(titles).toHaveLength(1);
   });
@@ -139,7 +140,7 @@ describe('saving', () => {
     host.saveDialogAnswers.push('/x/a.pmarch');
     host.writeFailures.push('Failed to save: Permission denied (os error 13)');
     await store.saveDocument();
-    expect(alerts).toEqual(['保存失败']);
+    expect(alerts).toEqual(['保存失败\nFailed to save: Permission denied (os error 13)']);
   });
 
   it('writes the lists as they stood when the command started and keeps later edits unsaved', async () => {
@@ -164,7 +165,7 @@ describe('saving', () => {
     host.saveDialogAnswers.push('/x/a.pmarch');
     await store.saveDocument();
     expect(host.files.size).toBe(0);
-    expect(alerts).toEqual(['Save failed']);
+    expect(alerts).toEqual(['Save failed\ncannot write the number NaN']);
     expect(logs[0][0]).toBe('Save failed:');
     expect(s().currentPath).toBeNull();
   });
@@ -192,29 +193,36 @@ describe('opening', () => {
     expect(s().nodes.at(-1)?.id).toBe('node-7');
   });
 
-  it('keeps the connections when the file has no edges member', async () => {
+  it.each([
+    ['no edges member', doc([{ id: 'a', position: { x: 0, y: 0 } }]), 1, 0],
+    ['no nodes member', JSON.stringify({ edges: [] }), 0, 0],
+  ])('reads a list missing from the file (%s) as empty: no old connection stays behind', async (_name, text, nodeCount, edgeCount) => {
     const { store, host, s } = setup();
-    const edges = s().edges;
-    host.files.set('/d/f.pmarch', doc([]));
+    host.files.set('/d/f.pmarch', text);
     host.openDialogAnswers.push('/d/f.pmarch');
     await store.openDocument();
-    expect(s().nodes).toEqual([]);
-    expect(s().edges).toBe(edges);
+    expect([s().nodes.length, s().edges.length]).toEqual([nodeCount, edgeCount]);
+    await store.saveDocument();
+    expect(host.files.get('/d/f.pmarch')).toBe(documentText(s().nodes, []));
   });
 
-  it('takes a top-level array as the current document without changing the lists', async () => {
-    const { store, host, titles, s, measure } = setup();
-    measure();
-    const { nodes, edges } = s();
-    host.files.set('C:\\d\\list.pmarch', '[1, 2]');
-    host.openDialogAnswers.push('C:\\d\\list.pmarch');
-    await store.openDocument();
-    expect(s().nodes).toBe(nodes);
-    expect(s().edges).toBe(edges);
-    expect(s()).toMatchObject({ currentPath: 'C:\\d\\list.pmarch', unsaved: false });
-    expect(titles.at(-1)).toBe('list.pmarch - Plotmarch');
-    await store.saveDocument();
-    expect(host.files.get('C:\\d\\list.pmarch')).toBe(documentText(nodes, edges));
+  it('refuses a file whose top level is no document and keeps writing to the old file', async () => {
+    for (const text of ['[1, 2]', '[]', '{}', '42']) {
+      const { store, host, titles, alerts, s, measure } = setup();
+      measure();
+      const { nodes, edges } = s();
+      host.files.set('C:\\d\\list.pmarch', text);
+      host.openDialogAnswers.push('C:\\d\\list.pmarch');
+      await store.openDocument();
+      expect(alerts[0]).toMatch(/^Failed to open the file\n/);
+      expect(s().nodes).toBe(nodes);
+      expect(s().edges).toBe(edges);
+      expect(s()).toMatchObject({ currentPath: null, unsaved: true });
+      expect(titles).toEqual(['未命名 - Plotmarch']);
+      host.saveDialogAnswers.push('/d/own.pmarch');
+      await store.saveDocument();
+      expect(host.files.get('C:\\d\\list.pmarch')).toBe(text);
+    }
   });
 
   it('does nothing on cancel', async () => {
@@ -227,15 +235,17 @@ describe('opening', () => {
   });
 
   it.each([
-    ['a read failure', () => '', 'Failed to open the file', '失败'],
-    ['text that is not JSON', () => '{nope', 'Failed to open the file: the file is not valid JSON', '不是有效的 JSON'],
+    ['a read failure', () => '', 'Failed to open the file\nFailed to load: No such file or directory (os error 2)', '打开文件失败\nFailed to load: No such file or directory (os error 2)'],
+    ['text that is not JSON', () => '{nope', 'Failed to open the file\nthe file is not valid JSON', '不是有效的 JSON'],
     [
       'a node without position',
       () => doc([{ id: 'a', position: { x: 0, y: 0 } }, { id: 'b', position: { x: 0, y: 0 } }, { id: 'c' }]),
-      'Failed to open the file: node 3 has no position with numeric x and y',
+      'Failed to open the file\nnode 3 has no position with numeric x and y',
       '第 3 个节点',
     ],
-    ['repeated connection ids', () => doc([], [{ id: 'e' }, { id: 'e' }]), 'Failed to open the file: connection 2 repeats the id "e"', '第 2 条连线'],
+    ['repeated connection ids', () => doc([], [{ id: 'e' }, { id: 'e' }]), 'Failed to open the file\nconnection 2 repeats the id "e"', '第 2 条连线'],
+    ['a connection to no node', () => doc([{ id: 'a', position: { x: 0, y: 0 } }], [{ id: 'e', source: 'a', target: 'b' }]), 'Failed to open the file\nconnection 1 names the target "b", which is no node', '第 1 条连线的终点 "b" 不是任何节点'],
+    ['a connection without source', () => doc([], [{ id: 'e', target: 'b' }]), 'Failed to open the file\nconnection 1 has no text source', '第 1 条连线没有文本起点'],
   ])('refuses %s: console line, alert naming the problem, nothing changed', async (name, text, english, chinese) => {
     for (const language of ['en', 'zh'] as const) {
       const { store, host, alerts, logs, titles, s, measure } = setup();
@@ -253,6 +263,29 @@ describe('opening', () => {
       expect(s()).toMatchObject({ ...before, currentPath: null, unsaved: true });
       expect(titles).toHaveLength(1);
     }
+  });
+});
+
+describe('a drawing failure', () => {
+  it('goes back to the document last drawn, its path and flag included, and says why', async () => {
+    const { store, host, titles, s, measure } = setup();
+    measure();
+    store.markDrawn();
+    const before = s();
+    host.files.set('/d/odd.pmarch', JSON.stringify({ nodes: [{ id: 'x', position: { x: 0, y: 0 } }], edges: [] }));
+    host.openDialogAnswers.push('/d/odd.pmarch');
+    await store.openDocument();
+    expect(store.drawingFailed(new Error('cannot draw x'))).toBe('Failed to open the file\ncannot draw x');
+    expect(s()).toMatchObject({ nodes: before.nodes, edges: before.edges, currentPath: null, unsaved: true });
+    expect(titles.at(-1)).toBe('未命名 - Plotmarch');
+  });
+
+  it('leaves the lists alone when they are the ones last drawn', () => {
+    const { store, s } = setup();
+    store.markDrawn();
+    const before = s();
+    expect(store.drawingFailed(new Error('x'))).toBeNull();
+    expect(s()).toBe(before);
   });
 });
 
@@ -306,6 +339,7 @@ describe('the periodic save', () => {
     await settle();
     expect(logs).toEqual([['Auto-save failed:', 'Failed to save: No space left on device (os error 28)']]);
     expect(alerts).toEqual([]);
+    expect(s().statusMessage).toBe('Autosave failed');
     expect(s().unsaved).toBe(true);
     clock.advance(60_000);
     await settle();
@@ -372,7 +406,7 @@ describe('writes that finish after the document moved on', () => {
     host.holdWrites = true;
     const saving = store.saveDocument();
     await settle();
-    host.files.set('/d/b.pmarch', '[]');
+    host.files.set('/d/b.pmarch', '{"nodes":[],"edges":[]}');
     host.openDialogAnswers.push('/d/b.pmarch');
     await store.openDocument();
     host.releaseWrites();

@@ -345,10 +345,12 @@ export class EditorStore {
       clock: this.clock,
       alert,
       log,
+      showStatus: (text) => this.update({ statusMessage: text }),
       texts: {
         saveSuccess: () => this.uiText('saveSuccess'),
         saveFail: () => this.uiText('saveFail'),
         openFail: (problem) => openFailText(this.snapshot.settings.language, problem),
+        autosaveFail: () => this.uiText('autosaveFail'),
       },
     });
   }
@@ -898,6 +900,37 @@ export class EditorStore {
   /** One tick of the periodic save (the timer calls it; exposed for tests). */
   autoSaveTick(): Promise<void> {
     return this.lifecycle.tick();
+  }
+
+  // --- drawing failures ------------------------------------------------------------------------------
+
+  /** The document as the canvas last drew it without error. */
+  private drawn: Pick<EditorSnapshot, 'nodes' | 'edges' | 'currentPath' | 'unsaved' | 'lastSaveTime' | 'hasEdits'> | null =
+    null;
+
+  /** The canvas has drawn the current lists. */
+  markDrawn(): void {
+    const { nodes, edges, currentPath, unsaved, lastSaveTime, hasEdits } = this.snapshot;
+    this.drawn = { nodes, edges, currentPath, unsaved, lastSaveTime, hasEdits };
+  }
+
+  /**
+   * Drawing the current lists failed: goes back to the document last drawn and returns what to tell the
+   * user, as a failed Open does. Null when the lists last drawn are the current ones (the failure is not
+   * the document's), so there is nothing to go back to; the lists then stay as they are.
+   */
+  drawingFailed(error: unknown): string | null {
+    const s = this.snapshot;
+    const back = this.drawn;
+    if (!back || (back.nodes === s.nodes && back.edges === s.edges)) return null;
+    this.generation++;
+    // The steps since then led to what cannot be drawn: the history starts again at the document drawn,
+    // which keeps whether it held edits.
+    this.history = emptyHistory(HISTORY_LIMIT, !back.hasEdits);
+    const { hasEdits: _edits, ...lists } = back;
+    this.update({ ...lists, selection: selectionFromFlags(back.nodes, back.edges) });
+    const reason = error instanceof Error ? error.message : String(error);
+    return `${openFailText(s.settings.language, null)}\n${reason}`;
   }
 }
 

@@ -4,7 +4,7 @@ import { COMMAND_STRINGS, openFailText, UI_STRINGS, uiText } from './strings';
 describe('uiText', () => {
   it('holds the same keys in both languages, each with a text', () => {
     expect(Object.keys(UI_STRINGS.zh)).toEqual(Object.keys(UI_STRINGS.en));
-    expect(Object.keys(UI_STRINGS.en)).toHaveLength(50);
+    expect(Object.keys(UI_STRINGS.en)).toHaveLength(51);
     for (const table of Object.values(UI_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
   });
 
@@ -30,6 +30,8 @@ describe('uiText', () => {
     ['en', 'saveSuccess', 'Saved'],
     ['zh', 'saveSuccess', '保存成功'],
     ['zh', 'saveFail', '保存失败'],
+    ['en', 'autosaveFail', 'Autosave failed'],
+    ['zh', 'autosaveFail', '自动保存失败'],
     ['en', 'aboutUs', 'About Us'],
     ['fr', 'save', 'Save'],
     ['en', 'selectAll', 'Select All'],
@@ -46,8 +48,8 @@ describe('uiText', () => {
     expect(openFailText('en', null)).toBe('Failed to open the file');
     expect(openFailText('zh', null)).toBe('打开文件失败');
     expect(openFailText('en', { kind: 'nodeNoPosition', index: 3 })).toBe(
-      'Failed to open the file: node 3 has no position with numeric x and y',
+      'Failed to open the file\nnode 3 has no position with numeric x and y',
     );
-    expect(openFailText('zh', { kind: 'nodeDuplicateId', index: 2, id: 'a' })).toBe('打开文件失败：第 2 个节点的 id "a" 重复');
+    expect(openFailText('zh', { kind: 'nodeDuplicateId', index: 2, id: 'a' })).toBe('打开文件失败\n第 2 个节点的 id "a" 重复');
   });
 });

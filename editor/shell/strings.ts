@@ -39,6 +39,7 @@ const en = {
   end: "End",
   saveSuccess: "Saved",
   saveFail: "Save failed",
+  autosaveFail: "Autosave failed",
   edgeDefault: "Default",
   edgeSmoothStep: "Smooth Step",
   edgeStep: "Step",
@@ -94,6 +95,7 @@ const zh: Record<TableKey, string> = {
   end: "结束",
   saveSuccess: "保存成功",
   saveFail: "保存失败",
+  autosaveFail: "自动保存失败",
   edgeDefault: "默认",
   edgeSmoothStep: "平滑阶梯",
   edgeStep: "阶梯",
@@ -183,6 +185,9 @@ const PROBLEM_ZH: { [K in DocumentProblem['kind']]: (p: Extract<DocumentProblem,
   topNull: () => '文档内容为 null',
   tooDeep: () => '文档嵌套层级过深',
   numberRange: () => '文档中有超出范围的数字',
+  notDocument: () => '文件中没有文档（含节点和连线列表的对象）',
+  noLists: () => '文档中既没有节点列表也没有连线列表',
+  listNotArray: (p) => (p.list === 'nodes' ? '节点列表不是列表' : '连线列表不是列表'),
   nodeNotRecord: (p) => `第 ${p.index} 个节点不是对象`,
   nodeNoId: (p) => `第 ${p.index} 个节点没有文本 id`,
   nodeNoPosition: (p) => `第 ${p.index} 个节点没有含数字 x、y 的位置`,
@@ -190,17 +195,19 @@ const PROBLEM_ZH: { [K in DocumentProblem['kind']]: (p: Extract<DocumentProblem,
   edgeNotRecord: (p) => `第 ${p.index} 条连线不是对象`,
   edgeNoId: (p) => `第 ${p.index} 条连线没有文本 id`,
   edgeDuplicateId: (p) => `第 ${p.index} 条连线的 id "${p.id}" 重复`,
+  edgeNoEnd: (p) => `第 ${p.index} 条连线没有文本${p.end === 'source' ? '起点' : '终点'}`,
+  edgeUnknownNode: (p) => `第 ${p.index} 条连线的${p.end === 'source' ? '起点' : '终点'} "${p.id}" 不是任何节点`,
 };
 
 function problemZh(p: DocumentProblem): string {
   return (PROBLEM_ZH[p.kind] as (p: DocumentProblem) => string)(p);
 }
 
-/** The alert after a failed Open, naming the document's first problem when there is one. */
+/** The alert after a failed Open: its first line, then the document's first problem when there is one. */
 export function openFailText(language: Language | string, problem: DocumentProblem | null): string {
   const lang = languageOf(language);
   if (!problem) return OPEN_FAIL[lang];
-  return lang === 'zh' ? `${OPEN_FAIL.zh}：${problemZh(problem)}` : `${OPEN_FAIL.en}: ${describeProblem(problem)}`;
+  return `${OPEN_FAIL[lang]}\n${lang === 'zh' ? problemZh(problem) : describeProblem(problem)}`;
 }
 
 // Texts of the history and of the unsaved-work questions; they are not in the table above.

@@ -27,15 +27,19 @@ function EdgeLabel({ id, label, x, y, selectable }: { id: string; label: unknown
   const editor = useInPlaceLabel(label, commit);
   const text = typeof label === 'string' ? label : '';
 
-  // The canvas's double-click zoom stops the event on its way up, so the label listens on itself;
-  // the zoom still happens, as it should.
+  // The canvas's double-click zoom listens further up and stops the event there, so the label listens
+  // on itself, and keeps the double-click that opens its editor from zooming as well.
   const box = useRef<HTMLDivElement>(null);
   const { editing, open } = editor;
   useEffect(() => {
     const element = box.current;
     if (!element || editing) return;
-    element.addEventListener('dblclick', open);
-    return () => element.removeEventListener('dblclick', open);
+    const onDoubleClick = (event: Event) => {
+      event.stopPropagation();
+      open();
+    };
+    element.addEventListener('dblclick', onDoubleClick);
+    return () => element.removeEventListener('dblclick', onDoubleClick);
   }, [editing, open]);
 
   // Clicking the label selects the connection as a click on its line would.

@@ -1,25 +1,42 @@
-// Decision: a 140 × 80 diamond with its text centred above it.
-import { memo } from 'react';
+// Decision: a diamond of 140 × 80 or larger, in those proportions, with its text centred above it.
+import { memo, useMemo } from 'react';
 import type { NodeProps } from '@xyflow/react';
+import { pageTextEnv } from '../../layout_export/pageView';
+import type { TextEnv } from '../../layout_export/textLayout';
+import { nodeText } from '../looks';
+import { conditionShape, DIAMOND_STROKE, diamondPoints, diamondRingPoints, pointsText, RING_COLOUR, RING_WIDTH } from '../diamond';
 import { NodeHandles } from './NodeHandles';
 import { NodeLabel, useNodeShape } from './nodeShape';
 
-export const CONDITION_SIZE = { width: 140, height: 80 };
+let textEnv: TextEnv | null = null;
+/** The page's text metrics, as the export measures them, so both break the text on the same lines. */
+const pageText = () => (textEnv ??= pageTextEnv());
 
 function ConditionShape({ id, data }: { id: string; data: Record<string, unknown> }) {
   const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data);
+  const shape = useMemo(() => conditionShape(nodeText('condition', data.label), pageText()), [data.label]);
+  const { width, height } = shape;
   return (
     <div
       className="plotmarch-node plotmarch-condition"
+      style={{ width, height }}
       {...hoverHandlers}
       onClick={onClick}
     >
-      <svg width={CONDITION_SIZE.width} height={CONDITION_SIZE.height} className="plotmarch-diamond">
+      <svg width={width} height={height} className="plotmarch-diamond">
+        {/* Shown by the stylesheet while the node is selected. */}
         <polygon
-          points="70,2 138,40 70,78 2,40"
+          className="plotmarch-selection-ring"
+          points={pointsText(diamondRingPoints(width, height))}
+          fill="none"
+          stroke={RING_COLOUR}
+          strokeWidth={RING_WIDTH}
+        />
+        <polygon
+          points={pointsText(diamondPoints(width, height))}
           fill={colours.fill}
           stroke={colours.border}
-          strokeWidth={1.5}
+          strokeWidth={DIAMOND_STROKE}
           strokeDasharray={colours.dashed ? '6 3' : undefined}
         />
       </svg>
@@ -29,6 +46,7 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
           label={label}
           kind="condition"
           text={data.label}
+          lines={shape.lines}
           fieldClassName="plotmarch-node-field plotmarch-condition-field"
         />
       </div>

@@ -22,11 +22,14 @@ export function NodeLabel({
   label,
   kind,
   text,
+  lines,
   fieldClassName,
 }: {
   label: ReturnType<typeof useInPlaceLabel>;
   kind: NodeKind;
   text: unknown;
+  /** The text already broken into lines, when the shape decides its own line breaks. */
+  lines?: readonly string[];
   fieldClassName: string;
 }) {
   return label.editing ? (
@@ -41,7 +44,7 @@ export function NodeLabel({
     />
   ) : (
     <div className="plotmarch-node-text" onDoubleClick={label.open}>
-      {nodeText(kind, text)}
+      {lines ? lines.map((line, i) => <div key={i}>{line}</div>) : nodeText(kind, text)}
     </div>
   );
 }
