@@ -37,7 +37,7 @@ describe('program start', () => {
     const address = await new Promise<string>((resolve) =>
       bus.stdout!.once('data', (chunk: Buffer) => resolve(chunk.toString().trim())),
     );
-    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
+    const env: NodeJS.ProcessEnv = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
     delete env.PLOTMARCH_AUTOMATION;
     const first = spawn(BINARY, [], { env, stdio: 'ignore' });
     try {
