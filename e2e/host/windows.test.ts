@@ -32,6 +32,12 @@ async function whenPageAnswers<T>(app: AppSession, script: string): Promise<T> {
   return value as T;
 }
 
+/** Visible dialogs of the program (file choosers and message boxes carry the bare product name). */
+function dialogsShown(): string[] {
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Plotmarch$'], { encoding: 'utf8' });
+  return found.stdout.trim().split('\n').filter(Boolean);
+}
+
 function webProcessesOf(pid: number): number[] {
   const out = execFileSync('ps', ['--ppid', String(pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
   return out
@@ -195,9 +201,14 @@ describe('windows for files', () => {
     await app.run(`window.addEventListener('plotmarch:close-requested', (e) => e.preventDefault());`);
     expect(await app.invoke('write_recovery', { data: DOCUMENT, path: some })).toEqual({ value: null });
     expect(recoveryFiles(home)).toHaveLength(1);
-    await app.invoke('close_window', {}).catch(() => undefined);
+    // A dialog still open goes with its window.
+    const chooser = app.invoke('save_file_dialog', { defaultName: 'x.pmarch' }).catch(() => undefined);
+    await dialogWindow();
+    await app.run(`window.plotmarchHost.invoke('close_window', {})`);
     await expect.poll(() => app.windows().length, { timeout: 10_000 }).toBe(1);
     expect(recoveryFiles(home)).toEqual([]);
+    await expect.poll(() => dialogsShown(), { timeout: 10_000 }).toEqual([]);
+    await chooser;
   });
 
   it('closes a window whose page does not answer, keeping its recovery copy', async () => {

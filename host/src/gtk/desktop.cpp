@@ -110,6 +110,7 @@ void WindowDialogs::onQuestionResponse(GtkDialog* box, int response, gpointer da
     auto* self = static_cast<WindowDialogs*>(data);
     const int buttons = self->buttonCount_;
     self->question_ = nullptr;
+    g_signal_handlers_disconnect_by_data(box, self);
     gtk_widget_destroy(GTK_WIDGET(box));
     QuestionAnswer answer = std::exchange(self->questionAnswer_, nullptr);
     if (answer) answer(response >= 0 && response < buttons ? std::optional<int>(response) : std::nullopt);
@@ -120,8 +121,8 @@ void WindowDialogs::ask(const QuestionRequest& request, QuestionAnswer answer) {
         answer(std::nullopt);
         return;
     }
-    GtkWidget* box = gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", request.message.c_str());
+    GtkWidget* box = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                            request.message.c_str());
     if (!request.detail.empty()) {
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", request.detail.c_str());
     }
@@ -138,6 +139,14 @@ void WindowDialogs::ask(const QuestionRequest& request, QuestionAnswer answer) {
     buttonCount_ = static_cast<int>(request.buttons.size());
     questionAnswer_ = std::move(answer);
     g_signal_connect(box, "response", G_CALLBACK(&WindowDialogs::onQuestionResponse), this);
+    // Destroyed by anything but its answer (the window's own closing answers first): no choice.
+    g_signal_connect(box, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+                         auto* self = static_cast<WindowDialogs*>(data);
+                         if (self->question_ != gone) return;
+                         self->question_ = nullptr;
+                         if (QuestionAnswer answer = std::exchange(self->questionAnswer_, nullptr)) answer(std::nullopt);
+                     }),
+                     this);
     gtk_window_present(GTK_WINDOW(box));
 }
 
