@@ -202,11 +202,14 @@ void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
             webkit_uri_scheme_request_finish_error(request, error.get());
             return true;
         }
-        const auto size = static_cast<gint64>(answer.body.size());
+        // The bytes keep the body alive without a copy; its pointer and size are taken before
+        // ownership passes to them.
         auto owned = std::make_unique<std::string>(std::move(answer.body));
         const char* data = owned->data();
+        const gsize length = owned->size();
+        const auto size = static_cast<gint64>(length);
         const BytesPtr bytes(g_bytes_new_with_free_func(
-            data, owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned.release()));
+            data, length, [](gpointer p) { delete static_cast<std::string*>(p); }, owned.release()));
         GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
         GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
         webkit_uri_scheme_response_set_content_type(response.get(), answer.contentType.c_str());
