@@ -15,7 +15,7 @@ class OnceReply {
 public:
     explicit OnceReply(BridgeReply reply) : reply_(std::move(reply)) {}
 
-    void answer(BridgeAnswer answer) {
+    void answer(const BridgeAnswer& answer) {
         if (BridgeReply reply = std::exchange(reply_, nullptr)) reply(answer);
     }
     void value(std::string json) { answer({true, std::move(json)}); }

@@ -16,7 +16,9 @@ namespace {
 
 const FileFilter kDocumentFilter{"Plotmarch", {"pmarch"}};
 
-void answerPath(Responder respond, std::optional<std::string> path) { respond(path ? Json(*path) : Json(nullptr)); }
+void answerPath(const Responder& respond, std::optional<std::string> path) {
+    respond(path ? Json(*path) : Json(nullptr));
+}
 
 CommandAnswer writeText(const std::string& path, const std::string& text, const std::string& prefix) {
     if (auto error = replaceFile(path, text)) return CommandError{prefix + error->description};
@@ -80,7 +82,7 @@ bool CommandTable::dispatch(const std::string& name, const Json& args, Responder
     return true;
 }
 
-void CommandTable::call(const std::string& name, const Json& args, Responder respond) const {
+void CommandTable::call(const std::string& name, const Json& args, const Responder& respond) const {
     if (!dispatch(name, args, respond)) respond(CommandError{commandNotFound(name)});
 }
 
@@ -112,7 +114,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                           [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
                   }));
 
-    table.add("open_file_dialog", [&dialogs](const Json&, Responder respond) {
+    table.add("open_file_dialog", [&dialogs](const Json&, const Responder& respond) {
         dialogs.show({DialogKind::Open, kDocumentFilter, std::nullopt},
                      [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
     });
@@ -148,7 +150,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                                     }));
 
     table.add("open_url",
-              withArguments<std::string>("open_url", {"url"}, [&opener](Responder& respond, std::string url) {
+              withArguments<std::string>("open_url", {"url"}, [&opener](Responder& respond, const std::string& url) {
                   if (auto refused = refuseNonWebAddress(url)) {
                       respond(CommandError{"Failed to open URL: " + *refused});
                   } else if (auto error = opener.open(url)) {

@@ -321,7 +321,7 @@ void MainWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminat
         // Never a white window: the page comes back, and its recovery copy brings the work back. A page
         // that keeps dying is reloaded after a growing pause instead of in a tight loop.
         const gint64 now = g_get_monotonic_time();
-        self->quickCrashes_ = now - self->lastCrash_ < 60 * G_USEC_PER_SEC ? self->quickCrashes_ + 1 : 0;
+        self->quickCrashes_ = now - self->lastCrash_ < gint64{60} * G_USEC_PER_SEC ? self->quickCrashes_ + 1 : 0;
         self->lastCrash_ = now;
         if (self->reloadTimer_) g_source_remove(self->reloadTimer_);
         const guint delayMs = self->quickCrashes_ == 0 ? 0 : std::min(30000u, 500u << std::min(self->quickCrashes_, 6));

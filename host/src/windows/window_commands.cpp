@@ -33,7 +33,7 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
                     request, [respond](std::optional<int> chosen) { respond(chosen ? Json(*chosen) : Json(nullptr)); });
             }));
 
-    table.add("close_window", [&context, &recovery, window](const Json&, Responder respond) {
+    table.add("close_window", [&context, &recovery, window](const Json&, const Responder& respond) {
         recovery.discard(window);
         respond(Json(nullptr));
         context.closeWindow();
@@ -54,12 +54,12 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
                       }
                   }));
 
-    table.add("discard_recovery", [&recovery, window](const Json&, Responder respond) {
+    table.add("discard_recovery", [&recovery, window](const Json&, const Responder& respond) {
         recovery.discard(window);
         respond(Json(nullptr));
     });
 
-    table.add("take_recovery", [&recovery, window](const Json&, Responder respond) {
+    table.add("take_recovery", [&recovery, window](const Json&, const Responder& respond) {
         const auto copy = recovery.take(window);
         if (!copy) {
             respond(Json(nullptr));
@@ -72,7 +72,7 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
         respond(std::move(answer));
     });
 
-    table.add("startup_state", [&context](const Json&, Responder respond) {
+    table.add("startup_state", [&context](const Json&, const Responder& respond) {
         const StartupState state = context.takeStartupState();
         Json answer = Json::object();
         answer["file"] = pathJson(state.file);
