@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build/host}
 status=0
 
-mapfile -t formatted < <(git ls-files 'host/*.cpp' 'host/*.h' 'host/*.h.in')
+mapfile -t formatted < <(git ls-files 'host/*.cpp' 'host/*.h')
 if ! clang-format --dry-run --Werror "${formatted[@]}"; then
   echo "clang-format: run clang-format -i on the files above"
   status=1

@@ -102,7 +102,7 @@ TEST(Navigation, OwnPageStaysWebLinksGoToTheBrowserTheRestIsRefused) {
         {"plotmarch://app/index.html", K::NewWindow, false, D::Refuse},
         {"https://plotmarch.app/", K::Navigation, true, D::OpenInBrowser},
         {"https://plotmarch.app/", K::NewWindow, false, D::OpenInBrowser},
-        {"https://plotmarch.app/", K::Navigation, false, D::Refuse},  // a script, not the user
+        {"https://plotmarch.app/", K::Navigation, false, D::Refuse},            // a script, not the user
         {"file:///home/user/drawing.pmarch", K::Navigation, false, D::Refuse},  // a dropped file
         {"file:///etc/passwd", K::Navigation, true, D::Refuse},
         {"javascript:alert(1)", K::NewWindow, false, D::Refuse},
@@ -147,7 +147,7 @@ TEST(Scheme, ServesPageFilesAndRefusesOtherPaths) {
     EXPECT_EQ(entry.body, "<html></html>");
     EXPECT_EQ(entry.contentType, "text/html");
     const std::vector<std::pair<std::string, std::string>> headers{{"Content-Type", "text/html"},
-                                                                    {"Cache-Control", "no-cache"}};
+                                                                   {"Cache-Control", "no-cache"}};
     EXPECT_EQ(entry.headers, headers);
 
     const SchemeResponse missing = servePageRequest("/../secret", lookup);

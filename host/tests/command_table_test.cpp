@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bridge/protocol.h"
-#include "bridge/protocol.h"
 #include "commands/text.h"
 #include "test_dir.h"
 
