@@ -7,7 +7,7 @@ XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps page host build run install uninstall test test-host-unit test-host-sanitize test-install test-unit test-page test-app bench clean
+.PHONY: all deps page host build run install uninstall test lint-host test-host-unit test-host-sanitize test-install test-unit test-page test-app bench clean
 
 all: build
 
@@ -42,6 +42,9 @@ uninstall:
 
 test-install: build
 	bash scripts/test-install.sh
+
+lint-host: host
+	bash scripts/lint-host.sh
 
 test-host-unit: host
 	cd $(HOST_BUILD) && ctest --output-on-failure

@@ -2,8 +2,17 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { isAbsolute, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
+
+// The version is written once, in the host's project() line; the page shows the same one.
+export function programVersion(): string {
+  const cmake = readFileSync(here('./host/CMakeLists.txt'), 'utf8');
+  const found = /project\(\s*plotmarch\s+VERSION\s+(\d+\.\d+\.\d+)/.exec(cmake);
+  if (!found) throw new Error('host/CMakeLists.txt: no version in project()');
+  return found[1];
+}
 
 // The page is compiled into the host, so the build is one script, one stylesheet and the
 // two static icons, all addressed from the root of the app's origin.
@@ -24,6 +33,7 @@ export default defineConfig({
   ],
   define: {
     __PRODUCT_URL__: JSON.stringify(process.env.PLOTMARCH_PRODUCT_URL ?? 'https://plotmarch.app/'),
+    __APP_VERSION__: JSON.stringify(programVersion()),
   },
   build: {
     outDir: here('./build/page'),

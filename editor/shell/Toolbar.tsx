@@ -4,7 +4,7 @@ import { EndIcon, ExportIcon, LayoutIcon, NewIcon, NodeIcon, OpenIcon, RedoIcon,
 import type { CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
 
-export const VERSION_LABEL = 'v1.1.0';
+export const VERSION_LABEL = `v${__APP_VERSION__}`;
 
 interface CreationButton {
   key: 'start' | 'node' | 'end';

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bridge/protocol.h"
 #include "commands/text.h"
 #include "test_dir.h"
 
@@ -335,7 +336,7 @@ TEST_F(CommandTableTest, PathWithNulIsRefused) {
 TEST_F(CommandTableTest, LoneSurrogateFromThePageIsSavedAsReplacementCharacter) {
     const std::string path = dir.file("label.pmarch");
     // The bridge's JSON text as JSON.stringify writes a label that holds half a surrogate pair.
-    const auto message = parsePageJson(R"({"path":")" + path + R"(","data":"[\"a\ud800b\"]"})");
+    const auto message = bridge::parsePageJson(R"({"path":")" + path + R"(","data":"[\"a\ud800b\"]"})");
     ASSERT_TRUE(std::holds_alternative<Json>(message)) << std::get<std::string>(message);
     EXPECT_EQ(value(call("save_flowchart", std::get<Json>(message))), Json(nullptr));
     EXPECT_EQ(testing::readAll(path),

@@ -45,10 +45,8 @@ TEST(RecoveryOrphans, OldestWhoseOwnerIsGone) {
     const long own = 100;
     const auto alive = [](long pid) { return pid == 100 || pid == 200; };
     const std::vector<RecoveryCandidate> files = {
-        {"a", {200, 1}, {10, {}, "live other process"}},
-        {"b", {100, 1}, {20, {}, "own open window"}},
-        {"c", {300, 1}, {40, {}, "dead process, newer"}},
-        {"d", {100, 7}, {30, {}, "own closed window"}},
+        {"a", {200, 1}, {10, {}, "live other process"}},   {"b", {100, 1}, {20, {}, "own open window"}},
+        {"c", {300, 1}, {40, {}, "dead process, newer"}},  {"d", {100, 7}, {30, {}, "own closed window"}},
         {"e", {300, 2}, {50, {}, "dead process, newest"}},
     };
     EXPECT_EQ(chooseOrphan(files, own, {1}, alive)->name, "d");

@@ -49,43 +49,6 @@ TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
     }
 }
 
-TEST(PageJson, LoneSurrogatesBecomeTheReplacementCharacter) {
-    const std::string fffd = "\xEF\xBF\xBD";
-    const struct {
-        const char* text;
-        std::string value;
-    } cases[] = {
-        {R"("a\ud800b")", "a" + fffd + "b"},
-        {R"("\uDC00")", fffd},
-        {R"("\ud800")", fffd},                                   // at the very end
-        {R"("\ud800\ud800\udc00")", fffd + "\xF0\x90\x80\x80"},  // the second makes a pair
-        {R"("\ud800\u0041")", fffd + "A"},                       // followed by no low half
-        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},               // a pair stays
-        {R"("\\ud800")", "\\ud800"},                             // an escaped backslash, no escape
-        {R"("\"\ud800")", "\"" + fffd},                          // after an escaped quote
-        {"\"caf\xE9\"", "caf" + fffd},                           // not UTF-8
-    };
-    for (const auto& c : cases) {
-        const auto parsed = parsePageJson(c.text);
-        ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(parsed)) << c.text;
-        EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed), c.value) << c.text;
-    }
-    // Keys and nested values too, and the order of keys is kept.
-    const auto nested = parsePageJson(R"({"z":1,"k\udfff":{"a":["\ud800"]}})");
-    ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(nested));
-    EXPECT_EQ(std::get<nlohmann::ordered_json>(nested).dump(),
-              "{\"z\":1,\"k\xEF\xBF\xBD\":{\"a\":[\"\xEF\xBF\xBD\"]}}");
-}
-
-TEST(PageJson, MalformedTextGivesTheReadersReason) {
-    for (const char* bad : {"", "{", R"({"a":})", R"("\ud8")", R"("\x41")", "[1,]", "{} x"}) {
-        const auto parsed = parsePageJson(bad);
-        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
-        EXPECT_NE(std::get<std::string>(parsed).find("parse error"), std::string::npos)
-            << std::get<std::string>(parsed);
-    }
-}
-
 TEST(Utf8, AcceptsOnlyWellFormedText) {
     EXPECT_TRUE(isValidUtf8(""));
     EXPECT_TRUE(isValidUtf8("plain \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"));

@@ -41,7 +41,8 @@ protected:
 };
 
 TEST_F(WindowCommandsTest, QuestionAnswersTheChosenIndexOrNull) {
-    call("question_dialog", {{"message", "Save changes?"}, {"detail", ""}, {"buttons", {"Save", "Don't Save", "Cancel"}}});
+    call("question_dialog",
+         {{"message", "Save changes?"}, {"detail", ""}, {"buttons", {"Save", "Don't Save", "Cancel"}}});
     ASSERT_EQ(window.asked.size(), 1u);
     EXPECT_EQ(window.asked[0].buttons[1], "Don't Save");
     EXPECT_TRUE(answers.empty());  // answered when the box closes

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "commands/arguments.h"
 #include "commands/files.h"
 #include "commands/os_error.h"
 #include "commands/text.h"
@@ -13,37 +14,11 @@
 namespace plotmarch {
 namespace {
 
-// Decoding of one named argument; the first failure stops the command before any work.
-struct ArgError {
-    std::string text;
-};
-
-template <typename T>
-T argument(const Json& args, const std::string& command, const std::string& key) {
-    const std::string prefix = "invalid args `" + key + "` for command `" + command + "`: ";
-    if (!args.is_object() || !args.contains(key)) {
-        throw ArgError{prefix + "command " + command + " missing required key " + key};
-    }
-    try {
-        return args.at(key).template get<T>();
-    } catch (const nlohmann::json::exception& e) {
-        throw ArgError{prefix + e.what()};
-    }
-}
-
-CommandHandler decoding(const std::string& command, std::function<void(const Json&, Responder&)> body) {
-    return [command, body = std::move(body)](const Json& args, Responder respond) {
-        try {
-            body(args, respond);
-        } catch (const ArgError& e) {
-            respond(CommandError{e.text});
-        }
-    };
-}
-
 const FileFilter kDocumentFilter{"Plotmarch", {"pmarch"}};
 
-void answerPath(Responder respond, std::optional<std::string> path) { respond(path ? Json(*path) : Json(nullptr)); }
+void answerPath(const Responder& respond, std::optional<std::string> path) {
+    respond(path ? Json(*path) : Json(nullptr));
+}
 
 CommandAnswer writeText(const std::string& path, const std::string& text, const std::string& prefix) {
     if (auto error = replaceFile(path, text)) return CommandError{prefix + error->description};
@@ -107,68 +82,75 @@ bool CommandTable::dispatch(const std::string& name, const Json& args, Responder
     return true;
 }
 
-void CommandTable::call(const std::string& name, const Json& args, Responder respond) const {
+void CommandTable::call(const std::string& name, const Json& args, const Responder& respond) const {
     if (!dispatch(name, args, respond)) respond(CommandError{commandNotFound(name)});
 }
 
 CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, BackgroundRunner& background) {
     CommandTable table;
 
-    table.add("save_flowchart", decoding("save_flowchart", [&background](const Json& args, Responder& respond) {
-                  auto path = argument<std::string>(args, "save_flowchart", "path");
-                  auto data = argument<std::string>(args, "save_flowchart", "data");
-                  answerFromBackground(background, respond,
-                                       "Failed to save: ", [path = std::move(path), data = std::move(data)] {
-                                           return writeText(path, data, "Failed to save: ");
-                                       });
-              }));
+    table.add(
+        "save_flowchart",
+        withArguments<std::string, std::string>(
+            "save_flowchart", {"path", "data"}, [&background](Responder& respond, std::string path, std::string data) {
+                answerFromBackground(background, respond,
+                                     "Failed to save: ", [path = std::move(path), data = std::move(data)] {
+                                         return writeText(path, data, "Failed to save: ");
+                                     });
+            }));
 
-    table.add("load_flowchart", decoding("load_flowchart", [&background](const Json& args, Responder& respond) {
-                  auto path = argument<std::string>(args, "load_flowchart", "path");
-                  answerFromBackground(background, respond,
-                                       "Failed to load: ", [path = std::move(path)] { return readText(path); });
-              }));
+    table.add(
+        "load_flowchart",
+        withArguments<std::string>("load_flowchart", {"path"}, [&background](Responder& respond, std::string path) {
+            answerFromBackground(background, respond,
+                                 "Failed to load: ", [path = std::move(path)] { return readText(path); });
+        }));
 
-    table.add("save_file_dialog", decoding("save_file_dialog", [&dialogs](const Json& args, Responder& respond) {
-                  const auto name = argument<std::string>(args, "save_file_dialog", "defaultName");
-                  dialogs.show({DialogKind::Save, kDocumentFilter, name},
-                               [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
-              }));
+    table.add("save_file_dialog",
+              withArguments<std::string>(
+                  "save_file_dialog", {"defaultName"}, [&dialogs](Responder& respond, std::string name) {
+                      dialogs.show(
+                          {DialogKind::Save, kDocumentFilter, std::move(name)},
+                          [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+                  }));
 
-    table.add("open_file_dialog", decoding("open_file_dialog", [&dialogs](const Json&, Responder& respond) {
-                  dialogs.show({DialogKind::Open, kDocumentFilter, std::nullopt},
-                               [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
-              }));
+    table.add("open_file_dialog", [&dialogs](const Json&, const Responder& respond) {
+        dialogs.show({DialogKind::Open, kDocumentFilter, std::nullopt},
+                     [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+    });
 
-    table.add("save_image_dialog", decoding("save_image_dialog", [&dialogs](const Json& args, Responder& respond) {
-                  const auto name = argument<std::string>(args, "save_image_dialog", "defaultName");
-                  const auto filterName = argument<std::string>(args, "save_image_dialog", "filterName");
-                  const auto extensions = argument<std::vector<std::string>>(args, "save_image_dialog", "extensions");
-                  dialogs.show({DialogKind::Save, {filterName, extensions}, name},
-                               [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
-              }));
+    table.add("save_image_dialog",
+              withArguments<std::string, std::string, std::vector<std::string>>(
+                  "save_image_dialog", {"defaultName", "filterName", "extensions"},
+                  [&dialogs](Responder& respond, std::string name, std::string filterName,
+                             std::vector<std::string> extensions) {
+                      dialogs.show(
+                          {DialogKind::Save, {std::move(filterName), std::move(extensions)}, std::move(name)},
+                          [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+                  }));
 
-    table.add("save_binary_file", decoding("save_binary_file", [&background](const Json& args, Responder& respond) {
-                  auto path = argument<std::string>(args, "save_binary_file", "path");
-                  auto data = argument<std::string>(args, "save_binary_file", "base64Data");
-                  // Decoding a large image is work too, so it also happens on the worker.
-                  answerFromBackground(background, respond,
-                                       "Failed to write file: ", [path = std::move(path), data = std::move(data)] {
-                                           return writeBinary(path, data);
-                                       });
-              }));
+    table.add("save_binary_file", withArguments<std::string, std::string>(
+                                      "save_binary_file", {"path", "base64Data"},
+                                      [&background](Responder& respond, std::string path, std::string data) {
+                                          // Decoding a large image is work too, so it also happens on the worker.
+                                          answerFromBackground(background, respond, "Failed to write file: ",
+                                                               [path = std::move(path), data = std::move(data)] {
+                                                                   return writeBinary(path, data);
+                                                               });
+                                      }));
 
-    table.add("save_text_file", decoding("save_text_file", [&background](const Json& args, Responder& respond) {
-                  auto path = argument<std::string>(args, "save_text_file", "path");
-                  auto content = argument<std::string>(args, "save_text_file", "content");
-                  answerFromBackground(background, respond, "Failed to write file: ",
-                                       [path = std::move(path), content = std::move(content)] {
-                                           return writeText(path, content, "Failed to write file: ");
-                                       });
-              }));
+    table.add("save_text_file", withArguments<std::string, std::string>(
+                                    "save_text_file", {"path", "content"},
+                                    [&background](Responder& respond, std::string path, std::string content) {
+                                        answerFromBackground(background, respond, "Failed to write file: ",
+                                                             [path = std::move(path), content = std::move(content)] {
+                                                                 return writeText(path, content,
+                                                                                  "Failed to write file: ");
+                                                             });
+                                    }));
 
-    table.add("open_url", decoding("open_url", [&opener](const Json& args, Responder& respond) {
-                  const auto url = argument<std::string>(args, "open_url", "url");
+    table.add("open_url",
+              withArguments<std::string>("open_url", {"url"}, [&opener](Responder& respond, const std::string& url) {
                   if (auto refused = refuseNonWebAddress(url)) {
                       respond(CommandError{"Failed to open URL: " + *refused});
                   } else if (auto error = opener.open(url)) {

@@ -33,7 +33,7 @@ public:
     bool dispatch(const std::string& name, const Json& args, Responder respond) const;
 
     // The same, answering an unknown name with the channel's own "not found" text.
-    void call(const std::string& name, const Json& args, Responder respond) const;
+    void call(const std::string& name, const Json& args, const Responder& respond) const;
 
 private:
     std::map<std::string, CommandHandler> handlers_;

@@ -1,9 +1,7 @@
 #pragma once
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace plotmarch {
@@ -22,11 +20,6 @@ struct Base64Result {
     std::optional<size_t> badPosition;  // byte offset of the first character that is refused
 };
 Base64Result decodeBase64(std::string_view text);
-
-// Reads JSON text that came from the page. JavaScript strings may hold lone UTF-16 surrogates,
-// which JSON.stringify writes as escapes like \ud800 and no UTF-8 text can hold: each becomes
-// U+FFFD, as do bytes that are not UTF-8. Anything else that is not JSON gives the reader's reason.
-std::variant<nlohmann::ordered_json, std::string> parsePageJson(std::string_view text);
 
 // Nothing when `url` is a well-formed absolute http or https address with a host; otherwise a
 // description of why it is refused.

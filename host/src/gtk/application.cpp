@@ -12,7 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/identity.h"
+#include "bridge/protocol.h"
 #include "gtk/background.h"
+#include "gtk/callback_guard.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_window.h"
@@ -30,13 +33,14 @@ bool automationRequested() {
 
 // The window icon at every size the build made, from the compiled-in resources.
 void setDefaultIcon() {
-    GList* icons = nullptr;
+    GObjectListPtr icons;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const std::string path = "/com/plotmarch/app/icons/" + std::to_string(size) + ".png";
-        if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path.c_str(), nullptr)) icons = g_list_append(icons, icon);
+        if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path.c_str(), nullptr)) {
+            icons.reset(g_list_append(icons.release(), icon));
+        }
     }
-    if (icons) gtk_window_set_default_icon_list(icons);
-    g_list_free_full(icons, g_object_unref);
+    if (icons) gtk_window_set_default_icon_list(icons.get());
 }
 
 class Application {
@@ -44,8 +48,7 @@ public:
     Application() : automation_(automationRequested()) {
         // Under automation each driver session starts its own process, which must not hand its
         // window to another test's program.
-        const auto flags =
-            GApplicationFlags(G_APPLICATION_HANDLES_OPEN | (automation_ ? G_APPLICATION_NON_UNIQUE : 0));
+        const auto flags = GApplicationFlags(G_APPLICATION_HANDLES_OPEN | (automation_ ? G_APPLICATION_NON_UNIQUE : 0));
         app_.reset(gtk_application_new(AppIdentity::kIdentifier, flags));
         g_signal_connect(app_.get(), "startup", G_CALLBACK(&Application::onStartup), this);
         g_signal_connect(app_.get(), "activate", G_CALLBACK(&Application::onActivate), this);
@@ -61,47 +64,55 @@ public:
 
 private:
     static void onStartup(GApplication*, gpointer self_) {
-        auto* self = static_cast<Application*>(self_);
-        g_set_application_name(AppIdentity::kProductName);
-        setDefaultIcon();
-        self->recovery_ =
-            std::make_unique<RecoveryFolder>(userDir(g_get_user_data_dir()) + "/recovery", static_cast<long>(getpid()));
+        guarded("the application's start", [&] {
+            auto* self = static_cast<Application*>(self_);
+            g_set_application_name(AppIdentity::kProductName);
+            setDefaultIcon();
+            self->recovery_ = std::make_unique<RecoveryFolder>(userDir(g_get_user_data_dir()) + "/recovery",
+                                                               static_cast<long>(getpid()));
 
-        // Storage lives under the product's identifier, so IndexedDB survives restarts and renames.
-        const std::string dataDir = userDir(g_get_user_data_dir());
-        const std::string cacheDir = userDir(g_get_user_cache_dir());
-        GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(
-            g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.c_str(),
-                         "base-cache-directory", cacheDir.c_str(), nullptr)));
-        self->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-        WebKitWebContext* context = self->context_.get();
-        webkit_web_context_register_uri_scheme(context, kScheme, &MainWindow::onSchemeRequest, nullptr, nullptr);
-        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-        webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-        if (self->automation_) {
-            webkit_web_context_set_automation_allowed(context, TRUE);
-            g_signal_connect(context, "automation-started", G_CALLBACK(&Application::onAutomationStarted), self);
-        }
+            // Storage lives under the product's identifier, so IndexedDB survives restarts and renames.
+            const std::string dataDir = userDir(g_get_user_data_dir());
+            const std::string cacheDir = userDir(g_get_user_cache_dir());
+            GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(
+                g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.c_str(),
+                             "base-cache-directory", cacheDir.c_str(), nullptr)));
+            self->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+            WebKitWebContext* context = self->context_.get();
+            webkit_web_context_register_uri_scheme(context, bridge::kScheme, &MainWindow::onSchemeRequest, nullptr,
+                                                   nullptr);
+            WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+            webkit_security_manager_register_uri_scheme_as_secure(security, bridge::kScheme);
+            webkit_security_manager_register_uri_scheme_as_cors_enabled(security, bridge::kScheme);
+            if (self->automation_) {
+                webkit_web_context_set_automation_allowed(context, TRUE);
+                g_signal_connect(context, "automation-started", G_CALLBACK(&Application::onAutomationStarted), self);
+            }
+        });
     }
 
-    static void onActivate(GApplication*, gpointer data) { static_cast<Application*>(data)->newWindow(std::nullopt); }
+    static void onActivate(GApplication*, gpointer data) {
+        guarded("opening a window", [data] { static_cast<Application*>(data)->newWindow(std::nullopt); });
+    }
 
     static void onOpen(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
-        auto* self = static_cast<Application*>(data);
-        bool opened = false;
-        for (gint i = 0; i < count; ++i) {
-            // Only local files can be read; the path is absolute, resolved from the caller's folder.
-            GCharPtr path(g_file_get_path(files[i]));
-            if (!path) {
-                GCharPtr uri(g_file_get_uri(files[i]));
-                std::fprintf(stderr, "%s: cannot open %s: not a local file\n", AppIdentity::kProductName, uri.get());
-                continue;
+        guarded("opening files", [&] {
+            auto* self = static_cast<Application*>(data);
+            bool opened = false;
+            for (gint i = 0; i < count; ++i) {
+                // Only local files can be read; the path is absolute, resolved from the caller's folder.
+                GCharPtr path(g_file_get_path(files[i]));
+                if (!path) {
+                    GCharPtr uri(g_file_get_uri(files[i]));
+                    std::fprintf(stderr, "%s: cannot open %s: not a local file\n", AppIdentity::kProductName,
+                                 uri.get());
+                    continue;
+                }
+                self->newWindow(std::string(path.get()));
+                opened = true;
             }
-            self->newWindow(std::string(path.get()));
-            opened = true;
-        }
-        if (!opened) self->newWindow(std::nullopt);
+            if (!opened) self->newWindow(std::nullopt);
+        });
     }
 
     MainWindow& newWindow(std::optional<std::string> file) {
@@ -125,19 +136,22 @@ private:
             Application* app;
             MainWindow* window;
         };
+        auto later = std::make_unique<Later>(Later{this, window});
         g_idle_add_full(
             G_PRIORITY_DEFAULT_IDLE,
             [](gpointer data) -> gboolean {
-                auto* later = static_cast<Later*>(data);
-                auto& windows = later->app->windows_;
-                windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                             [&](const auto& w) { return w.get() == later->window; }),
-                              windows.end());
-                auto& driven = later->app->driven_;
-                driven.erase(std::remove(driven.begin(), driven.end(), later->window), driven.end());
+                guarded("forgetting a window", [data] {
+                    auto* later = static_cast<Later*>(data);
+                    auto& windows = later->app->windows_;
+                    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                                 [&](const auto& w) { return w.get() == later->window; }),
+                                  windows.end());
+                    auto& driven = later->app->driven_;
+                    driven.erase(std::remove(driven.begin(), driven.end(), later->window), driven.end());
+                });
                 return G_SOURCE_REMOVE;
             },
-            new Later{this, window}, [](gpointer data) { delete static_cast<Later*>(data); });
+            later.release(), [](gpointer data) { delete static_cast<Later*>(data); });
         // The idle call must run before the application stops for lack of windows.
         g_application_hold(G_APPLICATION(app_.get()));
         g_idle_add_full(
@@ -150,26 +164,29 @@ private:
     }
 
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-        WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, AppIdentity::kProductName);
-        webkit_application_info_set_version(info, 1, 1, 0);
-        webkit_automation_session_set_application_info(session, info);
-        webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view", G_CALLBACK(&Application::onAutomationCreateView), data);
+        guarded("the automation session", [&] {
+            const GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+            webkit_application_info_set_name(info.get(), AppIdentity::kProductName);
+            webkit_application_info_set_version(info.get(), version::kMajor, version::kMinor, version::kPatch);
+            webkit_automation_session_set_application_info(session, info.get());
+            g_signal_connect(session, "create-web-view", G_CALLBACK(&Application::onAutomationCreateView), data);
+        });
     }
 
     // The driver's first browsing context is the first window; later requests get new windows.
     static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer data) {
-        auto* self = static_cast<Application*>(data);
-        for (const auto& window : self->windows_) {
-            if (std::find(self->driven_.begin(), self->driven_.end(), window.get()) == self->driven_.end()) {
-                self->driven_.push_back(window.get());
-                return window->view();
+        return guarded("the automation's new view", static_cast<WebKitWebView*>(nullptr), [&]() -> WebKitWebView* {
+            auto* self = static_cast<Application*>(data);
+            for (const auto& window : self->windows_) {
+                if (std::find(self->driven_.begin(), self->driven_.end(), window.get()) == self->driven_.end()) {
+                    self->driven_.push_back(window.get());
+                    return window->view();
+                }
             }
-        }
-        MainWindow& window = self->newWindow(std::nullopt);
-        self->driven_.push_back(&window);
-        return window.view();
+            MainWindow& window = self->newWindow(std::nullopt);
+            self->driven_.push_back(&window);
+            return window.view();
+        });
     }
 
     bool automation_;

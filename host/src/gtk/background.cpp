@@ -5,18 +5,19 @@
 #include <mutex>
 #include <utility>
 
+#include "gtk/gobject_ptr.h"
+
 namespace plotmarch {
 
 struct GlibBackgroundRunner::Shared {
     explicit Shared(GMainContext* mainContext) : context(mainContext) {}
-    ~Shared() { g_main_context_unref(context); }
 
     struct Job {
         std::function<void()> work;
         std::function<void()> done;
     };
 
-    GMainContext* context;
+    GHandle<GMainContext, g_main_context_unref> context;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;                        // waiting for the worker
@@ -72,12 +73,12 @@ void GlibBackgroundRunner::workLoop(std::shared_ptr<Shared> shared) {
         if (schedule) {
             // An idle source, not g_main_context_invoke: that could run the step right here on
             // the worker when the main loop happens not to hold the context.
-            GSource* source = g_idle_source_new();
-            g_source_set_priority(source, G_PRIORITY_DEFAULT);
-            g_source_set_callback(source, &GlibBackgroundRunner::deliver, new std::shared_ptr<Shared>(shared),
+            const GHandle<GSource, g_source_unref> source(g_idle_source_new());
+            g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+            auto held = std::make_unique<std::shared_ptr<Shared>>(shared);
+            g_source_set_callback(source.get(), &GlibBackgroundRunner::deliver, held.release(),
                                   [](gpointer p) { delete static_cast<std::shared_ptr<Shared>*>(p); });
-            g_source_attach(source, shared->context);
-            g_source_unref(source);
+            g_source_attach(source.get(), shared->context.get());
         }
     }
 }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <utility>
 
+#include "app/identity.h"
 #include "commands/text.h"
+#include "gtk/callback_guard.h"
 #include "gtk/gobject_ptr.h"
 
 namespace plotmarch {
 namespace {
-
-constexpr const char* kProductName = "Plotmarch";
 
 bool hasExtension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -39,43 +39,47 @@ bool WindowDialogs::confirmReplace(const std::string& path) {
 
 void WindowDialogs::onChooserResponse(GtkNativeDialog* native, int response, gpointer data) {
     auto* self = static_cast<WindowDialogs*>(data);
+    guarded("the file dialog's answer", [&] { self->chooserAnswered(native, response); });
+}
+
+void WindowDialogs::chooserAnswered(GtkNativeDialog* native, int response) {
     std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         GCharPtr filename(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native)));
         if (filename) chosen = std::string(filename.get());
     }
-    self->chooser_ = nullptr;
-    g_object_unref(native);
+    chooser_.reset();
 
-    const auto& extensions = self->request_.filter.extensions;
-    if (chosen && self->request_.kind == DialogKind::Save && !extensions.empty() && !extensions.front().empty() &&
+    const auto& extensions = request_.filter.extensions;
+    if (chosen && request_.kind == DialogKind::Save && !extensions.empty() && !extensions.front().empty() &&
         !hasExtension(*chosen)) {
         const std::string typed = *chosen;
         chosen = typed + "." + extensions.front();
         // The question runs a nested main loop: the window may close meanwhile, which answers and
         // may delete this object.
-        const std::weak_ptr<bool> alive = self->alive_;
-        self->confirming_ = true;
-        const bool replace = !g_file_test(chosen->c_str(), G_FILE_TEST_EXISTS) || self->confirmReplace(*chosen);
+        const std::weak_ptr<bool> alive = alive_;
+        confirming_ = true;
+        const bool replace = !g_file_test(chosen->c_str(), G_FILE_TEST_EXISTS) || confirmReplace(*chosen);
         if (alive.expired()) return;
-        self->confirming_ = false;
-        if (!self->fileAnswer_) return;
+        confirming_ = false;
+        if (!fileAnswer_) return;
         if (!replace) {
             // Back to the dialog with the same name, as the chooser does for a refused replacement.
             GCharPtr base(g_path_get_basename(typed.c_str()));
-            self->request_.proposedName = toUtf8Lossy(base.get());
-            self->openChooser();
+            request_.proposedName = toUtf8Lossy(base.get());
+            openChooser();
             return;
         }
     }
-    DialogAnswer answer = std::exchange(self->fileAnswer_, nullptr);
+    DialogAnswer answer = std::exchange(fileAnswer_, nullptr);
     if (answer) answer(chosen ? std::optional<std::string>(toUtf8Lossy(*chosen)) : std::nullopt);
 }
 
 void WindowDialogs::openChooser() {
     const bool save = request_.kind == DialogKind::Save;
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        nullptr, parent_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    chooser_.reset(gtk_file_chooser_native_new(
+        nullptr, parent_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
+    GtkFileChooserNative* chooser = chooser_.get();
 
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, request_.filter.name.c_str());
@@ -91,7 +95,6 @@ void WindowDialogs::openChooser() {
             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request_.proposedName->c_str());
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    chooser_ = chooser;
     g_signal_connect(chooser, "response", G_CALLBACK(&WindowDialogs::onChooserResponse), this);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
@@ -108,11 +111,15 @@ void WindowDialogs::show(const DialogRequest& request, DialogAnswer answer) {
 
 void WindowDialogs::onQuestionResponse(GtkDialog* box, int response, gpointer data) {
     auto* self = static_cast<WindowDialogs*>(data);
-    const int buttons = self->buttonCount_;
-    self->question_ = nullptr;
-    g_signal_handlers_disconnect_by_data(box, self);
+    guarded("the question's answer", [&] { self->questionAnswered(box, response); });
+}
+
+void WindowDialogs::questionAnswered(GtkDialog* box, int response) {
+    const int buttons = buttonCount_;
+    question_ = nullptr;
+    g_signal_handlers_disconnect_by_data(box, this);
     gtk_widget_destroy(GTK_WIDGET(box));
-    QuestionAnswer answer = std::exchange(self->questionAnswer_, nullptr);
+    QuestionAnswer answer = std::exchange(questionAnswer_, nullptr);
     if (answer) answer(response >= 0 && response < buttons ? std::optional<int>(response) : std::nullopt);
 }
 
@@ -126,7 +133,7 @@ void WindowDialogs::ask(const QuestionRequest& request, QuestionAnswer answer) {
     if (!request.detail.empty()) {
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", request.detail.c_str());
     }
-    gtk_window_set_title(GTK_WINDOW(box), kProductName);
+    gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
     // Plain labels: the page's texts are shown as given, without mnemonics.
     for (size_t i = 0; i < request.buttons.size(); ++i) {
         GtkWidget* button = gtk_button_new_with_label(request.buttons[i].c_str());
@@ -152,10 +159,9 @@ void WindowDialogs::ask(const QuestionRequest& request, QuestionAnswer answer) {
 
 void WindowDialogs::cancel() {
     if (chooser_) {
-        GtkFileChooserNative* chooser = std::exchange(chooser_, nullptr);
-        g_signal_handlers_disconnect_by_data(chooser, this);
-        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
-        g_object_unref(chooser);
+        const GObjectPtr<GtkFileChooserNative> chooser = std::move(chooser_);
+        g_signal_handlers_disconnect_by_data(chooser.get(), this);
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
     }
     if (question_) {
         GtkWidget* box = std::exchange(question_, nullptr);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "gtk/gobject_ptr.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 
@@ -30,10 +31,12 @@ private:
     bool confirmReplace(const std::string& path);
     static void onChooserResponse(GtkNativeDialog* native, int response, gpointer self);
     static void onQuestionResponse(GtkDialog* box, int response, gpointer self);
+    void chooserAnswered(GtkNativeDialog* native, int response);
+    void questionAnswered(GtkDialog* box, int response);
 
     GtkWindow* parent_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    GtkFileChooserNative* chooser_ = nullptr;
+    GObjectPtr<GtkFileChooserNative> chooser_;
     bool confirming_ = false;
     DialogRequest request_;
     DialogAnswer fileAnswer_;

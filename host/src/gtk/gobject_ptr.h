@@ -27,6 +27,23 @@ struct GErrorDeleter {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+// Any other GLib-style handle with its own release function, e.g.
+// `GHandle<GSource, g_source_unref>` or `GHandle<WebKitUserScript, webkit_user_script_unref>`.
+template <typename T, void (*Release)(T*)>
+struct ReleaseWith {
+    void operator()(T* handle) const {
+        if (handle) Release(handle);
+    }
+};
+template <typename T, void (*Release)(T*)>
+using GHandle = std::unique_ptr<T, ReleaseWith<T, Release>>;
+
+// A GList that owns its GObject elements.
+struct GObjectListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using GObjectListPtr = std::unique_ptr<GList, GObjectListFree>;
+
 // Collects a GError out-parameter into an owning holder.
 class GErrorOut {
 public:

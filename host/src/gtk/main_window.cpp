@@ -3,86 +3,59 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "assets/embedded_files.h"
-#include "commands/text.h"
+#include "bridge/protocol.h"
+#include "bridge/scheme.h"
+#include "gtk/callback_guard.h"
 #include "windows/window_commands.h"
 
 namespace plotmarch {
 namespace {
 
-constexpr const char* kHandlerName = "plotmarch";
-
-// Injected before any page script: the page's only way to the host. Answers come back as JSON
-// values; failures reject with the host's error text as a plain string.
-constexpr const char* kBridgeScript = R"JS((() => {
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plotmarch;
-  if (!channel) return;
-  const post = (message) => channel.postMessage(message);
-  const host = Object.freeze({
-    invoke(name, args) {
-      let plain;
-      try {
-        plain = JSON.parse(JSON.stringify(args === undefined || args === null ? {} : args));
-      } catch (e) {
-        return Promise.reject('invalid args for command `' + String(name) + '`: ' + String(e && e.message || e));
-      }
-      return post({ kind: 'invoke', name: String(name), args: plain }).then(
-        (value) => (value === undefined ? null : value),
-        (error) => { throw (error && typeof error.message === 'string') ? error.message : String(error); });
-    },
-    setTitle(text) {
-      post({ kind: 'setTitle', text: String(text) }).catch(() => {});
-    },
-  });
-  Object.defineProperty(window, 'plotmarchHost', { value: host, writable: false, configurable: false });
-})();)JS";
-
-// Asks the page whether it keeps the window open; it prevents the event while it has edits.
-constexpr const char* kCloseRequestScript =
-    "(() => { const e = new Event('plotmarch:close-requested', { cancelable: true }); "
-    "window.dispatchEvent(e); return e.defaultPrevented; })()";
-
 // A page that does not answer the close request in this time is not waited for.
 constexpr guint kCloseAnswerMs = 2000;
 
-std::string ownPagePrefix() { return std::string(kOrigin) + "/"; }
+using ScriptReplyPtr = GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using UserScriptPtr = GHandle<WebKitUserScript, webkit_user_script_unref>;
+using DirPtr = GHandle<GDir, g_dir_close>;
+using BytesPtr = GHandle<GBytes, g_bytes_unref>;
+using HeadersPtr = GHandle<SoupMessageHeaders, soup_message_headers_unref>;
 
-bool startsWith(const char* text, const std::string& prefix) {
-    return text && std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+std::optional<std::string_view> optionalText(const char* text) {
+    return text ? std::optional<std::string_view>(text) : std::nullopt;
 }
 
 // Without a GPU render node, GL compositing runs on the software rasteriser, which makes the
 // first frames seconds late and every later one slow; drawing without it is much faster there.
 bool hasGpuRenderNode() {
-    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    const DirPtr dir(g_dir_open("/dev/dri", 0, nullptr));
     if (!dir) return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(dir)) {
+    while (const char* name = g_dir_read_name(dir.get())) {
         if (g_str_has_prefix(name, "renderD")) {
             const std::string path = std::string("/dev/dri/") + name;
-            found = g_access(path.c_str(), R_OK | W_OK) == 0;
-            if (found) break;
+            if (g_access(path.c_str(), R_OK | W_OK) == 0) return true;
         }
     }
-    g_dir_close(dir);
-    return found;
+    return false;
 }
 
-// Text fields keep the usual editing entries of the web view's menu; nothing else stays.
-bool keptInTextField(WebKitContextMenuAction action) {
+bridge::MenuAction menuAction(WebKitContextMenuAction action) {
     switch (action) {
         case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+            return bridge::MenuAction::Cut;
         case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+            return bridge::MenuAction::Copy;
         case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+            return bridge::MenuAction::Paste;
         case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+            return bridge::MenuAction::Delete;
         case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
-            return true;
+            return bridge::MenuAction::SelectAll;
         default:
-            return false;
+            return bridge::MenuAction::Other;
     }
 }
 
@@ -102,15 +75,15 @@ void addToRecentFiles(const std::string& path) {
 MainWindow::MainWindow(const WindowServices& services, std::optional<std::string> startupFile)
     : services_(services), number_(services.recovery->openWindow()), startupFile_(std::move(startupFile)) {
     content_.reset(webkit_user_content_manager_new());
-    const std::string allow = ownPagePrefix() + "*";
+    const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
-    WebKitUserScript* bridge = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), bridge);
-    webkit_user_script_unref(bridge);
-    g_signal_connect(content_.get(), "script-message-with-reply-received::plotmarch",
-                     G_CALLBACK(&MainWindow::onScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kHandlerName, nullptr);
+    const UserScriptPtr script(webkit_user_script_new(bridge::kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), script.get());
+    const std::string messageSignal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
+    g_signal_connect(content_.get(), messageSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), bridge::kHandlerName,
+                                                                           nullptr);
 
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.context,
                                               "user-content-manager", content_.get(), "is-controlled-by-automation",
@@ -145,6 +118,7 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
     addWindowCommands(commands_, *this, *services_.recovery, number_);
+    bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
 
     loadPage();
 }
@@ -155,7 +129,7 @@ MainWindow::~MainWindow() {
     dialogs_->cancel();
     g_signal_handlers_disconnect_by_data(content_.get(), this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
-    webkit_user_content_manager_unregister_script_message_handler(content_.get(), kHandlerName);
+    webkit_user_content_manager_unregister_script_message_handler(content_.get(), bridge::kHandlerName);
     if (!destroyed_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(window_);
@@ -163,7 +137,7 @@ MainWindow::~MainWindow() {
     }
 }
 
-void MainWindow::loadPage() { webkit_web_view_load_uri(view_.get(), (ownPagePrefix() + "index.html").c_str()); }
+void MainWindow::loadPage() { webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str()); }
 
 void MainWindow::show() {
     gtk_widget_show_all(window_);
@@ -176,14 +150,17 @@ void MainWindow::runSoon(std::function<void(MainWindow&)> task) {
         std::weak_ptr<MainWindow*> window;
         std::function<void(MainWindow&)> task;
     };
+    auto soon = std::make_unique<Soon>(Soon{alive_, std::move(task)});
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) -> gboolean {
-            auto* soon = static_cast<Soon*>(data);
-            if (auto window = soon->window.lock()) soon->task(**window);
+            guarded("a deferred window task", [data] {
+                auto* soon = static_cast<Soon*>(data);
+                if (auto window = soon->window.lock()) soon->task(**window);
+            });
             return G_SOURCE_REMOVE;
         },
-        new Soon{alive_, std::move(task)}, [](gpointer data) { delete static_cast<Soon*>(data); });
+        soon.release(), [](gpointer data) { delete static_cast<Soon*>(data); });
 }
 
 void MainWindow::askQuestion(const QuestionRequest& request, QuestionAnswer answer) {
@@ -208,89 +185,71 @@ void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
     self->crashed_ = std::exchange(self->crashReload_, false);
 }
 
-bool MainWindow::isOwnPage() const { return startsWith(webkit_web_view_get_uri(view_.get()), ownPagePrefix()); }
+std::optional<std::string> MainWindow::pageAddress() const {
+    const char* uri = webkit_web_view_get_uri(view_.get());
+    return uri ? std::optional<std::string>(uri) : std::nullopt;
+}
+
+void MainWindow::setTitle(const std::string& text) { gtk_window_set_title(GTK_WINDOW(window_), text.c_str()); }
 
 void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    auto file = assets::findPageFile(path ? path : "/");
-    if (!file) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not part of the page", path ? path : "");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
+    // Every request is finished, with an error if building the answer fails, so no load hangs.
+    const bool answered = guarded("the page file request", false, [request] {
+        bridge::SchemeResponse answer =
+            bridge::servePageRequest(optionalText(webkit_uri_scheme_request_get_path(request)));
+        if (answer.status != 200) {
+            const GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", answer.body.c_str()));
+            webkit_uri_scheme_request_finish_error(request, error.get());
+            return true;
+        }
+        // The bytes keep the body alive without a copy; its pointer and size are taken before
+        // ownership passes to them.
+        auto owned = std::make_unique<std::string>(std::move(answer.body));
+        const char* data = owned->data();
+        const gsize length = owned->size();
+        const auto size = static_cast<gint64>(length);
+        const BytesPtr bytes(g_bytes_new_with_free_func(
+            data, length, [](gpointer p) { delete static_cast<std::string*>(p); }, owned.release()));
+        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+        GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+        webkit_uri_scheme_response_set_content_type(response.get(), answer.contentType.c_str());
+        webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+        HeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+        for (const auto& [name, value] : answer.headers) {
+            soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
+        }
+        // The response takes over the headers.
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
+        return true;
+    });
+    if (!answered) {
+        const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the page file could not be served"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
     }
-    const auto size = static_cast<gint64>(file->bytes.size());
-    auto* owned = new std::string(std::move(file->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_content_type(response.get(), file->contentType.c_str());
-    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    // The MIME type alone does not show up as a header in fetch() answers.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", file->contentType.c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-cache");
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    // Only the app's own page in its window may talk to the host.
-    if (self->destroyed_ || !self->isOwnPage()) {
-        webkit_script_message_reply_return_error_message(reply, "host commands are only answered for the app's page");
-        return TRUE;
-    }
-    GCharPtr jsonText(jsc_value_to_json(message, 0));
-    if (!jsonText) {
-        webkit_script_message_reply_return_error_message(reply, "malformed bridge message: not a JSON value");
-        return TRUE;
-    }
-    auto parsed = parsePageJson(jsonText.get());
-    if (const auto* reason = std::get_if<std::string>(&parsed)) {
-        webkit_script_message_reply_return_error_message(reply, ("malformed bridge message: " + *reason).c_str());
-        return TRUE;
-    }
-    const Json request = std::move(std::get<Json>(parsed));
-    const auto field = [&](const char* key) -> std::string {
-        if (!request.is_object()) return {};
-        auto it = request.find(key);
-        return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string kind = field("kind");
-
-    if (kind == "setTitle") {
-        gtk_window_set_title(GTK_WINDOW(self->window_), field("text").c_str());
-        GObjectPtr<JSCValue> none(jsc_value_new_null(jsc_value_get_context(message)));
-        webkit_script_message_reply_return_value(reply, none.get());
-        return TRUE;
-    }
-    if (kind != "invoke") {
-        webkit_script_message_reply_return_error_message(reply, "unknown bridge message");
-        return TRUE;
-    }
-
-    const std::string name = field("name");
-    const Json args = request.contains("args") ? request["args"] : Json::object();
-    const std::optional<std::string> document = documentOfCommand(name, args);
-    webkit_script_message_reply_ref(reply);
-    GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
-    auto shared = std::make_shared<GObjectPtr<JSCContext>>(std::move(js));
-    self->commands_.call(name, args, [reply, shared, document](CommandAnswer answer) {
-        if (const auto* value = std::get_if<Json>(&answer)) {
-            // Every document read or written shows up in the desktop's recent files.
-            if (document) addToRecentFiles(*document);
-            const std::string text = value->dump(-1, ' ', false, Json::error_handler_t::replace);
-            GObjectPtr<JSCValue> result(jsc_value_new_from_json(shared->get(), text.c_str()));
-            webkit_script_message_reply_return_value(reply, result.get());
-        } else {
-            webkit_script_message_reply_return_error_message(reply, std::get<CommandError>(answer).text.c_str());
-        }
-        webkit_script_message_reply_unref(reply);
+    const bool passed = guarded("a page message", false, [&] {
+        // The answer may come later, from a dialog or the background runner: the reply and the page's
+        // script context are held until then.
+        auto held = std::make_shared<ScriptReplyPtr>(webkit_script_message_reply_ref(reply));
+        auto js = std::make_shared<GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
+        bridge::BridgeReply answer = [held, js](const bridge::BridgeAnswer& result) {
+            if (result.ok) {
+                GObjectPtr<JSCValue> value(jsc_value_new_from_json(js->get(), result.text.c_str()));
+                webkit_script_message_reply_return_value(held->get(), value.get());
+            } else {
+                webkit_script_message_reply_return_error_message(held->get(), result.text.c_str());
+            }
+        };
+        GCharPtr json(jsc_value_to_json(message, 0));
+        self->bridge_->receive(optionalText(json.get()), std::move(answer));
+        return true;
     });
+    if (!passed) webkit_script_message_reply_return_error_message(reply, "host error");
     return TRUE;
 }
 
@@ -300,123 +259,132 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && startsWith(uri, ownPagePrefix())) {
+    bridge::NavigationRequest request;
+    request.address = optionalText(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    request.kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? bridge::NavigationKind::NewWindow
+                                                                         : bridge::NavigationKind::Navigation;
+    request.linkClicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    if (self->bridge_->navigate(request) == bridge::NavigationDecision::Stay) {
         webkit_policy_decision_use(decision);
-        return TRUE;
+    } else {
+        webkit_policy_decision_ignore(decision);
     }
-    // Everything else stays out of the window: a followed web link goes to the user's browser,
-    // anything else (dropped files, other schemes, new windows) is ignored.
-    const bool userLink = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                          type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (userLink && uri && !refuseNonWebAddress(uri)) self->services_.opener->open(uri);
-    webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
 gboolean MainWindow::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-    auto* self = static_cast<MainWindow*>(data);
-    // Under automation the driver answers dialogs itself.
-    if (self->services_.automation || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT)
-        return FALSE;
-    // Alerts as a native modal message box, like every other desktop program.
-    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(self->window_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                            GTK_BUTTONS_OK, "%s", webkit_script_dialog_get_message(dialog));
-    gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
-    return TRUE;
+    return guarded("the page's alert", gboolean(FALSE), [&]() -> gboolean {
+        auto* self = static_cast<MainWindow*>(data);
+        // Under automation the driver answers dialogs itself.
+        if (self->services_.automation || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT)
+            return FALSE;
+        // Alerts as a native modal message box, like every other desktop program.
+        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(self->window_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                                GTK_BUTTONS_OK, "%s", webkit_script_dialog_get_message(dialog));
+        gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
+        gtk_dialog_run(GTK_DIALOG(box));
+        gtk_widget_destroy(box);
+        return TRUE;
+    });
 }
 
 gboolean MainWindow::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                    gpointer) {
-    // The web view's own menu offers Back, Forward, Stop and Reload, which would throw the drawing
-    // away; the page shows its own menu instead.
-    if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
-    std::vector<GObjectPtr<WebKitContextMenuItem>> kept;
-    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
-        auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
-        if (keptInTextField(webkit_context_menu_item_get_stock_action(entry))) {
-            kept.emplace_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry)));
+    // TRUE: no menu at all, also when anything goes wrong.
+    return guarded("the context menu", gboolean(TRUE), [menu, hit]() -> gboolean {
+        std::vector<GObjectPtr<WebKitContextMenuItem>> items;
+        std::vector<bridge::MenuAction> actions;
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+            auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+            items.emplace_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry)));
+            actions.push_back(menuAction(webkit_context_menu_item_get_stock_action(entry)));
         }
-    }
-    if (kept.empty()) return TRUE;
-    webkit_context_menu_remove_all(menu);
-    for (auto& item : kept) {
-        if (webkit_context_menu_item_get_stock_action(item.get()) == WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL &&
-            webkit_context_menu_get_n_items(menu) > 0) {
-            webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        const std::vector<int> kept = bridge::keptContextMenu(webkit_hit_test_result_context_is_editable(hit), actions);
+        if (kept.empty()) return TRUE;
+        webkit_context_menu_remove_all(menu);
+        for (const int index : kept) {
+            webkit_context_menu_append(menu, index == bridge::kMenuSeparator ? webkit_context_menu_item_new_separator()
+                                                                             : items[static_cast<size_t>(index)].get());
         }
-        webkit_context_menu_append(menu, item.get());
-    }
-    return FALSE;
+        return FALSE;
+    });
 }
 
 void MainWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* self = static_cast<MainWindow*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->destroyed_) return;
-    // The dead page's questions have no one to answer to any more.
-    self->dialogs_->cancel();
-    self->endGuard();
-    self->crashReload_ = true;
-    // Never a white window: the page comes back, and its recovery copy brings the work back. A page
-    // that keeps dying is reloaded after a growing pause instead of in a tight loop.
-    const gint64 now = g_get_monotonic_time();
-    self->quickCrashes_ = now - self->lastCrash_ < 60 * G_USEC_PER_SEC ? self->quickCrashes_ + 1 : 0;
-    self->lastCrash_ = now;
-    if (self->reloadTimer_) g_source_remove(self->reloadTimer_);
-    const guint delayMs = self->quickCrashes_ == 0 ? 0 : std::min(30000u, 500u << std::min(self->quickCrashes_, 6));
-    self->reloadTimer_ = g_timeout_add(
-        delayMs,
-        [](gpointer data) -> gboolean {
-            auto* self = static_cast<MainWindow*>(data);
-            self->reloadTimer_ = 0;
-            self->loadPage();
-            return G_SOURCE_REMOVE;
-        },
-        self);
+    guarded("the page's crash", [&] {
+        auto* self = static_cast<MainWindow*>(data);
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->destroyed_) return;
+        // The dead page's questions have no one to answer to any more.
+        self->dialogs_->cancel();
+        self->endGuard();
+        self->crashReload_ = true;
+        // Never a white window: the page comes back, and its recovery copy brings the work back. A page
+        // that keeps dying is reloaded after a growing pause instead of in a tight loop.
+        const gint64 now = g_get_monotonic_time();
+        self->quickCrashes_ = now - self->lastCrash_ < gint64{60} * G_USEC_PER_SEC ? self->quickCrashes_ + 1 : 0;
+        self->lastCrash_ = now;
+        if (self->reloadTimer_) g_source_remove(self->reloadTimer_);
+        const guint delayMs = self->quickCrashes_ == 0 ? 0 : std::min(30000u, 500u << std::min(self->quickCrashes_, 6));
+        self->reloadTimer_ = g_timeout_add(
+            delayMs,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<MainWindow*>(data);
+                self->reloadTimer_ = 0;
+                self->loadPage();
+                return G_SOURCE_REMOVE;
+            },
+            self);
+    });
 }
 
 void MainWindow::onViewClose(WebKitWebView*, gpointer data) {
-    // Asked for by the driver when its session ends; the page's copy stays for the next start.
-    static_cast<MainWindow*>(data)->closeNow(false);
+    guarded("closing the view", [&] {
+        // Asked for by the driver when its session ends; the page's copy stays for the next start.
+        static_cast<MainWindow*>(data)->closeNow(false);
+    });
 }
 
 gboolean MainWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* self = static_cast<MainWindow*>(data);
-    if (self->closeAllowed_) return FALSE;
-    if (self->guard_) return TRUE;  // still waiting for the page's answer to the first request
-    // A page that does not respond cannot guard anything; the window must still close.
-    if (!webkit_web_view_get_is_web_process_responsive(self->view_.get())) {
-        self->closeNow(false);
+    return guarded("the window's close request", gboolean(FALSE), [&]() -> gboolean {
+        auto* self = static_cast<MainWindow*>(data);
+        if (self->closeAllowed_) return FALSE;
+        if (self->guard_) return TRUE;  // still waiting for the page's answer to the first request
+        // A page that does not respond cannot guard anything; the window must still close.
+        if (!webkit_web_view_get_is_web_process_responsive(self->view_.get())) {
+            self->closeNow(false);
+            return TRUE;
+        }
+        self->guard_.reset(g_cancellable_new());
+        webkit_web_view_evaluate_javascript(self->view_.get(), bridge::kCloseRequestScript, -1, nullptr, nullptr,
+                                            self->guard_.get(), &MainWindow::onGuardAnswer, self);
+        self->guardTimer_ = g_timeout_add(kCloseAnswerMs, &MainWindow::onGuardTimeout, self);
         return TRUE;
-    }
-    self->guard_.reset(g_cancellable_new());
-    webkit_web_view_evaluate_javascript(self->view_.get(), kCloseRequestScript, -1, nullptr, nullptr,
-                                        self->guard_.get(), &MainWindow::onGuardAnswer, self);
-    self->guardTimer_ = g_timeout_add(kCloseAnswerMs, &MainWindow::onGuardTimeout, self);
-    return TRUE;
+    });
 }
 
 void MainWindow::onGuardAnswer(GObject* view, GAsyncResult* result, gpointer data) {
-    GErrorOut error;
-    GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error));
-    // Cancelled: the window has closed (and may be gone) or the wait has ended.
-    if (error.get() && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-    auto* self = static_cast<MainWindow*>(data);
-    self->endGuard();
-    const bool answered = value && jsc_value_is_boolean(value.get());
-    if (answered && jsc_value_to_boolean(value.get())) return;  // the page asks the user and closes itself
-    // false: nothing to keep, the copy goes; a script error: close, but keep the copy.
-    self->closeNow(answered);
+    guarded("the page's close answer", [&] {
+        GErrorOut error;
+        GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error));
+        // Cancelled: the window has closed (and may be gone) or the wait has ended.
+        if (error.get() && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        auto* self = static_cast<MainWindow*>(data);
+        self->endGuard();
+        const bool answered = value && jsc_value_is_boolean(value.get());
+        if (answered && jsc_value_to_boolean(value.get())) return;  // the page asks the user and closes itself
+        // false: nothing to keep, the copy goes; a script error: close, but keep the copy.
+        self->closeNow(answered);
+    });
 }
 
 gboolean MainWindow::onGuardTimeout(gpointer data) {
-    auto* self = static_cast<MainWindow*>(data);
-    self->guardTimer_ = 0;
-    self->endGuard();
-    self->closeNow(false);
-    return G_SOURCE_REMOVE;
+    return guarded("the close answer's timeout", gboolean(G_SOURCE_REMOVE), [&]() -> gboolean {
+        auto* self = static_cast<MainWindow*>(data);
+        self->guardTimer_ = 0;
+        self->endGuard();
+        self->closeNow(false);
+        return G_SOURCE_REMOVE;
+    });
 }
 
 void MainWindow::endGuard() {
@@ -434,14 +402,16 @@ void MainWindow::closeNow(bool clean) {
 }
 
 void MainWindow::onDestroy(GtkWidget*, gpointer data) {
-    auto* self = static_cast<MainWindow*>(data);
-    if (self->destroyed_) return;
-    self->destroyed_ = true;
-    self->endGuard();
-    // A dialog still open for this window is answered now, so no request is left waiting.
-    self->dialogs_->cancel();
-    self->services_.recovery->closeWindow(self->number_);
-    self->services_.closed(self);
+    guarded("the window's end", [&] {
+        auto* self = static_cast<MainWindow*>(data);
+        if (self->destroyed_) return;
+        self->destroyed_ = true;
+        self->endGuard();
+        // A dialog still open for this window is answered now, so no request is left waiting.
+        self->dialogs_->cancel();
+        self->services_.recovery->closeWindow(self->number_);
+        self->services_.closed(self);
+    });
 }
 
 }  // namespace plotmarch

@@ -1,6 +1,7 @@
 #pragma once
 // One editor window: a GTK window whose whole client area is the web view showing the page, with
-// its own host commands, dialogs, recovery copy and start-up file.
+// its own host commands, dialogs, recovery copy and start-up file. The page protocol itself lives
+// in bridge/; this is the WebKitGTK backend that carries its messages.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/identity.h"
+#include "bridge/page_bridge.h"
 #include "commands/command_table.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
@@ -19,16 +22,6 @@
 #include "windows/recovery.h"
 
 namespace plotmarch {
-
-struct AppIdentity {
-    static constexpr const char* kProductName = "Plotmarch";
-    static constexpr const char* kVersion = "1.1.0";
-    static constexpr const char* kIdentifier = "com.plotmarch.app";
-    static constexpr const char* kDocumentType = "application/x-plotmarch";
-};
-
-inline constexpr const char* kScheme = "plotmarch";
-inline constexpr const char* kOrigin = "plotmarch://app";
 
 class MainWindow;
 
@@ -44,7 +37,7 @@ struct WindowServices {
     std::function<void(MainWindow*)> closed;  // the window is gone; delete it when convenient
 };
 
-class MainWindow final : public WindowContext {
+class MainWindow final : public WindowContext, public bridge::PageWindow {
 public:
     MainWindow(const WindowServices& services, std::optional<std::string> startupFile);
     ~MainWindow() override;
@@ -58,6 +51,11 @@ public:
     void askQuestion(const QuestionRequest& request, QuestionAnswer answer) override;
     void closeWindow() override;
     StartupState takeStartupState() override;
+
+    // bridge::PageWindow
+    std::optional<std::string> pageAddress() const override;
+    bool isOpen() const override { return !destroyed_; }
+    void setTitle(const std::string& text) override;
 
     static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer);
 
@@ -77,7 +75,6 @@ private:
     static gboolean onGuardTimeout(gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
 
-    bool isOwnPage() const;
     void loadPage();
     void endGuard();
     // Closes the window now; `clean` when the page said it has no edits, so its recovery copy goes.
@@ -94,6 +91,7 @@ private:
     guint reloadTimer_ = 0;
 
     CommandTable commands_;
+    std::unique_ptr<bridge::PageBridge> bridge_;
     GObjectPtr<WebKitUserContentManager> content_;
     GtkWidget* window_ = nullptr;  // owned by GTK
     GObjectPtr<WebKitWebView> view_;

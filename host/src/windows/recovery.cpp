@@ -89,10 +89,10 @@ std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidat
                                               const std::set<int>& live, const ProcessAlive& alive) {
     const RecoveryCandidate* best = nullptr;
     for (const auto& file : files) {
-        const bool ownerGone =
-            file.owner.pid == ownPid ? live.count(file.owner.window) == 0 : !alive(file.owner.pid);
+        const bool ownerGone = file.owner.pid == ownPid ? live.count(file.owner.window) == 0 : !alive(file.owner.pid);
         if (!ownerGone) continue;
-        if (!best || file.copy.time < best->copy.time || (file.copy.time == best->copy.time && file.name < best->name)) {
+        if (!best || file.copy.time < best->copy.time ||
+            (file.copy.time == best->copy.time && file.name < best->name)) {
             best = &file;
         }
     }

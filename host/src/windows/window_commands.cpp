@@ -3,45 +3,10 @@
 #include <chrono>
 #include <vector>
 
+#include "commands/arguments.h"
+
 namespace plotmarch {
 namespace {
-
-struct ArgError {
-    std::string text;
-};
-
-std::string argPrefix(const std::string& command, const std::string& key) {
-    return "invalid args `" + key + "` for command `" + command + "`: ";
-}
-
-// Worded like the other commands' argument errors.
-template <typename T>
-T argument(const Json& args, const std::string& command, const std::string& key) {
-    if (!args.is_object() || !args.contains(key)) {
-        throw ArgError{argPrefix(command, key) + "command " + command + " missing required key " + key};
-    }
-    try {
-        return args.at(key).template get<T>();
-    } catch (const nlohmann::json::exception& e) {
-        throw ArgError{argPrefix(command, key) + e.what()};
-    }
-}
-
-// A text or null; a missing key reads as null.
-std::optional<std::string> optionalText(const Json& args, const std::string& command, const std::string& key) {
-    if (!args.is_object() || !args.contains(key) || args.at(key).is_null()) return std::nullopt;
-    return argument<std::string>(args, command, key);
-}
-
-CommandHandler decoding(std::function<void(const Json&, Responder&)> body) {
-    return [body = std::move(body)](const Json& args, Responder respond) {
-        try {
-            body(args, respond);
-        } catch (const ArgError& e) {
-            respond(CommandError{e.text});
-        }
-    };
-}
 
 std::int64_t nowMs() {
     using namespace std::chrono;
@@ -53,43 +18,48 @@ Json pathJson(const std::optional<std::string>& path) { return path ? Json(*path
 }  // namespace
 
 void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFolder& recovery, int window) {
-    table.add("question_dialog", decoding([&context](const Json& args, Responder& respond) {
-                  QuestionRequest request;
-                  request.message = argument<std::string>(args, "question_dialog", "message");
-                  request.detail = argument<std::string>(args, "question_dialog", "detail");
-                  request.buttons = argument<std::vector<std::string>>(args, "question_dialog", "buttons");
-                  if (request.buttons.empty()) {
-                      throw ArgError{argPrefix("question_dialog", "buttons") + "at least one button is needed"};
-                  }
-                  context.askQuestion(request, [respond](std::optional<int> chosen) {
-                      respond(chosen ? Json(*chosen) : Json(nullptr));
-                  });
-              }));
+    table.add(
+        "question_dialog",
+        withArguments<std::string, std::string, std::vector<std::string>>(
+            "question_dialog", {"message", "detail", "buttons"},
+            [&context](Responder& respond, std::string message, std::string detail, std::vector<std::string> buttons) {
+                if (buttons.empty()) {
+                    respond(CommandError{argumentErrorPrefix("question_dialog", "buttons") +
+                                         "at least one button is needed"});
+                    return;
+                }
+                const QuestionRequest request{std::move(message), std::move(detail), std::move(buttons)};
+                context.askQuestion(
+                    request, [respond](std::optional<int> chosen) { respond(chosen ? Json(*chosen) : Json(nullptr)); });
+            }));
 
-    table.add("close_window", [&context, &recovery, window](const Json&, Responder respond) {
+    table.add("close_window", [&context, &recovery, window](const Json&, const Responder& respond) {
         recovery.discard(window);
         respond(Json(nullptr));
         context.closeWindow();
     });
 
-    table.add("write_recovery", decoding([&recovery, window](const Json& args, Responder& respond) {
-                  RecoveryCopy copy;
-                  copy.data = argument<std::string>(args, "write_recovery", "data");
-                  copy.path = optionalText(args, "write_recovery", "path");
-                  copy.time = nowMs();
-                  if (auto error = recovery.write(window, copy)) {
-                      respond(CommandError{"Failed to write the recovery copy: " + *error});
-                  } else {
-                      respond(Json(nullptr));
-                  }
-              }));
+    table.add("write_recovery",
+              withArguments<std::string, std::optional<std::string>>(
+                  "write_recovery", {"data", "path"},
+                  [&recovery, window](Responder& respond, std::string data, std::optional<std::string> path) {
+                      RecoveryCopy copy;
+                      copy.data = std::move(data);
+                      copy.path = std::move(path);
+                      copy.time = nowMs();
+                      if (auto error = recovery.write(window, copy)) {
+                          respond(CommandError{"Failed to write the recovery copy: " + *error});
+                      } else {
+                          respond(Json(nullptr));
+                      }
+                  }));
 
-    table.add("discard_recovery", [&recovery, window](const Json&, Responder respond) {
+    table.add("discard_recovery", [&recovery, window](const Json&, const Responder& respond) {
         recovery.discard(window);
         respond(Json(nullptr));
     });
 
-    table.add("take_recovery", [&recovery, window](const Json&, Responder respond) {
+    table.add("take_recovery", [&recovery, window](const Json&, const Responder& respond) {
         const auto copy = recovery.take(window);
         if (!copy) {
             respond(Json(nullptr));
@@ -102,7 +72,7 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
         respond(std::move(answer));
     });
 
-    table.add("startup_state", [&context](const Json&, Responder respond) {
+    table.add("startup_state", [&context](const Json&, const Responder& respond) {
         const StartupState state = context.takeStartupState();
         Json answer = Json::object();
         answer["file"] = pathJson(state.file);

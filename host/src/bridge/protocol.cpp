@@ -1,0 +1,166 @@
+#include "bridge/protocol.h"
+
+#include <algorithm>
+
+#include "commands/text.h"
+
+namespace plotmarch::bridge {
+
+// The page's only way to the host. Answers come back as JSON values; failures reject with the
+// host's error text as a plain string.
+const char* const kBridgeScript = R"JS((() => {
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plotmarch;
+  if (!channel) return;
+  const post = (message) => channel.postMessage(message);
+  const host = Object.freeze({
+    invoke(name, args) {
+      let plain;
+      try {
+        plain = JSON.parse(JSON.stringify(args === undefined || args === null ? {} : args));
+      } catch (e) {
+        return Promise.reject('invalid args for command `' + String(name) + '`: ' + String(e && e.message || e));
+      }
+      return post({ kind: 'invoke', name: String(name), args: plain }).then(
+        (value) => (value === undefined ? null : value),
+        (error) => { throw (error && typeof error.message === 'string') ? error.message : String(error); });
+    },
+    setTitle(text) {
+      post({ kind: 'setTitle', text: String(text) }).catch(() => {});
+    },
+  });
+  Object.defineProperty(window, 'plotmarchHost', { value: host, writable: false, configurable: false });
+})();)JS";
+
+const char* const kCloseRequestScript =
+    "(() => { const e = new Event('plotmarch:close-requested', { cancelable: true }); "
+    "window.dispatchEvent(e); return e.defaultPrevented; })()";
+
+std::string ownPagePrefix() { return std::string(kOrigin) + "/"; }
+
+std::string entryPageAddress() { return ownPagePrefix() + "index.html"; }
+
+bool isOwnPage(std::optional<std::string_view> address) {
+    const std::string prefix = ownPagePrefix();
+    return address && address->substr(0, prefix.size()) == prefix;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of a "\uXXXX" escape starting at `i`, if there is one there.
+std::optional<unsigned> escapedUnit(std::string_view s, size_t i) {
+    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        const int v = hexValue(s[k]);
+        if (v < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(v);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Rewrites each escaped surrogate that is not half of a pair into the escape of U+FFFD. Only
+// escapes inside strings are touched; the JSON reader judges everything else.
+std::string replaceLoneSurrogates(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool inString = false;
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (!inString) {
+            inString = c == '"';
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            out += c;
+            ++i;
+        } else if (c != '\\') {
+            out += c;
+            ++i;
+        } else if (const auto unit = escapedUnit(s, i)) {
+            if (isHighSurrogate(*unit)) {
+                const auto next = escapedUnit(s, i + 6);
+                if (next && isLowSurrogate(*next)) {
+                    out.append(s.substr(i, 12));
+                    i += 12;
+                    continue;
+                }
+                out += "\\ufffd";
+            } else if (isLowSurrogate(*unit)) {
+                out += "\\ufffd";
+            } else {
+                out.append(s.substr(i, 6));
+            }
+            i += 6;
+        } else {
+            // Any other escape: copied with the character it escapes, which may be a quote.
+            out.append(s.substr(i, std::min<size_t>(2, s.size() - i)));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::variant<Json, std::string> parsePageJson(std::string_view text) {
+    const std::string cleaned = replaceLoneSurrogates(isValidUtf8(text) ? std::string(text) : toUtf8Lossy(text));
+    try {
+        return Json::parse(cleaned);
+    } catch (const nlohmann::json::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::string_view> jsonText) {
+    if (!jsonText) return std::string("malformed bridge message: not a JSON value");
+    auto parsed = parsePageJson(*jsonText);
+    if (const auto* reason = std::get_if<std::string>(&parsed)) return "malformed bridge message: " + *reason;
+    const Json& message = std::get<Json>(parsed);
+    // A field that is missing or not a text reads as empty.
+    const auto field = [&](const char* key) -> std::string {
+        if (!message.is_object()) return {};
+        const auto it = message.find(key);
+        return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string kind = field("kind");
+    if (kind == "setTitle") return PageMessage{SetTitleMessage{field("text")}};
+    if (kind != "invoke") return std::string("unknown bridge message");
+    const auto args = message.find("args");
+    return PageMessage{InvokeMessage{field("name"), args != message.end() ? *args : Json::object()}};
+}
+
+std::string encodeAnswer(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+NavigationDecision decideNavigation(const NavigationRequest& request) {
+    if (request.kind == NavigationKind::Navigation && isOwnPage(request.address)) return NavigationDecision::Stay;
+    const bool userLink = request.linkClicked || request.kind == NavigationKind::NewWindow;
+    if (userLink && request.address && !refuseNonWebAddress(*request.address)) return NavigationDecision::OpenInBrowser;
+    return NavigationDecision::Refuse;
+}
+
+std::vector<int> keptContextMenu(bool editable, const std::vector<MenuAction>& items) {
+    std::vector<int> kept;
+    if (!editable) return kept;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == MenuAction::Other) continue;
+        // Select All stands apart from the clipboard entries, as in every text field's menu.
+        if (items[i] == MenuAction::SelectAll && !kept.empty()) kept.push_back(kMenuSeparator);
+        kept.push_back(static_cast<int>(i));
+    }
+    return kept;
+}
+
+}  // namespace plotmarch::bridge

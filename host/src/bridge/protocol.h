@@ -1,0 +1,81 @@
+#pragma once
+// The page protocol without any toolkit: the script injected into the page, the messages it sends
+// and their answers, which page may talk to the host, where navigations may go and what stays of
+// the web view's own context menu. A platform's web view backend translates its types to these
+// and back, and decides nothing itself.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace plotmarch::bridge {
+
+using Json = nlohmann::ordered_json;
+
+// The page's one origin; its files are served from this scheme (registered secure and CORS-enabled).
+inline constexpr const char* kScheme = "plotmarch";
+inline constexpr const char* kOrigin = "plotmarch://app";
+// The name the page posts its messages to.
+inline constexpr const char* kHandlerName = "plotmarch";
+
+// Injected before any page script, in the top frame of the app's own page only.
+extern const char* const kBridgeScript;
+// Run when the user closes a window; true means the page keeps it open (it has edits and asks).
+extern const char* const kCloseRequestScript;
+
+// "plotmarch://app/": every address of the app's own page starts with it.
+std::string ownPagePrefix();
+std::string entryPageAddress();
+// Only the app's own page may talk to the host and stay in the window.
+bool isOwnPage(std::optional<std::string_view> address);
+
+// Reads JSON text that came from the page. JavaScript strings may hold lone UTF-16 surrogates,
+// which JSON.stringify writes as escapes like \ud800 and no UTF-8 text can hold: each becomes
+// U+FFFD, as do bytes that are not UTF-8. Anything else that is not JSON gives the reader's reason.
+std::variant<Json, std::string> parsePageJson(std::string_view text);
+
+// `{kind: 'invoke', name, args}`: a host command call, answered with its JSON value or error text.
+struct InvokeMessage {
+    std::string name;
+    Json args;
+};
+// `{kind: 'setTitle', text}`: the window title; answered with null.
+struct SetTitleMessage {
+    std::string text;
+};
+using PageMessage = std::variant<InvokeMessage, SetTitleMessage>;
+
+// Decodes a message given as the web view's JSON text of it (nothing when the view could not
+// write it as JSON). A message that cannot be read gives the error text the page receives.
+std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::string_view> jsonText);
+
+// The JSON text of an answer; text that is not UTF-8 is replaced rather than refused.
+std::string encodeAnswer(const Json& value);
+
+// What the web view asks about before it leaves the current page.
+enum class NavigationKind { Navigation, NewWindow };
+struct NavigationRequest {
+    std::optional<std::string_view> address;
+    NavigationKind kind = NavigationKind::Navigation;
+    bool linkClicked = false;  // the user followed a link
+};
+enum class NavigationDecision {
+    Stay,           // the app's own page loads in the window
+    OpenInBrowser,  // refused here; a followed web link goes to the user's browser
+    Refuse,         // dropped files, other schemes, scripted new windows: ignored
+};
+NavigationDecision decideNavigation(const NavigationRequest& request);
+
+// The entries of the web view's own context menu that matter here.
+enum class MenuAction { Cut, Copy, Paste, Delete, SelectAll, Other };
+// In the rebuilt menu: the index of an entry of the view's menu, or a separator.
+inline constexpr int kMenuSeparator = -1;
+// The web view's own menu offers Back, Forward, Stop and Reload, which would throw the drawing
+// away; the page shows its own menu instead. Text fields keep the usual editing entries. Returns
+// the menu to show (indices into `items`, in order) or an empty list for no menu at all.
+std::vector<int> keptContextMenu(bool editable, const std::vector<MenuAction>& items);
+
+}  // namespace plotmarch::bridge

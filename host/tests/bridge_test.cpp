@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/page_bridge.h"
+#include "bridge/protocol.h"
+#include "bridge/scheme.h"
+
+namespace plotmarch::bridge {
+namespace {
+
+TEST(PageJson, LoneSurrogatesBecomeTheReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* text;
+        std::string value;
+    } cases[] = {
+        {R"("a\ud800b")", "a" + fffd + "b"},
+        {R"("\uDC00")", fffd},
+        {R"("\ud800")", fffd},                                   // at the very end
+        {R"("\ud800\ud800\udc00")", fffd + "\xF0\x90\x80\x80"},  // the second makes a pair
+        {R"("\ud800\u0041")", fffd + "A"},                       // followed by no low half
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},               // a pair stays
+        {R"("\\ud800")", "\\ud800"},                             // an escaped backslash, no escape
+        {R"("\"\ud800")", "\"" + fffd},                          // after an escaped quote
+        {"\"caf\xE9\"", "caf" + fffd},                           // not UTF-8
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parsePageJson(c.text);
+        ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(parsed)) << c.text;
+        EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed), c.value) << c.text;
+    }
+    // Keys and nested values too, and the order of keys is kept.
+    const auto nested = parsePageJson(R"({"z":1,"k\udfff":{"a":["\ud800"]}})");
+    ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(nested));
+    EXPECT_EQ(std::get<nlohmann::ordered_json>(nested).dump(),
+              "{\"z\":1,\"k\xEF\xBF\xBD\":{\"a\":[\"\xEF\xBF\xBD\"]}}");
+}
+
+TEST(PageJson, MalformedTextGivesTheReadersReason) {
+    for (const char* bad : {"", "{", R"({"a":})", R"("\ud8")", R"("\x41")", "[1,]", "{} x"}) {
+        const auto parsed = parsePageJson(bad);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
+        EXPECT_NE(std::get<std::string>(parsed).find("parse error"), std::string::npos)
+            << std::get<std::string>(parsed);
+    }
+}
+
+TEST(PageMessage, DecodesInvokeAndSetTitleAndRefusesEverythingElse) {
+    const auto invoke = decodePageMessage(R"({"kind":"invoke","name":"load_flowchart","args":{"path":"/a"}})");
+    ASSERT_TRUE(std::holds_alternative<PageMessage>(invoke));
+    const auto& call = std::get<InvokeMessage>(std::get<PageMessage>(invoke));
+    EXPECT_EQ(call.name, "load_flowchart");
+    EXPECT_EQ(call.args, Json({{"path", "/a"}}));
+
+    // Without arguments a command gets an empty object, and a title that is not text reads as empty.
+    const auto bare = decodePageMessage(R"({"kind":"invoke","name":"open_file_dialog"})");
+    EXPECT_EQ(std::get<InvokeMessage>(std::get<PageMessage>(bare)).args, Json::object());
+    const auto title = decodePageMessage(R"({"kind":"setTitle","text":5})");
+    EXPECT_EQ(std::get<SetTitleMessage>(std::get<PageMessage>(title)).text, "");
+
+    const struct {
+        std::optional<std::string_view> json;
+        std::string error;  // the start of the error text
+    } refused[] = {
+        {std::nullopt, "malformed bridge message: not a JSON value"},
+        {"{", "malformed bridge message: [json.exception.parse_error"},
+        {R"({"kind":"other"})", "unknown bridge message"},
+        {R"(["invoke"])", "unknown bridge message"},
+        {R"({"name":"save_flowchart"})", "unknown bridge message"},
+    };
+    for (const auto& c : refused) {
+        const auto decoded = decodePageMessage(c.json);
+        ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << c.json.value_or("<none>");
+        EXPECT_EQ(std::get<std::string>(decoded).substr(0, c.error.size()), c.error);
+    }
+}
+
+TEST(PageOrigin, OnlyTheAppsOwnPageCounts) {
+    EXPECT_TRUE(isOwnPage("plotmarch://app/index.html"));
+    EXPECT_TRUE(isOwnPage(entryPageAddress()));
+    for (const char* other : {"plotmarch://app", "plotmarch://apps/index.html", "https://plotmarch.app/",
+                              "file:///plotmarch://app/", "about:blank", ""}) {
+        EXPECT_FALSE(isOwnPage(std::string_view(other))) << other;
+    }
+    EXPECT_FALSE(isOwnPage(std::nullopt));
+}
+
+TEST(Navigation, OwnPageStaysWebLinksGoToTheBrowserTheRestIsRefused) {
+    using K = NavigationKind;
+    using D = NavigationDecision;
+    const struct {
+        const char* address;  // nullptr: none
+        K kind;
+        bool linkClicked;
+        D expected;
+    } cases[] = {
+        {"plotmarch://app/index.html", K::Navigation, false, D::Stay},
+        {"plotmarch://app/index.html", K::Navigation, true, D::Stay},
+        {"plotmarch://app/index.html", K::NewWindow, false, D::Refuse},
+        {"https://plotmarch.app/", K::Navigation, true, D::OpenInBrowser},
+        {"https://plotmarch.app/", K::NewWindow, false, D::OpenInBrowser},
+        {"https://plotmarch.app/", K::Navigation, false, D::Refuse},            // a script, not the user
+        {"file:///home/user/drawing.pmarch", K::Navigation, false, D::Refuse},  // a dropped file
+        {"file:///etc/passwd", K::Navigation, true, D::Refuse},
+        {"javascript:alert(1)", K::NewWindow, false, D::Refuse},
+        {"http://exa mple.org/", K::Navigation, true, D::Refuse},
+        {nullptr, K::NewWindow, true, D::Refuse},
+    };
+    for (const auto& c : cases) {
+        NavigationRequest request;
+        if (c.address) request.address = c.address;
+        request.kind = c.kind;
+        request.linkClicked = c.linkClicked;
+        EXPECT_EQ(decideNavigation(request), c.expected) << (c.address ? c.address : "<none>");
+    }
+}
+
+TEST(ContextMenu, TextFieldsKeepOnlyTheEditingEntries) {
+    using A = MenuAction;
+    const int sep = kMenuSeparator;
+    const struct {
+        bool editable;
+        std::vector<A> items;
+        std::vector<int> kept;
+    } cases[] = {
+        {false, {A::Cut, A::Copy, A::Paste}, {}},
+        {true, {A::Other, A::Cut, A::Copy, A::Paste, A::Other, A::Delete, A::SelectAll}, {1, 2, 3, 5, sep, 6}},
+        {true, {A::SelectAll, A::Other}, {0}},  // no separator before the first entry
+        {true, {A::Other, A::Other}, {}},
+        {true, {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keptContextMenu(c.editable, c.items), c.kept);
+}
+
+TEST(Scheme, ServesPageFilesAndRefusesOtherPaths) {
+    std::vector<std::string> asked;
+    const PageFileLookup lookup = [&](std::string_view path) -> std::optional<assets::PageFile> {
+        asked.emplace_back(path);
+        if (path == "/") return assets::PageFile{"<html></html>", "text/html"};
+        return std::nullopt;
+    };
+    const SchemeResponse entry = servePageRequest(std::nullopt, lookup);
+    EXPECT_EQ(entry.status, 200);
+    EXPECT_EQ(entry.body, "<html></html>");
+    EXPECT_EQ(entry.contentType, "text/html");
+    const std::vector<std::pair<std::string, std::string>> headers{{"Content-Type", "text/html"},
+                                                                   {"Cache-Control", "no-cache"}};
+    EXPECT_EQ(entry.headers, headers);
+
+    const SchemeResponse missing = servePageRequest("/../secret", lookup);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "/../secret is not part of the page");
+    EXPECT_TRUE(missing.headers.empty());
+    EXPECT_EQ(asked, (std::vector<std::string>{"/", "/../secret"}));
+}
+
+TEST(Scheme, TheCompiledInPageHasItsEntryDocument) {
+    const SchemeResponse entry = servePageRequest("/index.html");
+    EXPECT_EQ(entry.status, 200);
+    EXPECT_EQ(entry.contentType.substr(0, 9), "text/html");
+}
+
+class FakeWindow : public PageWindow {
+public:
+    std::optional<std::string> pageAddress() const override { return address; }
+    bool isOpen() const override { return open; }
+    void setTitle(const std::string& text) override { title = text; }
+
+    std::optional<std::string> address = entryPageAddress();
+    bool open = true;
+    std::string title;
+};
+
+class FakeOpener : public UrlOpener {
+public:
+    std::optional<std::string> open(const std::string& url) override {
+        opened.push_back(url);
+        return std::nullopt;
+    }
+    std::vector<std::string> opened;
+};
+
+class PageBridgeTest : public ::testing::Test {
+protected:
+    PageBridgeTest() {
+        commands.add("echo", [](const Json& args, Responder respond) { respond(args); });
+        commands.add("fail", [](const Json&, Responder respond) { respond(CommandError{"it failed"}); });
+        commands.add("save_flowchart", [](const Json&, Responder respond) { respond(Json(nullptr)); });
+        commands.add("load_flowchart", [](const Json&, Responder respond) { respond(CommandError{"Failed to load"}); });
+        commands.add("throws", [](const Json&, Responder) { throw std::runtime_error("broken"); });
+        commands.add("answers_then_throws", [](const Json&, Responder respond) {
+            respond(Json(1));
+            throw std::runtime_error("broken");
+        });
+        commands.add("later", [this](const Json&, Responder respond) { pending = std::move(respond); });
+    }
+
+    // Every answer the page got for one message.
+    std::vector<BridgeAnswer> send(std::optional<std::string_view> json) {
+        auto answers = std::make_shared<std::vector<BridgeAnswer>>();
+        bridge.receive(json, [answers](const BridgeAnswer& a) { answers->push_back(a); });
+        lastAnswers = answers;
+        return *answers;
+    }
+
+    FakeWindow window;
+    FakeOpener opener;
+    CommandTable commands;
+    std::vector<std::string> documents;
+    PageBridge bridge{window, commands, opener, [this](const std::string& path) { documents.push_back(path); }};
+    Responder pending;
+    std::shared_ptr<std::vector<BridgeAnswer>> lastAnswers;
+};
+
+using Answers = std::vector<std::pair<bool, std::string>>;
+Answers plain(const std::vector<BridgeAnswer>& answers) {
+    Answers out;
+    for (const auto& a : answers) out.emplace_back(a.ok, a.text);
+    return out;
+}
+
+TEST_F(PageBridgeTest, AnswersCommandsAndTitlesExactlyOnce) {
+    const struct {
+        const char* json;
+        bool ok;
+        const char* text;
+    } cases[] = {
+        {R"({"kind":"invoke","name":"echo","args":{"b":1,"a":"\ud800"}})", true, "{\"b\":1,\"a\":\"\xEF\xBF\xBD\"}"},
+        {R"({"kind":"invoke","name":"fail"})", false, "it failed"},
+        {R"({"kind":"invoke","name":"nothing"})", false, "Command nothing not found"},
+        {R"({"kind":"invoke","name":"throws"})", false, "host error: broken"},
+        {R"({"kind":"invoke","name":"answers_then_throws"})", true, "1"},
+        {R"({"kind":"setTitle","text":"a.pmarch - Plotmarch"})", true, "null"},
+        {R"({"kind":"nope"})", false, "unknown bridge message"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain(send(c.json)), (Answers{{c.ok, c.text}})) << c.json;
+    }
+    EXPECT_EQ(window.title, "a.pmarch - Plotmarch");
+}
+
+TEST_F(PageBridgeTest, AnswersALaterReplyOnceAndOnlyOnce) {
+    EXPECT_TRUE(send(R"({"kind":"invoke","name":"later"})").empty());
+    pending(Json("done"));
+    pending(Json("again"));
+    EXPECT_EQ(plain(*lastAnswers), (Answers{{true, "\"done\""}}));
+}
+
+TEST_F(PageBridgeTest, OnlyTheAppsPageInAnOpenWindowIsAnswered) {
+    const char* message = R"({"kind":"setTitle","text":"taken over"})";
+    const std::string refused = "host commands are only answered for the app's page";
+    window.address = "https://elsewhere.example/";
+    EXPECT_EQ(plain(send(message)), (Answers{{false, refused}}));
+    window.address = std::nullopt;
+    EXPECT_EQ(plain(send(message)), (Answers{{false, refused}}));
+    window.address = entryPageAddress();
+    window.open = false;
+    EXPECT_EQ(plain(send(message)), (Answers{{false, refused}}));
+    EXPECT_EQ(window.title, "");
+}
+
+TEST_F(PageBridgeTest, OnlyDocumentsReadOrWrittenSuccessfullyAreReported) {
+    send(R"({"kind":"invoke","name":"save_flowchart","args":{"path":"/d/a.pmarch","data":"{}"}})");
+    send(R"({"kind":"invoke","name":"load_flowchart","args":{"path":"/d/b.pmarch"}})");
+    send(R"({"kind":"invoke","name":"echo","args":{"path":"/d/c.pmarch"}})");
+    EXPECT_EQ(documents, std::vector<std::string>{"/d/a.pmarch"});
+}
+
+TEST_F(PageBridgeTest, FollowedWebLinksAreHandedToTheBrowser) {
+    NavigationRequest link{"https://plotmarch.app/", NavigationKind::Navigation, true};
+    EXPECT_EQ(bridge.navigate(link), NavigationDecision::OpenInBrowser);
+    NavigationRequest own{"plotmarch://app/index.html", NavigationKind::Navigation, false};
+    EXPECT_EQ(bridge.navigate(own), NavigationDecision::Stay);
+    NavigationRequest file{"file:///tmp/x.pmarch", NavigationKind::Navigation, true};
+    EXPECT_EQ(bridge.navigate(file), NavigationDecision::Refuse);
+    EXPECT_EQ(opener.opened, std::vector<std::string>{"https://plotmarch.app/"});
+}
+
+}  // namespace
+}  // namespace plotmarch::bridge
