@@ -1,4 +1,5 @@
-// Connection points of each node kind, their looks, attach points and "in use" test.
+// Connection points: their description, looks, attach points and "in use" test. Which handles a node
+// has is its kind's (see `kinds/`).
 import type { Point, Side } from './geometry';
 
 export type HandleRole = 'source' | 'target';
@@ -7,36 +8,6 @@ export interface HandleDef {
   id: string | null;
   role: HandleRole;
   side: Side;
-}
-
-const SIX: readonly HandleDef[] = [
-  { id: null, role: 'target', side: 'top' },
-  { id: null, role: 'source', side: 'bottom' },
-  { id: 'left-in', role: 'target', side: 'left' },
-  { id: 'left-out', role: 'source', side: 'left' },
-  { id: 'right-in', role: 'target', side: 'right' },
-  { id: 'right-out', role: 'source', side: 'right' },
-];
-
-export type NodeKind = 'default' | 'input' | 'output' | 'condition';
-
-export const NODE_KINDS: readonly NodeKind[] = ['default', 'input', 'output', 'condition'];
-
-/** The kind a node is drawn as: unknown or missing types are process steps. */
-export function nodeKind(type: unknown): NodeKind {
-  return typeof type === 'string' && (NODE_KINDS as readonly string[]).includes(type) ? (type as NodeKind) : 'default';
-}
-
-/** Handles in drawing order; later ones lie on top. */
-export function handlesOf(kind: NodeKind): readonly HandleDef[] {
-  switch (kind) {
-    case 'input':
-      return [{ id: null, role: 'source', side: 'bottom' }];
-    case 'output':
-      return [{ id: null, role: 'target', side: 'top' }];
-    default:
-      return SIX;
-  }
 }
 
 export type HandleStyleName = 'solid-black' | 'hollow-black' | 'light-gray';
@@ -107,13 +78,6 @@ export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: 
     const name = handle.role === 'source' ? edge.sourceHandle : edge.targetHandle;
     return handle.id === null ? name === undefined || name === null : name === handle.id;
   });
-}
-
-/** The handle a connection end names: a named one must exist, otherwise the first of that role. */
-export function findHandle(kind: NodeKind, role: HandleRole, name: string | null | undefined): HandleDef | null {
-  const candidates = handlesOf(kind).filter((h) => h.role === role);
-  if (name === undefined || name === null || name === '') return candidates[0] ?? null;
-  return candidates.find((h) => h.id === name) ?? null;
 }
 
 /** Every handle the connections use, as keys for `handleKey`; one pass over the list for all nodes. */

@@ -1,5 +1,5 @@
 // Orthogonal routing of the step and smooth-step connections.
-import { SIDE_VECTOR, type Point, type RouteGeometry, type Side } from './geometry';
+import { SIDE_VECTOR, type Point, type RouteGeometry, type Side } from '../../canvas/geometry';
 
 const OFFSET = 20;
 
