@@ -1,5 +1,6 @@
 // Connection points: their description, looks, attach points and "in use" test. Which handles a node
 // has is its kind's (see `kinds/`).
+import { HANDLE_STYLES, type HandleStyle } from '../model/records';
 import type { Point, Side } from './geometry';
 
 export type HandleRole = 'source' | 'target';
@@ -10,8 +11,6 @@ export interface HandleDef {
   side: Side;
 }
 
-export type HandleStyleName = 'solid-black' | 'hollow-black' | 'light-gray';
-
 export interface HandleLook {
   inner: number;
   fill: string;
@@ -21,14 +20,14 @@ export interface HandleLook {
   size: number;
 }
 
-const LOOKS: Record<HandleStyleName, HandleLook> = {
+const LOOKS: Record<HandleStyle, HandleLook> = {
   'solid-black': { inner: 8, fill: '#333', borderWidth: 2, borderColor: '#fff', size: 12 },
   'hollow-black': { inner: 6, fill: '#fff', borderWidth: 1.5, borderColor: '#333', size: 9 },
   'light-gray': { inner: 8, fill: '#e2e8f0', borderWidth: 2, borderColor: '#fff', size: 12 },
 };
 
 export function handleLook(style: unknown): HandleLook {
-  return style === 'hollow-black' || style === 'light-gray' ? LOOKS[style] : LOOKS['solid-black'];
+  return (HANDLE_STYLES as readonly unknown[]).includes(style) ? LOOKS[style as HandleStyle] : LOOKS['solid-black'];
 }
 
 /** Handle centres sit 4 px outside the middle of their side. */
