@@ -15,8 +15,18 @@ export const NODE_KINDS: readonly NodeKindModule[] = [processKind, startKind, en
 
 export const EDGE_KINDS: readonly EdgeKindModule[] = [editableKind, ...STANDARD_KINDS];
 
-const nodeKindByType = new Map<string, NodeKindModule>(NODE_KINDS.map((kind) => [kind.type, kind]));
-const edgeKindByType = new Map<string, EdgeKindModule>(EDGE_KINDS.map((kind) => [kind.type, kind]));
+/** The modules by record type; a type listed twice is a mistake that would hide one of them. */
+export function indexByType<K extends { type: string }>(list: readonly K[], what: string): Map<string, K> {
+  const byType = new Map<string, K>();
+  for (const kind of list) {
+    if (byType.has(kind.type)) throw new Error(`${what} "${kind.type}" is listed twice`);
+    byType.set(kind.type, kind);
+  }
+  return byType;
+}
+
+const nodeKindByType = indexByType(NODE_KINDS, 'node kind');
+const edgeKindByType = indexByType(EDGE_KINDS, 'connection kind');
 
 /** The kind a node is drawn as: unknown or missing types are process steps. */
 export function nodeKindOf(type: unknown): NodeKindModule {
