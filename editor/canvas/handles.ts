@@ -79,7 +79,7 @@ export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: 
   });
 }
 
-/** Every handle the connections use, as keys for `handleKey`; one pass over the list for all nodes. */
+/** Every handle the connections use, as keys made by `usedKey`; one pass over the list for all nodes. */
 export function usedHandles(edges: readonly EdgeEnds[]): Set<string> {
   const used = new Set<string>();
   const name = (h: string | null | undefined) => (h === undefined || h === null ? null : h);
