@@ -1,8 +1,6 @@
 // The background pattern: one square cell repeated under the diagram, following the viewport.
 import type { Viewport } from './viewport';
 
-export type BackgroundVariant = 'dots' | 'lines' | 'cross' | 'none';
-
 export interface PatternCell {
   /** Side of the square cell in screen pixels. */
   cell: number;

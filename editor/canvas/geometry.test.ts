@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { connectionCurve, controlReach, simpleCurve, straightLine, type Point, type Side } from './geometry';
-import { orthogonalPoints, orthogonalRoute, roundedPolyline } from './orthogonal';
+import { orthogonalPoints, orthogonalRoute, roundedPolyline } from '../kinds/standard/orthogonal';
 
 describe('connection curve', () => {
   it.each([

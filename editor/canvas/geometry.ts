@@ -1,4 +1,7 @@
 // Plain geometry shared by the canvas drawings: points, sides and the editor's connection curve.
+// The path functions come through the canvas library's React package (it re-exports `@xyflow/system`'s,
+// and `@xyflow/system` is not a dependency of ours by name).
+import { getBezierPath, getSimpleBezierPath, Position } from '@xyflow/react';
 
 export interface Point {
   x: number;
@@ -40,32 +43,40 @@ export interface CurveGeometry {
   label: Point;
 }
 
-/** Cubic Bézier point at t = 0.5. */
-function bezierMiddle(s: Point, c1: Point, c2: Point, t: Point): Point {
+const POSITION: Record<Side, Position> = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right };
+
+function libraryEnds(source: Point, sourceSide: Side, target: Point, targetSide: Side) {
   return {
-    x: 0.125 * s.x + 0.375 * c1.x + 0.375 * c2.x + 0.125 * t.x,
-    y: 0.125 * s.y + 0.375 * c1.y + 0.375 * c2.y + 0.125 * t.y,
+    sourceX: source.x,
+    sourceY: source.y,
+    sourcePosition: POSITION[sourceSide],
+    targetX: target.x,
+    targetY: target.y,
+    targetPosition: POSITION[targetSide],
   };
 }
 
-function cubicPath(s: Point, c1: Point, c2: Point, t: Point): string {
-  return `M${s.x},${s.y} C${c1.x},${c1.y} ${c2.x},${c2.y} ${t.x},${t.y}`;
-}
-
-/** The connection curve from `source` (leaving on `sourceSide`) to `target` (entering on `targetSide`). */
+/**
+ * The connection curve from `source` (leaving on `sourceSide`) to `target` (entering on `targetSide`): the
+ * canvas library's Bézier (its path text and middle point are exactly ours); the control points, which it
+ * does not return, from `controlPoint`.
+ */
 export function connectionCurve(source: Point, sourceSide: Side, target: Point, targetSide: Side): CurveGeometry {
+  const [path, labelX, labelY] = getBezierPath(libraryEnds(source, sourceSide, target, targetSide));
   const c1 = controlPoint(source, sourceSide, target);
   const c2 = controlPoint(target, targetSide, source);
-  return { path: cubicPath(source, c1, c2, target), c1, c2, label: bezierMiddle(source, c1, c2, target) };
+  return { path, c1, c2, label: { x: labelX, y: labelY } };
 }
 
-/** The simple curve: each control point halfway between the ends along its side's axis. */
+/**
+ * The simple curve: each control point halfway between the ends along its side's axis. The library's
+ * path and middle point; the control points, which it does not return, ours.
+ */
 export function simpleCurve(source: Point, sourceSide: Side, target: Point, targetSide: Side): CurveGeometry {
+  const [path, labelX, labelY] = getSimpleBezierPath(libraryEnds(source, sourceSide, target, targetSide));
   const halfway = (p: Point, side: Side, q: Point): Point =>
     side === 'left' || side === 'right' ? { x: (p.x + q.x) / 2, y: p.y } : { x: p.x, y: (p.y + q.y) / 2 };
-  const c1 = halfway(source, sourceSide, target);
-  const c2 = halfway(target, targetSide, source);
-  return { path: cubicPath(source, c1, c2, target), c1, c2, label: bezierMiddle(source, c1, c2, target) };
+  return { path, c1: halfway(source, sourceSide, target), c2: halfway(target, targetSide, source), label: { x: labelX, y: labelY } };
 }
 
 export interface RouteGeometry {
@@ -73,6 +84,10 @@ export interface RouteGeometry {
   label: Point;
 }
 
+/**
+ * Ours rather than the library's `getStraightPath`, whose path text is spaced differently
+ * ("M x,yL x,y"); the canvas and the exported files keep the text they always had.
+ */
 export function straightLine(source: Point, target: Point): RouteGeometry {
   return {
     path: `M${source.x},${source.y} L${target.x},${target.y}`,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Side } from './geometry';
-import { attachPoint, findHandle, handleInUse, usedHandles, usedKey, handleLook, handlesOf, nodeKind } from './handles';
+import { attachPoint, handleInUse, usedHandles, usedKey, handleLook } from './handles';
+import { findHandle, handlesOf, nodeType } from '../kinds';
 
 describe('handles', () => {
   it.each([
@@ -21,7 +22,7 @@ describe('handles', () => {
     ['group', 'default'],
     [42, 'default'],
   ])('type %s is drawn as %s', (type, kind) => {
-    expect(nodeKind(type)).toBe(kind);
+    expect(nodeType(type)).toBe(kind);
   });
 
   it.each([

@@ -1,4 +1,6 @@
-// Connection points of each node kind, their looks, attach points and "in use" test.
+// Connection points: their description, looks, attach points and "in use" test. Which handles a node
+// has is its kind's (see `kinds/`).
+import { HANDLE_STYLES, type HandleStyle } from '../model/records';
 import type { Point, Side } from './geometry';
 
 export type HandleRole = 'source' | 'target';
@@ -9,38 +11,6 @@ export interface HandleDef {
   side: Side;
 }
 
-const SIX: readonly HandleDef[] = [
-  { id: null, role: 'target', side: 'top' },
-  { id: null, role: 'source', side: 'bottom' },
-  { id: 'left-in', role: 'target', side: 'left' },
-  { id: 'left-out', role: 'source', side: 'left' },
-  { id: 'right-in', role: 'target', side: 'right' },
-  { id: 'right-out', role: 'source', side: 'right' },
-];
-
-export type NodeKind = 'default' | 'input' | 'output' | 'condition';
-
-export const NODE_KINDS: readonly NodeKind[] = ['default', 'input', 'output', 'condition'];
-
-/** The kind a node is drawn as: unknown or missing types are process steps. */
-export function nodeKind(type: unknown): NodeKind {
-  return typeof type === 'string' && (NODE_KINDS as readonly string[]).includes(type) ? (type as NodeKind) : 'default';
-}
-
-/** Handles in drawing order; later ones lie on top. */
-export function handlesOf(kind: NodeKind): readonly HandleDef[] {
-  switch (kind) {
-    case 'input':
-      return [{ id: null, role: 'source', side: 'bottom' }];
-    case 'output':
-      return [{ id: null, role: 'target', side: 'top' }];
-    default:
-      return SIX;
-  }
-}
-
-export type HandleStyleName = 'solid-black' | 'hollow-black' | 'light-gray';
-
 export interface HandleLook {
   inner: number;
   fill: string;
@@ -50,14 +20,14 @@ export interface HandleLook {
   size: number;
 }
 
-const LOOKS: Record<HandleStyleName, HandleLook> = {
+const LOOKS: Record<HandleStyle, HandleLook> = {
   'solid-black': { inner: 8, fill: '#333', borderWidth: 2, borderColor: '#fff', size: 12 },
   'hollow-black': { inner: 6, fill: '#fff', borderWidth: 1.5, borderColor: '#333', size: 9 },
   'light-gray': { inner: 8, fill: '#e2e8f0', borderWidth: 2, borderColor: '#fff', size: 12 },
 };
 
 export function handleLook(style: unknown): HandleLook {
-  return style === 'hollow-black' || style === 'light-gray' ? LOOKS[style] : LOOKS['solid-black'];
+  return (HANDLE_STYLES as readonly unknown[]).includes(style) ? LOOKS[style as HandleStyle] : LOOKS['solid-black'];
 }
 
 /** Handle centres sit 4 px outside the middle of their side. */
@@ -109,14 +79,7 @@ export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: 
   });
 }
 
-/** The handle a connection end names: a named one must exist, otherwise the first of that role. */
-export function findHandle(kind: NodeKind, role: HandleRole, name: string | null | undefined): HandleDef | null {
-  const candidates = handlesOf(kind).filter((h) => h.role === role);
-  if (name === undefined || name === null || name === '') return candidates[0] ?? null;
-  return candidates.find((h) => h.id === name) ?? null;
-}
-
-/** Every handle the connections use, as keys for `handleKey`; one pass over the list for all nodes. */
+/** Every handle the connections use, as keys made by `usedKey`; one pass over the list for all nodes. */
 export function usedHandles(edges: readonly EdgeEnds[]): Set<string> {
   const used = new Set<string>();
   const name = (h: string | null | undefined) => (h === undefined || h === null ? null : h);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { edgeKind, editableLook, nodeColours, nodeText } from './looks';
+import { editableLook, nodeColours } from './looks';
+import { edgeType, nodeText } from '../kinds';
 
 describe('node looks', () => {
   it.each([
@@ -34,7 +35,7 @@ describe('connection looks', () => {
     ['default', 'default'],
     ['wiggly', 'default'],
   ])('type %s draws as %s', (type, kind) => {
-    expect(edgeKind(type)).toBe(kind);
+    expect(edgeType(type)).toBe(kind);
   });
 
   it.each([

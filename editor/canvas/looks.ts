@@ -1,5 +1,4 @@
-// Colour, dash and fallback rules of nodes and connections, read from their records.
-import type { NodeKind } from './handles';
+// Colour and dash rules of nodes and connections, read from their records.
 
 export interface NodeColours {
   fill: string;
@@ -8,7 +7,7 @@ export interface NodeColours {
   dashed: boolean;
 }
 
-const nonEmpty = (v: unknown): v is string => typeof v === 'string' && v !== '';
+export const nonEmpty = (v: unknown): v is string => typeof v === 'string' && v !== '';
 
 export function nodeColours(data: Record<string, unknown> | undefined): NodeColours {
   const filled = nonEmpty(data?.color);
@@ -19,27 +18,6 @@ export function nodeColours(data: Record<string, unknown> | undefined): NodeColo
     border: nonEmpty(data?.borderColor) ? data.borderColor : filled ? color : '#cbd5e1',
     dashed: data?.borderStyle === 'dashed',
   };
-}
-
-const FALLBACK: Record<NodeKind, string> = {
-  default: 'Node',
-  input: 'Input',
-  output: 'Output',
-  condition: 'Condition',
-};
-
-export function nodeText(kind: NodeKind, label: unknown): string {
-  return nonEmpty(label) ? label : FALLBACK[kind];
-}
-
-export type EdgeKind = 'editable' | 'default' | 'simplebezier' | 'straight' | 'step' | 'smoothstep';
-
-const STANDARD: readonly string[] = ['default', 'simplebezier', 'straight', 'step', 'smoothstep'];
-
-/** Missing types draw as `editable`, unknown ones as `default`. */
-export function edgeKind(type: unknown): EdgeKind {
-  if (type === undefined || type === 'editable') return 'editable';
-  return typeof type === 'string' && STANDARD.includes(type) ? (type as EdgeKind) : 'default';
 }
 
 export interface EditableLook {

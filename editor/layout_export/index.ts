@@ -7,7 +7,7 @@ import { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 import { createWorkerEngine, type LayoutEngine, type WorkerPort } from './layoutEngine';
 import { pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
 import { renderDiagramSvg } from './svgRender';
-import { validSize } from '../canvas/records';
+import { validSize } from '../canvas/drawnRecords';
 import { measuredBounds } from '../canvas/viewport';
 
 const PNG_RATIO = 3;

@@ -1,6 +1,6 @@
 // Mapping between the diagram lists and the layered layout engine: the request it is given and how its
 // answer is laid onto the lists. No engine and no React here.
-import { findHandle, nodeKind } from '../canvas/handles';
+import { findHandle, nodeKindOf } from '../kinds';
 import type { Side } from '../canvas/geometry';
 
 /** The parts of a node record the layout reads or writes; other keys are carried along untouched. */
@@ -50,29 +50,13 @@ export const LAYOUT_OPTIONS: Readonly<Record<string, string>> = Object.freeze({
   'elk.layered.mergeEdges': 'true',
 });
 
-const CONDITION_SIZE = { width: 140, height: 80 };
-const UNMEASURED_SIZE = { width: 120, height: 40 };
-
 function finite(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
 }
 
-/** The size the engine places a node with: the diamond is fixed, every other kind as last measured. */
+/** The size the engine places a node with, as its kind decides from the last measured size. */
 export function layoutSize(node: LayoutNode): { width: number; height: number } {
-  if (node.type === 'condition') {
-    // The diamond grows for long text, keeping its proportions; any other size is not a drawn diamond.
-    const width = node.measured?.width;
-    const height = node.measured?.height;
-    if (finite(width) && finite(height) && width > CONDITION_SIZE.width) {
-      if (Math.abs(height - (width * CONDITION_SIZE.height) / CONDITION_SIZE.width) <= 1) return { width, height };
-    }
-    return { ...CONDITION_SIZE };
-  }
-  const measured = node.measured;
-  return {
-    width: finite(measured?.width) ? measured.width : UNMEASURED_SIZE.width,
-    height: finite(measured?.height) ? measured.height : UNMEASURED_SIZE.height,
-  };
+  return nodeKindOf(node.type).layoutSize(node.measured);
 }
 
 const PORT_SIDE: Record<Side, string> = { top: 'NORTH', bottom: 'SOUTH', left: 'WEST', right: 'EAST' };
@@ -94,11 +78,10 @@ const PORT_NODE_OPTIONS: Readonly<Record<string, string>> = Object.freeze({
  * A connection end whose node or handle is unknown is given as the node itself.
  */
 export function buildLayoutRequest(nodes: readonly LayoutNode[], edges: readonly LayoutEdge[]): LayoutRequest {
-  const kinds = new Map(nodes.map((node) => [node.id, nodeKind(node.type)]));
+  const kinds = new Map(nodes.map((node) => [node.id, node.type]));
   const sidesInUse = new Map<string, Set<Side>>();
   const end = (nodeId: string, role: 'source' | 'target', handle: unknown): string => {
-    const kind = kinds.get(nodeId);
-    const def = kind && findHandle(kind, role, typeof handle === 'string' ? handle : null);
+    const def = kinds.has(nodeId) && findHandle(kinds.get(nodeId), role, typeof handle === 'string' ? handle : null);
     if (!def) return nodeId;
     let sides = sidesInUse.get(nodeId);
     if (!sides) sidesInUse.set(nodeId, (sides = new Set()));

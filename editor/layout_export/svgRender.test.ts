@@ -2,8 +2,9 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
 import { sampleEdges, sampleNodes } from '../model/sample';
-import { renderDiagramSvg, usedHandleKeys, type RenderInput } from './svgRender';
-import { handleInUse, handlesOf, NODE_KINDS } from '../canvas/handles';
+import { renderDiagramSvg, type RenderInput } from './svgRender';
+import { handleInUse } from '../canvas/handles';
+import { NODE_KINDS } from '../kinds';
 import type { TextEnv } from './textLayout';
 
 const text: TextEnv = {
@@ -204,12 +205,15 @@ describe('SVG rendering of the diagram', () => {
       edge('3', 'b', 'a', { sourceHandle: '', targetHandle: '' }),
       edge('4', 'b', 'a', { sourceHandle: 'right-out', targetHandle: 'right-in' }),
     ];
-    const used = usedHandleKeys(edges);
-    for (const id of ['a', 'b']) {
-      for (const kind of NODE_KINDS) {
-        for (const handle of handlesOf(kind)) {
-          expect(used.has(`${handle.role}|${id}|${handle.id ?? ''}`)).toBe(handleInUse(edges, id, handle));
-        }
+    for (const a of NODE_KINDS) {
+      for (const b of NODE_KINDS) {
+        const nodes = [node('a', { type: a.type }), node('b', { type: b.type, position: { x: 300, y: 0 } })];
+        const { doc } = render({ nodes, edges });
+        const expected = [
+          ...a.handles.filter((handle) => handleInUse(edges, 'a', handle)),
+          ...b.handles.filter((handle) => handleInUse(edges, 'b', handle)),
+        ];
+        expect(doc.getElementsByTagName('circle'), `${a.type} → ${b.type}`).toHaveLength(expected.length);
       }
     }
   });

@@ -1,7 +1,7 @@
 // The reader against random and altered documents: it refuses with its own error or gives lists that
 // every consumer (writer, canvas mapping, export, layout request) takes without failing.
 import { describe, expect, it } from 'vitest';
-import { drawnEdge, drawnNode } from '../canvas/records';
+import { drawnEdge, drawnNode } from '../canvas/drawnRecords';
 import { buildLayoutRequest } from '../layout_export/layoutRequest';
 import { renderDiagramSvg } from '../layout_export/svgRender';
 import type { TextEnv } from '../layout_export/textLayout';

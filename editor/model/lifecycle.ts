@@ -2,6 +2,7 @@
 // Written against small interfaces (host, clock, the editor's state) so it runs with fakes in tests.
 import { documentText, readDocument, type DocumentProblem } from './documentText';
 import type { EdgeList, FlowEdge, FlowNode, NodeList } from './records';
+import { clockTime, fileStamp } from './timeStamps';
 
 export const AUTOSAVE_PERIOD_MS = 60_000;
 export const UNTITLED = '未命名';
@@ -74,18 +75,12 @@ function withReason(first: string, error: unknown): string {
   return reason === '' ? first : `${first}\n${reason}`;
 }
 
-const two = (n: number) => String(n).padStart(2, '0');
-
 /** flow_YYYYMMDD_HHMMSS.pmarch in local time. */
 export function defaultDocumentName(now: Date): string {
-  const date = `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}`;
-  const time = `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
-  return `flow_${date}_${time}.pmarch`;
+  return `flow_${fileStamp(now)}.pmarch`;
 }
 
-export function clockTime(now: Date): string {
-  return `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}`;
-}
+export { clockTime };
 
 /** The path's last component; slash and backslash both separate. */
 export function fileName(path: string): string {

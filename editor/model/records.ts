@@ -108,16 +108,29 @@ export interface Selection {
   id: string;
 }
 
-export type BgVariant = 'dots' | 'lines' | 'cross' | 'none';
-export type HandleStyle = 'solid-black' | 'hollow-black' | 'light-gray';
-export type Language = 'en' | 'zh';
+// The values each view setting can take, once: the types, the settings check and the panel's controls
+// all derive from these.
+export const BG_VARIANTS = ['dots', 'lines', 'cross', 'none'] as const;
+export type BgVariant = (typeof BG_VARIANTS)[number];
+export const HANDLE_STYLES = ['solid-black', 'hollow-black', 'light-gray'] as const;
+export type HandleStyle = (typeof HANDLE_STYLES)[number];
+export const LANGUAGES = ['en', 'zh'] as const;
+export type Language = (typeof LANGUAGES)[number];
+
+export interface SliderRange {
+  min: number;
+  max: number;
+  step: number;
+}
+export const BG_GAP_RANGE: Readonly<SliderRange> = Object.freeze({ min: 10, max: 60, step: 5 });
+export const BG_SIZE_RANGE: Readonly<SliderRange> = Object.freeze({ min: 0.5, max: 3, step: 0.5 });
 
 /** The five persisted view settings, in the order they are read at start-up. */
 export interface EditorSettings {
   bgVariant: BgVariant;
-  /** 10 to 60 in steps of 5. */
+  /** Within `BG_GAP_RANGE`. */
   bgGap: number;
-  /** 0.5 to 3 in steps of 0.5. */
+  /** Within `BG_SIZE_RANGE`. */
   bgSize: number;
   handleStyle: HandleStyle;
   language: Language;

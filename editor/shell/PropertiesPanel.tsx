@@ -1,7 +1,7 @@
 // The side panel's content: canvas settings, or the selected node, or the selected connection.
 // It keeps no state: every control shows the editor's value and passes each change straight on.
 import type { CSSProperties, ReactNode } from 'react';
-import type { BgVariant, EdgeData, FlowEdge, FlowNode, HandleStyle, Language, NodeData, Selection } from '../model/records';
+import { BG_GAP_RANGE, BG_SIZE_RANGE, type BgVariant, type EdgeData, type FlowEdge, type FlowNode, type HandleStyle, type Language, type NodeData, type Selection } from '../model/records';
 import { nodeData } from '../model/records';
 import {
   DEFAULT_BORDER,
@@ -109,9 +109,9 @@ function CanvasSettings(p: PropertiesPanelProps) {
             <input
               className="pm-slider"
               type="range"
-              min={10}
-              max={60}
-              step={5}
+              min={BG_GAP_RANGE.min}
+              max={BG_GAP_RANGE.max}
+              step={BG_GAP_RANGE.step}
               value={p.bgGap}
               onChange={(e) => p.onBgGapChange(Number(e.currentTarget.value))}
             />
@@ -121,9 +121,9 @@ function CanvasSettings(p: PropertiesPanelProps) {
             <input
               className="pm-slider"
               type="range"
-              min={0.5}
-              max={3}
-              step={0.5}
+              min={BG_SIZE_RANGE.min}
+              max={BG_SIZE_RANGE.max}
+              step={BG_SIZE_RANGE.step}
               value={p.bgSize}
               onChange={(e) => p.onBgSizeChange(Number(e.currentTarget.value))}
             />

@@ -1,7 +1,8 @@
 // What the properties panel shows and which patches its controls send, as plain functions so the
 // panel component only renders them.
-import { edgeData, nodeData } from '../model/records';
+import { BG_VARIANTS, edgeData, HANDLE_STYLES, nodeData, type HandleStyle } from '../model/records';
 import type { EdgeData, FlowEdge, FlowNode, NodeData, Selection } from '../model/records';
+import { nodeKindOf, type NodeKindModule } from '../kinds';
 
 export interface PaletteEntry {
   name: string;
@@ -39,12 +40,16 @@ export const edgeMarkerTypes = [
   { value: 'filled-diamond-arrow', key: 'markerFilledDiamondArrow' },
 ] as const;
 
-export const bgVariants = ['dots', 'lines', 'cross', 'none'] as const;
-export const handleStyles = [
-  { value: 'solid-black', key: 'solidBlack', fill: '#333', border: '#333' },
-  { value: 'hollow-black', key: 'hollowBlack', fill: '#fff', border: '#333' },
-  { value: 'light-gray', key: 'lightGray', fill: '#e2e8f0', border: '#e2e8f0' },
-] as const;
+export const bgVariants = BG_VARIANTS;
+
+/** The swatch each handle style shows in the panel, and its name's text key. */
+const HANDLE_SWATCHES = {
+  'solid-black': { key: 'solidBlack', fill: '#333', border: '#333' },
+  'hollow-black': { key: 'hollowBlack', fill: '#fff', border: '#333' },
+  'light-gray': { key: 'lightGray', fill: '#e2e8f0', border: '#e2e8f0' },
+} as const satisfies Record<HandleStyle, { key: string; fill: string; border: string }>;
+
+export const handleStyles = HANDLE_STYLES.map((value) => ({ value, ...HANDLE_SWATCHES[value] }));
 export const borderStyles = ['solid', 'dashed'] as const;
 export const lineStyles = ['solid', 'dashed', 'dotted'] as const;
 
@@ -124,10 +129,10 @@ export function chooserStartColor(kind: 'custom-border' | 'custom-color', data: 
   return color || border || '#3B82F6';
 }
 
-export type Shape = 'rectangle' | 'diamond';
+export type Shape = NodeKindModule['shape'];
 
 export function shownShape(node: FlowNode): Shape {
-  return node.type === 'condition' ? 'diamond' : 'rectangle';
+  return nodeKindOf(node.type).shape;
 }
 
 /** The `updateNode` arguments for a shape choice: the whole data record and the new type. */

@@ -1,6 +1,15 @@
 // The five view settings kept in the web view's IndexedDB. Every call opens its own connection and
 // closes it again; every failure is silent and reads as the default.
-import { DEFAULT_SETTINGS, type EditorSettings } from '../model/records';
+import {
+  BG_GAP_RANGE,
+  BG_SIZE_RANGE,
+  BG_VARIANTS,
+  DEFAULT_SETTINGS,
+  HANDLE_STYLES,
+  LANGUAGES,
+  type EditorSettings,
+  type SliderRange,
+} from '../model/records';
 
 export const DB_NAME = 'PlotmarchSettings';
 export const DB_VERSION = 1;
@@ -10,11 +19,9 @@ export const STORE_NAME = 'settings';
 export const SETTING_KEYS = ['bgVariant', 'bgGap', 'bgSize', 'handleStyle', 'language'] as const;
 export type SettingKey = (typeof SETTING_KEYS)[number];
 
-const BG_VARIANTS: readonly unknown[] = ['dots', 'lines', 'cross', 'none'];
-const HANDLE_STYLES: readonly unknown[] = ['solid-black', 'hollow-black', 'light-gray'];
-const LANGUAGES: readonly unknown[] = ['en', 'zh'];
+const oneOf = (values: readonly unknown[], value: unknown) => values.includes(value);
 
-function onGrid(value: unknown, min: number, max: number, step: number): boolean {
+function onGrid(value: unknown, { min, max, step }: SliderRange): boolean {
   return typeof value === 'number' && value >= min && value <= max && Number.isInteger((value - min) / step);
 }
 
@@ -22,15 +29,15 @@ function onGrid(value: unknown, min: number, max: number, step: number): boolean
 export function isValidSetting(key: SettingKey, value: unknown): boolean {
   switch (key) {
     case 'bgVariant':
-      return BG_VARIANTS.includes(value);
+      return oneOf(BG_VARIANTS, value);
     case 'bgGap':
-      return onGrid(value, 10, 60, 5);
+      return onGrid(value, BG_GAP_RANGE);
     case 'bgSize':
-      return onGrid(value, 0.5, 3, 0.5);
+      return onGrid(value, BG_SIZE_RANGE);
     case 'handleStyle':
-      return HANDLE_STYLES.includes(value);
+      return oneOf(HANDLE_STYLES, value);
     case 'language':
-      return LANGUAGES.includes(value);
+      return oneOf(LANGUAGES, value);
   }
 }
 

@@ -2,16 +2,16 @@
 import { useCallback, type MouseEvent } from 'react';
 import { Handle, Position, useReactFlowStoreApi } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
-import { handleLook, handlesOf, usedKey, type NodeKind } from '../handles';
+import { handleLook, usedKey, type HandleDef } from '../handles';
 
 const POSITION = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right } as const;
 
-export function NodeHandles({ nodeId, kind, hovered }: { nodeId: string; kind: NodeKind; hovered: boolean }) {
+export function NodeHandles({ nodeId, handles, hovered }: { nodeId: string; handles: readonly HandleDef[]; hovered: boolean }) {
   const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
   return (
     <>
-      {handlesOf(kind).map((handle) => {
+      {handles.map((handle) => {
         const visible = hovered || used.has(usedKey(nodeId, handle.role, handle.id));
         return (
           <Handle

@@ -1,8 +1,7 @@
 // What every node shape shares: hover state, colours, the in-place label editor and its text.
 import { useCallback, useState } from 'react';
-import { nodeColours, nodeText } from '../looks';
+import { nodeColours, nonEmpty } from '../looks';
 import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
-import type { NodeKind } from '../handles';
 import { useSelectOnHandleClick } from './NodeHandles';
 
 export function useNodeShape(id: string, data: Record<string, unknown>) {
@@ -20,13 +19,14 @@ export function useNodeShape(id: string, data: Record<string, unknown>) {
 /** The node's text, or its field while the label is being edited. */
 export function NodeLabel({
   label,
-  kind,
+  fallback,
   text,
   lines,
   fieldClassName,
 }: {
   label: ReturnType<typeof useInPlaceLabel>;
-  kind: NodeKind;
+  /** Shown when the label is empty. */
+  fallback: string;
   text: unknown;
   /** The text already broken into lines, when the shape decides its own line breaks. */
   lines?: readonly string[];
@@ -44,7 +44,7 @@ export function NodeLabel({
     />
   ) : (
     <div className="plotmarch-node-text" onDoubleClick={label.open}>
-      {lines ? lines.map((line, i) => <div key={i}>{line}</div>) : nodeText(kind, text)}
+      {lines ? lines.map((line, i) => <div key={i}>{line}</div>) : nonEmpty(text) ? text : fallback}
     </div>
   );
 }

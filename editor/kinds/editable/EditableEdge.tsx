@@ -1,10 +1,10 @@
 // The editor's own connection drawing: curve, dash pattern, end markers and the editable label.
 import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, useReactFlowStoreApi, type EdgeProps } from '@xyflow/react';
-import { connectionCurve, type Side } from '../geometry';
-import { editableLook } from '../looks';
-import { MARKER_SHAPES, markerPolygon, markersFor, polygonPoints, type MarkerShape } from '../markers';
-import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
+import { connectionCurve, type Side } from '../../canvas/geometry';
+import { editableLook } from '../../canvas/looks';
+import { sendLabelUpdate, useInPlaceLabel } from '../../canvas/labelEditor';
+import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
 
 function Marker({ shape, end, side, which, colour }: { shape: MarkerShape; end: { x: number; y: number }; side: Side; which: 'source' | 'target'; colour: string }) {
   const def = MARKER_SHAPES[shape];
@@ -13,7 +13,7 @@ function Marker({ shape, end, side, which, colour }: { shape: MarkerShape; end: 
       className={`plotmarch-marker plotmarch-marker-${which}`}
       data-shape={shape}
       points={polygonPoints(markerPolygon(shape, end, side, which))}
-      fill={def.fill === 'none' ? 'none' : def.fill === 'white' ? '#fff' : colour}
+      fill={markerFill(shape, colour)}
       stroke={colour}
       strokeWidth={def.strokeWidth}
       strokeLinejoin="round"

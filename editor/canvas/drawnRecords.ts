@@ -1,8 +1,7 @@
 // What the canvas component is given for each record, and what it reports back, as plain data.
 import { edgeData, isRecord, nodeData, type EdgeChange, type FlowEdge, type FlowNode, type NodeChange } from '../model/records';
 import { plainEdgeStyle } from './edgeStyle';
-import { nodeKind } from './handles';
-import { edgeKind } from './looks';
+import { edgeType, nodeType } from '../kinds';
 
 /** The node as the canvas component draws it: the drawing kind and only the keys that drawing reads. */
 export interface DrawnNode {
@@ -44,7 +43,7 @@ export function validSize(value: unknown): value is { width: number; height: num
  * carried in from a file are left out, so the component only sees what our drawings define.
  */
 export function drawnNode(node: FlowNode): DrawnNode {
-  const drawn: DrawnNode = { id: node.id, type: nodeKind(node.type), data: nodeData(node), position: node.position };
+  const drawn: DrawnNode = { id: node.id, type: nodeType(node.type), data: nodeData(node), position: node.position };
   // A size that is not a pair of positive numbers is no size: the canvas measures the node itself
   // (given one, it kept re-measuring against it without end).
   if (validSize(node.measured)) drawn.measured = node.measured;
@@ -59,7 +58,7 @@ export function drawnEdge(edge: FlowEdge): DrawnEdge {
     id: edge.id,
     source: edge.source,
     target: edge.target,
-    type: edgeKind(edge.type),
+    type: edgeType(edge.type),
     data: isRecord(edge.data) ? edgeData(edge) : { markerType: 'open-arrow' },
     reconnectable: edge.reconnectable !== false,
   };

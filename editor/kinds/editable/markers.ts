@@ -1,5 +1,5 @@
 // End markers of the editor's own connection drawing: shapes, anchors and directions.
-import type { Point, Side } from './geometry';
+import type { Point, Side } from '../../canvas/geometry';
 
 export type MarkerShape = 'open-arrow' | 'filled-arrow' | 'hollow-triangle' | 'hollow-diamond' | 'filled-diamond';
 
@@ -80,6 +80,12 @@ export function markerPolygon(shape: MarkerShape, end: Point, side: Side, which:
   const anchor = { x: end.x + away.x * def.inset, y: end.y + away.y * def.inset };
   // `+ 0` turns a negative zero into a plain one.
   return def.points.map((p) => ({ x: anchor.x + p.x * cos - p.y * sin + 0, y: anchor.y + p.x * sin + p.y * cos + 0 }));
+}
+
+/** The marker's fill for a line of colour `colour`. */
+export function markerFill(shape: MarkerShape, colour: string): string {
+  const fill = MARKER_SHAPES[shape].fill;
+  return fill === 'none' ? 'none' : fill === 'white' ? '#fff' : colour;
 }
 
 export function polygonPoints(points: Point[]): string {

@@ -1,6 +1,7 @@
-// The condition's diamond: its size for its text, its outline within the node's box and the selection
-// ring around it.
-import { lineWidth, wrapText, type TextEnv, type TextFont } from '../layout_export/textLayout';
+// The condition's diamond: its text, its size for that text, its outline within the node's box and the
+// selection ring around it.
+import { lineWidth, wrapText, type TextEnv, type TextFont } from '../../layout_export/textLayout';
+import { nonEmpty } from '../../canvas/looks';
 
 /** Stroke width of the diamond's outline. */
 export const DIAMOND_STROKE = 1.5;
@@ -81,4 +82,11 @@ export function conditionShape(label: string, env: Pick<TextEnv, 'measure' | 'le
     }
   }
   return { width: DIAMOND_BASE.width + STEP.width * MAX_STEPS, height: DIAMOND_BASE.height + STEP.height * MAX_STEPS, lines };
+}
+
+export const CONDITION_FALLBACK_TEXT = 'Condition';
+
+/** The label as drawn: the fallback text when it is empty or missing. */
+export function conditionText(label: unknown): string {
+  return nonEmpty(label) ? label : CONDITION_FALLBACK_TEXT;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Side } from './geometry';
+import type { Side } from '../../canvas/geometry';
 import { markerAngle, markerPolygon, markersFor } from './markers';
 
 describe('end markers', () => {

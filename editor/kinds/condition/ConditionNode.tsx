@@ -3,10 +3,20 @@ import { memo, useMemo } from 'react';
 import type { NodeProps } from '@xyflow/react';
 import { pageTextEnv } from '../../layout_export/pageView';
 import type { TextEnv } from '../../layout_export/textLayout';
-import { nodeText } from '../looks';
-import { conditionShape, DIAMOND_STROKE, diamondPoints, diamondRingPoints, pointsText, RING_COLOUR, RING_WIDTH } from '../diamond';
-import { NodeHandles } from './NodeHandles';
-import { NodeLabel, useNodeShape } from './nodeShape';
+import { NodeHandles } from '../../canvas/nodes/NodeHandles';
+import { NodeLabel, useNodeShape } from '../../canvas/nodes/nodeShape';
+import { SIX_HANDLES } from '../shared/handles';
+import {
+  CONDITION_FALLBACK_TEXT,
+  conditionShape,
+  conditionText,
+  DIAMOND_STROKE,
+  diamondPoints,
+  diamondRingPoints,
+  pointsText,
+  RING_COLOUR,
+  RING_WIDTH,
+} from './geometry';
 
 let textEnv: TextEnv | null = null;
 /** The page's text metrics, as the export measures them, so both break the text on the same lines. */
@@ -14,7 +24,7 @@ const pageText = () => (textEnv ??= pageTextEnv());
 
 function ConditionShape({ id, data }: { id: string; data: Record<string, unknown> }) {
   const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data);
-  const shape = useMemo(() => conditionShape(nodeText('condition', data.label), pageText()), [data.label]);
+  const shape = useMemo(() => conditionShape(conditionText(data.label), pageText()), [data.label]);
   const { width, height } = shape;
   return (
     <div
@@ -40,11 +50,11 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
           strokeDasharray={colours.dashed ? '6 3' : undefined}
         />
       </svg>
-      <NodeHandles nodeId={id} kind="condition" hovered={hovered} />
+      <NodeHandles nodeId={id} handles={SIX_HANDLES} hovered={hovered} />
       <div className="plotmarch-condition-block" style={{ color: colours.text }}>
         <NodeLabel
           label={label}
-          kind="condition"
+          fallback={CONDITION_FALLBACK_TEXT}
           text={data.label}
           lines={shape.lines}
           fieldClassName="plotmarch-node-field plotmarch-condition-field"

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
-import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom } from './records';
+import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom } from './drawnRecords';
 
 describe('records as drawn', () => {
   it('draws a node by its kind and leaves out the colour record and foreign keys', () => {

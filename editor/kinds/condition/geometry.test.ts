@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { conditionShape, diamondPoints, diamondRingPoints, DIAMOND_STROKE, RING_GAP, RING_WIDTH } from './diamond';
+import { conditionShape, diamondPoints, diamondRingPoints, DIAMOND_STROKE, RING_GAP, RING_WIDTH } from './geometry';
 
 /** Distance from a point to the line through p and q. */
 function distance([x, y]: [number, number], [px, py]: [number, number], [qx, qy]: [number, number]): number {

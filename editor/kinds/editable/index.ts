@@ -1,0 +1,73 @@
+// The editor's own connection: a curve with a dash pattern, end markers and an editable label.
+import type { FlowEdge } from '../../model/records';
+import { edgeData } from '../../model/records';
+import { connectionCurve, type Point } from '../../canvas/geometry';
+import { plainEdgeStyle } from '../../canvas/edgeStyle';
+import { editableLook } from '../../canvas/looks';
+import { attrs, baseline, escapeXml, fontAttrs, styleText } from '../../layout_export/svgText';
+import { collapseSpace, lineWidth, type TextEnv, type TextFont } from '../../layout_export/textLayout';
+import type { EdgeEnd, EdgeKindModule } from '../types';
+import { EditableEdge } from './EditableEdge';
+import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints } from './markers';
+
+const LABEL_FONT: TextFont = { size: 11, weight: 400 };
+
+function drawLine(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: string; label: Point } {
+  const data = edgeData(edge);
+  const style = plainEdgeStyle(edge.style);
+  const look = editableLook(edge.selected === true, style, data.lineStyle, edge.animated === true);
+  const curve = connectionCurve(source.point, source.side, target.point, target.side);
+  let out = `<path${attrs({
+    d: curve.path,
+    fill: 'none',
+    stroke: look.stroke,
+    'stroke-width': look.strokeWidth,
+    'stroke-dasharray': look.dash,
+    style: styleText(style, ['stroke']),
+  })}/>`;
+  const markers = markersFor(data.markerType);
+  for (const [which, shape, end] of [
+    ['target', markers.target, target],
+    ['source', markers.source, source],
+  ] as const) {
+    if (!shape) continue;
+    out += `<polygon${attrs({
+      points: polygonPoints(markerPolygon(shape, end.point, end.side, which)),
+      fill: markerFill(shape, look.stroke),
+      stroke: look.stroke,
+      'stroke-width': MARKER_SHAPES[shape].strokeWidth,
+      'stroke-linejoin': 'round',
+    })}/>`;
+  }
+  return { line: out, label: curve.label };
+}
+
+/** The label box, drawn above the nodes as the canvas draws it. */
+function drawLabel(value: unknown, at: Point, env: TextEnv): string {
+  if (typeof value !== 'string' || value === '') return '';
+  const label = collapseSpace(value);
+  const width = lineWidth(label, LABEL_FONT, env) + 16;
+  const height = env.lineHeight + 4;
+  const left = at.x - width / 2;
+  const top = at.y - height / 2;
+  return (
+    `<rect${attrs({ x: left, y: top, width, height, rx: 3, fill: '#fff' })}/>` +
+    `<text${attrs({
+      ...fontAttrs(LABEL_FONT, env),
+      x: at.x,
+      y: baseline(top + 2, env.lineHeight, LABEL_FONT, env),
+      fill: '#666',
+      'text-anchor': 'middle',
+    })}>${escapeXml(label)}</text>`
+  );
+}
+
+export const editableKind: EdgeKindModule = {
+  type: 'editable',
+  component: EditableEdge,
+  route: connectionCurve,
+  drawSvg(edge, source, target, env) {
+    const drawn = drawLine(edge, source, target);
+    return { line: drawn.line, overlay: drawLabel(edge.label, drawn.label, env) };
+  },
+};

@@ -1,0 +1,70 @@
+// The node kinds and connection kinds, one module each. A new kind is a new folder beside these and one
+// entry in its list; everything else (canvas, layout request, export, properties panel) asks the list.
+import type { HandleDef, HandleRole } from '../canvas/handles';
+import { conditionKind } from './condition';
+import { editableKind } from './editable';
+import { endKind } from './end';
+import { processKind } from './process';
+import { STANDARD_KINDS } from './standard';
+import { startKind } from './start';
+import type { EdgeKindModule, EdgeType, NodeKindModule, NodeType } from './types';
+
+export type { EdgeKindModule, EdgeType, NodeKindModule, NodeType } from './types';
+
+export const NODE_KINDS: readonly NodeKindModule[] = [processKind, startKind, endKind, conditionKind];
+
+export const EDGE_KINDS: readonly EdgeKindModule[] = [editableKind, ...STANDARD_KINDS];
+
+/** The modules by record type; a type listed twice is a mistake that would hide one of them. */
+export function indexByType<K extends { type: string }>(list: readonly K[], what: string): Map<string, K> {
+  const byType = new Map<string, K>();
+  for (const kind of list) {
+    if (byType.has(kind.type)) throw new Error(`${what} "${kind.type}" is listed twice`);
+    byType.set(kind.type, kind);
+  }
+  return byType;
+}
+
+const nodeKindByType = indexByType(NODE_KINDS, 'node kind');
+const edgeKindByType = indexByType(EDGE_KINDS, 'connection kind');
+
+/** The kind a node is drawn as: unknown or missing types are process steps. */
+export function nodeKindOf(type: unknown): NodeKindModule {
+  return (typeof type === 'string' && nodeKindByType.get(type)) || processKind;
+}
+
+/** The type a node is drawn as. */
+export function nodeType(type: unknown): NodeType {
+  return nodeKindOf(type).type;
+}
+
+/** The connection drawing: missing types draw as `editable`, unknown ones as `default`. */
+export function edgeKindOf(type: unknown): EdgeKindModule {
+  if (type === undefined) return editableKind;
+  return (typeof type === 'string' && edgeKindByType.get(type)) || edgeKindByType.get('default')!;
+}
+
+export function edgeType(type: unknown): EdgeType {
+  return edgeKindOf(type).type;
+}
+
+/** The node's text: its label, or its kind's fallback text when the label is empty. */
+export function nodeText(type: unknown, label: unknown): string {
+  return typeof label === 'string' && label !== '' ? label : nodeKindOf(type).fallbackText;
+}
+
+/** Handles in drawing order; later ones lie on top. */
+export function handlesOf(type: unknown): readonly HandleDef[] {
+  return nodeKindOf(type).handles;
+}
+
+/** The handle a connection end names: a named one must exist, otherwise the first of that role. */
+export function findHandle(type: unknown, role: HandleRole, name: string | null | undefined): HandleDef | null {
+  const candidates = handlesOf(type).filter((h) => h.role === role);
+  if (name === undefined || name === null || name === '') return candidates[0] ?? null;
+  return candidates.find((h) => h.id === name) ?? null;
+}
+
+/** The canvas components by record type, as the canvas library takes them. */
+export const NODE_COMPONENTS = Object.fromEntries(NODE_KINDS.map((kind) => [kind.type, kind.component]));
+export const EDGE_COMPONENTS = Object.fromEntries(EDGE_KINDS.map((kind) => [kind.type, kind.component]));

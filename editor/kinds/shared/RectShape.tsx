@@ -1,0 +1,37 @@
+// The rounded rectangle shared by process, Start and End nodes; each kind gives its handles and text.
+import { memo, type FunctionComponent } from 'react';
+import type { NodeProps } from '@xyflow/react';
+import type { HandleDef } from '../../canvas/handles';
+import { NodeHandles } from '../../canvas/nodes/NodeHandles';
+import { NodeLabel, useNodeShape } from '../../canvas/nodes/nodeShape';
+
+interface RectLook {
+  handles: readonly HandleDef[];
+  fallbackText: string;
+}
+
+function RectShape({ id, data, look }: { id: string; data: Record<string, unknown>; look: RectLook }) {
+  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data);
+  return (
+    <div
+      className="plotmarch-node plotmarch-rect"
+      {...hoverHandlers}
+      onClick={onClick}
+      style={{
+        background: colours.fill,
+        color: colours.text,
+        border: `1px ${colours.dashed ? 'dashed' : 'solid'} ${colours.border}`,
+      }}
+    >
+      <NodeLabel label={label} fallback={look.fallbackText} text={data.label} fieldClassName="plotmarch-node-field" />
+      <NodeHandles nodeId={id} handles={look.handles} hovered={hovered} />
+    </div>
+  );
+}
+
+/** The canvas component of a rectangle kind, named `name` in the React tools. */
+export function rectComponent(name: string, look: RectLook): FunctionComponent<NodeProps> {
+  const Component = memo((props: NodeProps) => <RectShape id={props.id} data={props.data} look={look} />);
+  Component.displayName = name;
+  return Component;
+}
