@@ -39,6 +39,7 @@ const SHADOW_ID = 'pm-node-shadow';
 /** Text as XML character data; characters XML cannot hold at all are dropped so the file stays readable. */
 export function escapeXml(text: string): string {
   return text
+    // eslint-disable-next-line no-control-regex -- these control characters are exactly what XML 1.0 forbids
     .replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '')
     .replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
