@@ -7,7 +7,7 @@ XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps page host build run install uninstall test lint-host test-host-unit test-host-sanitize test-install test-unit test-page test-app bench clean
+.PHONY: all deps page host build run install uninstall test lint lint-host test-host-unit test-host-sanitize test-install test-unit test-page test-app bench clean
 
 all: build
 
@@ -17,7 +17,7 @@ $(BUILD)/.deps: scripts/install-deps.sh
 	@bash scripts/install-deps.sh
 	@mkdir -p $(BUILD) && touch $@
 
-$(NPM_STAMP): package-lock.json package.json
+$(NPM_STAMP): package-lock.json package.json tools/lint/package.json
 	npm ci --no-audit --no-fund
 	@touch $@
 
@@ -51,6 +51,11 @@ test-host-unit: host
 
 test-host-sanitize: host
 	bash scripts/test-host-sanitize.sh
+
+# ESLint and Prettier over the page, the tests and the scripts (`npx prettier --write .` mends the format).
+lint: deps
+	npx eslint .
+	npx prettier --check .
 
 test-unit: deps
 	npx tsc --noEmit -p tsconfig.json

@@ -175,8 +175,8 @@ export class PageBench {
         await page.addScriptTag({ path: ELK_SCRIPT });
         const request = buildLayoutRequest(await page.evaluate(drawnLayoutNodes), this.links(count));
         await page.evaluate(() => void (window.benchElk = new window.ELK!()));
-        let editorRun = { ms: 0, longest: 0 };
-        let elkRun = { ms: 0, longest: 0 };
+        let editorRun: { ms: number; longest: number };
+        let elkRun: { ms: number; longest: number };
         if (i % 2 === 0) {
           editorRun = await timeEditorLayout(page);
           elkRun = await timeElkLayout(page, request);

@@ -14,6 +14,7 @@ run_suite() {
   if ! "$@"; then failed_suites+=("$name"); fi
 }
 
+run_suite "lint and format" bash -c 'status=0; npx eslint . || status=1; npx prettier --check . || status=1; exit $status'
 run_suite "host format and lint (clang-format, clang-tidy)" bash scripts/lint-host.sh
 run_suite "host unit tests (ctest)" \
   bash -c 'cd build/host && ctest --output-on-failure --output-junit ../test-results/ctest.xml'

@@ -35,7 +35,7 @@ describe('SVG credit line', () => {
   });
 
   it('places the baseline f + 4 above the bottom', () => {
-    expect(svgCreditGeometry(850, 1000).y).toBe(1000 - 18.166666666666666);
+    expect(svgCreditGeometry(850, 1000).y).toBe(1000 - 18.166666666666664);
     expect(svgCreditGeometry(1200, 800)).toEqual({ fontSize: 16, x: 600, y: 780 });
   });
 

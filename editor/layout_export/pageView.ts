@@ -112,7 +112,7 @@ export function pageTextEnv(): TextEnv {
   const lineHeight = Number.parseFloat(style.lineHeight) || Number.parseFloat(body.lineHeight) || 26.1;
   const ctx = document.createElement('canvas').getContext('2d');
   let currentFont = '';
-  const useFont = (size: number, weight: number) => {
+  const setFont = (size: number, weight: number) => {
     const font = `${weight} ${size}px ${family}`;
     if (ctx && font !== currentFont) ctx.font = currentFont = font;
   };
@@ -124,7 +124,7 @@ export function pageTextEnv(): TextEnv {
     measure: {
       width(text, font) {
         if (!ctx) return [...text].length * font.size * 0.55;
-        useFont(font.size, font.weight);
+        setFont(font.size, font.weight);
         return ctx.measureText(text).width;
       },
       extent(font) {
@@ -133,7 +133,7 @@ export function pageTextEnv(): TextEnv {
         if (!extent) {
           extent = { ascent: font.size * 0.93, descent: font.size * 0.24 };
           if (ctx) {
-            useFont(font.size, font.weight);
+            setFont(font.size, font.weight);
             const m = ctx.measureText('Hg');
             if (Number.isFinite(m.fontBoundingBoxAscent) && Number.isFinite(m.fontBoundingBoxDescent)) {
               extent = { ascent: m.fontBoundingBoxAscent, descent: m.fontBoundingBoxDescent };

@@ -88,7 +88,11 @@ export function uniqueId(base: string, list: readonly { id: string }[]): string 
   }
 }
 
-/** The id a drawn connection gets, made unique among the existing connections. */
+/**
+ * The id a drawn connection gets, made unique among the existing connections. The odd `qz-edge__` prefix (and
+ * the handle ids glued on without a separator) is how the document format names drawn connections; saved files
+ * must carry exactly this form, so it is not ours to tidy. Ids read from a document are never rebuilt.
+ */
 export function connectionId(conn: NewConnection, edges: EdgeList): string {
   const base = `qz-edge__${conn.source}${handleKey(conn.sourceHandle)}-${conn.target}${handleKey(conn.targetHandle)}`;
   return uniqueId(base, edges);

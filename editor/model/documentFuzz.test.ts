@@ -25,7 +25,9 @@ describe('reader fuzz', () => {
       try {
         doc = readDocument(input);
       } catch (error) {
-        if (!(error instanceof DocumentReadError)) throw new Error(`text ${i} threw ${String(error)}: ${input.slice(0, 300)}`);
+        if (!(error instanceof DocumentReadError)) {
+          throw new Error(`text ${i} threw ${String(error)}: ${input.slice(0, 300)}`, { cause: error });
+        }
         continue;
       }
       accepted++;

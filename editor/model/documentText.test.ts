@@ -60,7 +60,9 @@ const WORKED_EXAMPLE = `{
 
 describe('documentText', () => {
   it('writes the two-node worked example byte for byte from a history of edits', () => {
-    let { nodes, nodeCounter } = createNode([], 5, 'start', () => 0.5);
+    const first = createNode([], 5, 'start', () => 0.5);
+    let nodes = first.nodes;
+    const nodeCounter = first.nodeCounter;
     const made = createNode(nodes, nodeCounter, 'process', () => 0.5);
     nodes = made.nodes.map((n): FlowNode =>
       n.id === 'node-6' ? { ...n, position: { x: 305.4817266215634, y: 214.0290152877761 } } : n,
