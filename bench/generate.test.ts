@@ -25,7 +25,8 @@ describe('generated flowchart documents', () => {
       if (index.get(e.target)! < index.get(e.source)!) {
         back++;
         expect([e.sourceHandle, e.targetHandle]).toEqual(['right-out', 'right-in']);
-        for (const end of [e.source, e.target]) expect(['input', 'output']).not.toContain(doc.nodes[index.get(end)!].type);
+        for (const end of [e.source, e.target])
+          expect(['input', 'output']).not.toContain(doc.nodes[index.get(end)!].type);
       } else {
         expect(e.sourceHandle ?? e.targetHandle).toBeUndefined();
       }

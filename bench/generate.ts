@@ -39,9 +39,36 @@ export function seededRandom(seed: number): () => number {
 }
 
 const WORDS = [
-  'check', 'order', 'payment', 'send', 'review', 'update', 'record', 'user', 'request', 'approve',
-  'validate', 'stock', 'invoice', 'notify', 'retry', 'load', 'save', 'report', 'queue', 'ship',
-  'customer', 'account', 'total', 'limit', 'archive', 'sign', 'verify', 'create', 'close', 'open',
+  'check',
+  'order',
+  'payment',
+  'send',
+  'review',
+  'update',
+  'record',
+  'user',
+  'request',
+  'approve',
+  'validate',
+  'stock',
+  'invoice',
+  'notify',
+  'retry',
+  'load',
+  'save',
+  'report',
+  'queue',
+  'ship',
+  'customer',
+  'account',
+  'total',
+  'limit',
+  'archive',
+  'sign',
+  'verify',
+  'create',
+  'close',
+  'open',
 ];
 const CHINESE = ['检查', '订单', '付款', '发送', '审核', '更新', '记录', '用户', '请求', '批准', '库存', '通知'];
 const FILLS = ['#3b82f6', '#10b981', '#f59e0b', '#ef4444', '#8b5cf6'];
@@ -52,7 +79,8 @@ const MAX_OUT = 3;
 const PARENT_WINDOW = 6;
 
 export function generateDocument(nodeCount: number, seed = 1): GeneratedDocument {
-  if (!Number.isInteger(nodeCount) || nodeCount < 1) throw new Error(`node count must be a positive integer, not ${nodeCount}`);
+  if (!Number.isInteger(nodeCount) || nodeCount < 1)
+    throw new Error(`node count must be a positive integer, not ${nodeCount}`);
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
   const id = (i: number) => `node-${i + 5}`;

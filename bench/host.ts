@@ -137,15 +137,19 @@ export class HostBench {
     execFileSync(
       'cmake',
       [
-        '-S', join(this.options.root, 'host'),
-        '-B', build,
+        '-S',
+        join(this.options.root, 'host'),
+        '-B',
+        build,
         '-DCMAKE_BUILD_TYPE=Release',
         `-DPAGE_DIR=${join(this.options.root, 'bench/empty-page')}`,
         `-DOUTPUT_DIR=${join(build, 'bin')}`,
       ],
       { stdio: ['ignore', 'ignore', 'inherit'] },
     );
-    execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], { stdio: ['ignore', 'ignore', 'inherit'] });
+    execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
     return binary;
   }
 
@@ -180,7 +184,9 @@ export class HostBench {
         const detail = await session.run<number[]>(
           'return [performance.timeOrigin, ...performance.getEntriesByName("plotmarch:ready").map((m) => performance.timeOrigin + m.startTime)]',
         );
-        this.options.log(`${binary}: ${ready.how} at ${ms.toFixed(0)} ms; page origin ${(detail[0] - started).toFixed(0)} ms, marks ${detail.slice(1).map((m) => (m - started).toFixed(0))}; session ${(sessionAt - started).toFixed(0)} ms`);
+        this.options.log(
+          `${binary}: ${ready.how} at ${ms.toFixed(0)} ms; page origin ${(detail[0] - started).toFixed(0)} ms, marks ${detail.slice(1).map((m) => (m - started).toFixed(0))}; session ${(sessionAt - started).toFixed(0)} ms`,
+        );
       }
       await sleep(1000);
       memory.stop();
@@ -207,7 +213,9 @@ export class HostBench {
         return { ms: r.ms, mib: r.mib };
       },
     );
-    this.options.log(`start-up: the editor's ready time ${[...ways].map((w) => (w === 'mark' ? 'from its mark' : 'as first seen (no mark)')).join(', ')}`);
+    this.options.log(
+      `start-up: the editor's ready time ${[...ways].map((w) => (w === 'mark' ? 'from its mark' : 'as first seen (no mark)')).join(', ')}`,
+    );
     this.options.emit(figureOf('startup-time', 'ms', result.ms));
     this.options.emit(figureOf('startup-peak-rss', 'MiB', result.mib));
   }
@@ -283,7 +291,9 @@ function dialogWindows(): string[] {
     .map((m) => m[1])
     .filter((id) => {
       try {
-        return /Map State: IsViewable/.test(execFileSync('xwininfo', ['-id', id], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+        return /Map State: IsViewable/.test(
+          execFileSync('xwininfo', ['-id', id], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
+        );
       } catch {
         return false; // gone meanwhile
       }

@@ -21,7 +21,13 @@ type Benchmark = (o: Options, emit: (f: Figure) => void) => Promise<void>;
 const log = (text: string) => process.stderr.write(`[bench] ${text}\n`);
 
 async function withPages(o: Options, emit: (f: Figure) => void, run: (p: PageBench) => Promise<void>): Promise<void> {
-  const pages = await PageBench.start({ pairs: o.pairs, editorDir: o.editorDir, baselineDir: o.baselineDir, log, emit });
+  const pages = await PageBench.start({
+    pairs: o.pairs,
+    editorDir: o.editorDir,
+    baselineDir: o.baselineDir,
+    log,
+    emit,
+  });
   try {
     await run(pages);
   } finally {

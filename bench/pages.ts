@@ -77,7 +77,13 @@ export class PageBench {
   /** The connections as the layout reads them: their ends and the handles they use (ports in the request). */
   private links(count: number): LayoutEdge[] {
     const doc = JSON.parse(this.text(count)) as { edges: LayoutEdge[] };
-    return doc.edges.map(({ id, source, target, sourceHandle, targetHandle }) => ({ id, source, target, sourceHandle, targetHandle }));
+    return doc.edges.map(({ id, source, target, sourceHandle, targetHandle }) => ({
+      id,
+      source,
+      target,
+      sourceHandle,
+      targetHandle,
+    }));
   }
 
   /** A fresh editor page that opened the generated document through its Open button. */
@@ -100,7 +106,9 @@ export class PageBench {
     await page.waitForSelector('.pm-action-open', { timeout: 10_000 });
     await page.evaluate(() => document.querySelector<HTMLButtonElement>('.pm-action-open')!.click());
     const drawnAt = (await page.evaluate(() => window.benchPending)) as number;
-    const answeredAt = await page.evaluate(() => window.benchProbe.hostAnswers.find((a) => a.name === 'load_flowchart')!.at);
+    const answeredAt = await page.evaluate(
+      () => window.benchProbe.hostAnswers.find((a) => a.name === 'load_flowchart')!.at,
+    );
     return { editor, ms: drawnAt - answeredAt };
   }
 
@@ -261,7 +269,8 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
       // Halfway round, the node must have followed: a press that started a connection or a pan
       // instead would time the wrong gesture.
       const moved = await page.evaluate(
-        ({ id, transform }) => document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)?.style.transform !== transform,
+        ({ id, transform }) =>
+          document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)?.style.transform !== transform,
         start,
       );
       if (!moved) throw new Error('the dragged node did not move');

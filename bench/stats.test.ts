@@ -32,7 +32,12 @@ describe('benchmark statistics', () => {
 
   it('prints the medians and extras with the ratio last, and a skip with its reason', () => {
     const line = formatFigure(
-      figureOf('drag', 'ms', { subject: [16.7, 16.6, 33.4], baseline: [16.7, 16.6, 16.7], ratios: [1, 1, 2] }, { p95: 33.4 }),
+      figureOf(
+        'drag',
+        'ms',
+        { subject: [16.7, 16.6, 33.4], baseline: [16.7, 16.6, 16.7], ratios: [1, 1, 2] },
+        { p95: 33.4 },
+      ),
     );
     expect(line).toBe('drag: plotmarch 16.7 ms, baseline 16.7 ms, p95 33.4 ms, ratio 1.00');
     expect(formatFigure(skipped('save-5000', 'no Save button'))).toBe('save-5000: skipped (no Save button)');

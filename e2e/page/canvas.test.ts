@@ -118,7 +118,12 @@ async function emptySpot(page: Page): Promise<{ x: number; y: number }> {
   return spot;
 }
 
-async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, modifiers: string[] = []) {
+async function drag(
+  page: Page,
+  from: { x: number; y: number },
+  to: { x: number; y: number },
+  modifiers: string[] = [],
+) {
   for (const key of modifiers) await page.keyboard.down(key);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -174,7 +179,11 @@ describe('canvas gestures', () => {
       await settle(page, 100);
       expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 240 });
       const doc = await editor.saved();
-      expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ position: { x: 120, y: 240 }, dragging: false, selected: true });
+      expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({
+        position: { x: 120, y: 240 },
+        dragging: false,
+        selected: true,
+      });
     } finally {
       await editor.close();
     }
@@ -223,7 +232,13 @@ describe('canvas gestures', () => {
     }
   });
 
-  const connections: [string, [string, 'top' | 'bottom' | 'left'], [string, 'top' | 'bottom' | 'left'], number, string | null][] = [
+  const connections: [
+    string,
+    [string, 'top' | 'bottom' | 'left'],
+    [string, 'top' | 'bottom' | 'left'],
+    number,
+    string | null,
+  ][] = [
     ['releasing 15 px from a top handle connects to it', ['2', 'bottom'], ['4', 'top'], 15, 'qz-edge__2-4'],
     ['releasing 25 px from every handle makes nothing', ['2', 'bottom'], ['4', 'top'], 25, null],
     ['from an incoming handle the other end becomes the source', ['4', 'top'], ['2', 'bottom'], 0, 'qz-edge__2-4'],
@@ -247,9 +262,16 @@ describe('canvas gestures', () => {
         const doc = await editor.saved();
         const edge = doc.edges.at(-1)!;
         expect(Object.keys(edge)).toEqual(
-          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id'].filter((k) => k in edge),
+          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id'].filter(
+            (k) => k in edge,
+          ),
         );
-        expect(edge).toMatchObject({ type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' }, id: made });
+        expect(edge).toMatchObject({
+          type: 'editable',
+          reconnectable: true,
+          data: { markerType: 'open-arrow' },
+          id: made,
+        });
       } else {
         expect(ids).toEqual(['e1-2', 'e1-3', 'e3-4']);
       }
@@ -284,7 +306,11 @@ describe('canvas gestures', () => {
       expect(await page.locator('.react-flow__node.selected').count()).toBe(2);
       await page.mouse.click(from.x, from.y);
       // A click on a handle selects its node too.
-      expect(await page.locator('.react-flow__node.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual(['2']);
+      expect(
+        await page
+          .locator('.react-flow__node.selected')
+          .evaluateAll((els) => els.map((e) => e.getAttribute('data-id'))),
+      ).toEqual(['2']);
       await page.mouse.click(to.x, to.y);
       await settle(page, 150);
       expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4', 'qz-edge__2-4']);
@@ -357,9 +383,11 @@ describe('canvas gestures', () => {
       await drag(page, from, { x: box.x + box.width + 20, y: box.y + box.height + 20 }, ['Shift']);
       expect(await page.locator('.react-flow__node.selected').count()).toBe(1);
       expect(await page.locator(`${nodeSel('4')}.selected`).count()).toBe(1);
-      expect(await page.locator('.react-flow__edge.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual([
-        'e3-4',
-      ]);
+      expect(
+        await page
+          .locator('.react-flow__edge.selected')
+          .evaluateAll((els) => els.map((e) => e.getAttribute('data-id'))),
+      ).toEqual(['e3-4']);
       expect(await page.locator('.react-flow__nodesselection-rect').count()).toBe(1);
 
       const spot = await emptySpot(page);
@@ -381,7 +409,9 @@ describe('canvas gestures', () => {
         ['fitview', 'Fit View'],
         ['interactive', 'Toggle Interactivity'],
       ]) {
-        expect(await page.locator(`.plotmarch-zoom-controls .react-flow__controls-${name}`).getAttribute('title')).toBe(title);
+        expect(await page.locator(`.plotmarch-zoom-controls .react-flow__controls-${name}`).getAttribute('title')).toBe(
+          title,
+        );
       }
       const zoomIn = page.locator('.react-flow__controls-zoomin');
       const zoomOut = page.locator('.react-flow__controls-zoomout');
@@ -405,9 +435,9 @@ describe('canvas gestures', () => {
       await page.locator('.react-flow__controls-fitview').click();
       await settle(page, 150);
       const area = (await page.locator('.react-flow').boundingBox())!;
-      const sizes = await page.locator('.react-flow__node').evaluateAll((els) =>
-        els.map((e) => [(e as HTMLElement).offsetWidth, (e as HTMLElement).offsetHeight]),
-      );
+      const sizes = await page
+        .locator('.react-flow__node')
+        .evaluateAll((els) => els.map((e) => [(e as HTMLElement).offsetWidth, (e as HTMLElement).offsetHeight]));
       // Sample positions (250, 5), (100, 150), (400, 150), (250, 300) with their drawn sizes.
       const right = Math.max(250 + sizes[0][0], 100 + sizes[1][0], 400 + sizes[2][0], 250 + sizes[3][0]);
       const bottom = 300 + sizes[3][1];
@@ -431,7 +461,9 @@ describe('canvas gestures', () => {
       for (const id of ['2', '3']) {
         const hit = await page.locator(`${nodeSel(id)} .plotmarch-node-text`).evaluate((el) => {
           const r = el.getBoundingClientRect();
-          return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('.react-flow__node') ?? null;
+          return (
+            document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('.react-flow__node') ?? null
+          );
         });
         expect(hit, `label of ${id}`).toBeNull();
       }
@@ -503,7 +535,10 @@ describe('canvas gestures', () => {
       ] as const) {
         const box = (await field.boundingBox())!;
         await page.mouse.click(box.x + box.width * at, box.y + box.height / 2);
-        expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([caret, caret]);
+        expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([
+          caret,
+          caret,
+        ]);
         await field.evaluate((el: HTMLInputElement) => el.select());
       }
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
@@ -588,7 +623,9 @@ describe('canvas gestures', () => {
       await page.mouse.dblclick(at.x, at.y);
       await page.keyboard.press('Backspace');
       await page.keyboard.press('Enter');
-      await expect.poll(() => label.evaluate((el) => [(el as HTMLElement).offsetWidth, (el as HTMLElement).offsetHeight])).toEqual([20, 12]);
+      await expect
+        .poll(() => label.evaluate((el) => [(el as HTMLElement).offsetWidth, (el as HTMLElement).offsetHeight]))
+        .toEqual([20, 12]);
       doc = await editor.saved();
       expect(doc.edges.find((e) => e.id === 'e1-3')?.label).toBe('');
       const empty = await centre(page, '.plotmarch-edge-label[data-edge-id="e1-3"]');
@@ -601,8 +638,24 @@ describe('canvas gestures', () => {
 });
 
 describe('canvas drawings', () => {
-  const markerKinds = ['none', 'open-arrow', 'filled-arrow', 'hollow-triangle', 'hollow-diamond', 'filled-diamond', 'hollow-diamond-arrow', 'filled-diamond-arrow'];
-  const node = (id: string, type: string | undefined, label: string, x: number, y: number, extra: Record<string, string> = {}): FlowNode => ({
+  const markerKinds = [
+    'none',
+    'open-arrow',
+    'filled-arrow',
+    'hollow-triangle',
+    'hollow-diamond',
+    'filled-diamond',
+    'hollow-diamond-arrow',
+    'filled-diamond-arrow',
+  ];
+  const node = (
+    id: string,
+    type: string | undefined,
+    label: string,
+    x: number,
+    y: number,
+    extra: Record<string, string> = {},
+  ): FlowNode => ({
     id,
     ...(type ? { type } : {}),
     data: { label, color: '', borderColor: '#334155', description: '', ...extra },
@@ -627,7 +680,14 @@ describe('canvas drawings', () => {
         data: { markerType, ...(i === 2 ? { lineStyle: 'dotted' } : i === 3 ? { lineStyle: 'dashed' } : {}) },
         label: markerType,
       })),
-      { id: 'st', source: 's', target: 'u', type: 'step', data: { markerType: 'filled-arrow', lineStyle: 'dashed' }, label: 'plain' },
+      {
+        id: 'st',
+        source: 's',
+        target: 'u',
+        type: 'step',
+        data: { markerType: 'filled-arrow', lineStyle: 'dashed' },
+        label: 'plain',
+      },
     ],
   };
 
@@ -642,26 +702,40 @@ describe('canvas drawings', () => {
       await page.screenshot({ path: `${SHOTS}drawings.png` });
 
       expect(await page.locator(`${nodeSel('e')} .plotmarch-node-text`).textContent()).toBe('Output');
-      expect(await page.locator(nodeSel('p')).evaluate((el) => [el.getBoundingClientRect().width, (el as HTMLElement).offsetWidth, (el as HTMLElement).offsetHeight])).toEqual([
-        expect.any(Number),
-        150,
-        48,
-      ]);
-      expect(await page.locator(`${nodeSel('e')} .plotmarch-rect`).evaluate((el) => [getComputedStyle(el).borderTopStyle, getComputedStyle(el).borderTopWidth])).toEqual([
-        'dashed',
-        '1px',
-      ]);
+      expect(
+        await page
+          .locator(nodeSel('p'))
+          .evaluate((el) => [
+            el.getBoundingClientRect().width,
+            (el as HTMLElement).offsetWidth,
+            (el as HTMLElement).offsetHeight,
+          ]),
+      ).toEqual([expect.any(Number), 150, 48]);
+      expect(
+        await page
+          .locator(`${nodeSel('e')} .plotmarch-rect`)
+          .evaluate((el) => [getComputedStyle(el).borderTopStyle, getComputedStyle(el).borderTopWidth]),
+      ).toEqual(['dashed', '1px']);
       const filled = page.locator(`${nodeSel('p')} .plotmarch-rect`);
-      expect(await filled.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color, getComputedStyle(el).borderTopColor])).toEqual([
-        'rgb(16, 185, 129)',
-        'rgb(255, 255, 255)',
-        'rgb(16, 185, 129)',
-      ]);
-      expect(await page.locator(`${nodeSel('c')} polygon:not(.plotmarch-selection-ring)`).getAttribute('stroke-dasharray')).toBe('6 3');
+      expect(
+        await filled.evaluate((el) => [
+          getComputedStyle(el).backgroundColor,
+          getComputedStyle(el).color,
+          getComputedStyle(el).borderTopColor,
+        ]),
+      ).toEqual(['rgb(16, 185, 129)', 'rgb(255, 255, 255)', 'rgb(16, 185, 129)']);
+      expect(
+        await page.locator(`${nodeSel('c')} polygon:not(.plotmarch-selection-ring)`).getAttribute('stroke-dasharray'),
+      ).toBe('6 3');
 
-      const shapes = await page.locator('.plotmarch-marker').evaluateAll((els) =>
-        els.map((e) => `${e.closest('.react-flow__edge')?.getAttribute('data-id')}:${e.getAttribute('data-shape')}:${e.classList.contains('plotmarch-marker-source') ? 'source' : 'target'}`),
-      );
+      const shapes = await page
+        .locator('.plotmarch-marker')
+        .evaluateAll((els) =>
+          els.map(
+            (e) =>
+              `${e.closest('.react-flow__edge')?.getAttribute('data-id')}:${e.getAttribute('data-shape')}:${e.classList.contains('plotmarch-marker-source') ? 'source' : 'target'}`,
+          ),
+        );
       expect(shapes.sort()).toEqual(
         [
           'm1:open-arrow:target',
@@ -675,17 +749,23 @@ describe('canvas drawings', () => {
           'm7:filled-diamond:source',
         ].sort(),
       );
-      expect(await page.locator(`${edgeSel('m2')} .plotmarch-edge-line`).evaluate((el) => getComputedStyle(el).strokeDasharray)).toBe('2px, 4px');
+      expect(
+        await page
+          .locator(`${edgeSel('m2')} .plotmarch-edge-line`)
+          .evaluate((el) => getComputedStyle(el).strokeDasharray),
+      ).toBe('2px, 4px');
 
       // A plain step drawing straight below: one vertical line, grey, no markers or dashes.
       const step = page.locator(`${edgeSel('st')} .react-flow__edge-path`);
       const xs = new Set([...((await step.getAttribute('d')) ?? '').matchAll(/(-?[\d.]+),-?[\d.]+/g)].map((m) => m[1]));
       expect(xs.size).toBe(1);
-      expect(await step.evaluate((el) => [getComputedStyle(el).stroke, getComputedStyle(el).strokeWidth, getComputedStyle(el).strokeDasharray])).toEqual([
-        'rgb(177, 177, 183)',
-        '1px',
-        'none',
-      ]);
+      expect(
+        await step.evaluate((el) => [
+          getComputedStyle(el).stroke,
+          getComputedStyle(el).strokeWidth,
+          getComputedStyle(el).strokeDasharray,
+        ]),
+      ).toEqual(['rgb(177, 177, 183)', '1px', 'none']);
       expect(await page.locator(`${edgeSel('st')} polygon`).count()).toBe(0);
       expect(await page.locator(`${edgeSel('st')} .react-flow__edge-text`).textContent()).toBe('plain');
 
@@ -694,11 +774,9 @@ describe('canvas drawings', () => {
       expect(await bottom.evaluate((el) => (el as HTMLElement).offsetWidth)).toBe(12);
       await page.getByRole('button', { name: 'Hollow Black' }).click();
       await expect.poll(() => bottom.evaluate((el) => (el as HTMLElement).offsetWidth)).toBe(9);
-      expect(await bottom.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).borderTopColor])).toEqual([
-        'rgb(255, 255, 255)',
-        'rgb(51, 51, 51)',
-      ]);
-
+      expect(
+        await bottom.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).borderTopColor]),
+      ).toEqual(['rgb(255, 255, 255)', 'rgb(51, 51, 51)']);
 
       const box = (await page.locator(nodeSel('s')).boundingBox())!;
       const around = { x: box.x - 8, y: box.y - 8, width: box.width + 16, height: box.height + 16 };
@@ -727,7 +805,11 @@ describe('canvas drawings', () => {
         Promise.all(
           ['e1-2', 'e1-3'].map(async (id) => {
             const d = (await page.locator(`${edgeSel(id)} .plotmarch-edge-line`).getAttribute('d')) ?? '';
-            return d.split(' ').at(-1)!.split(',').map((v) => Math.round(Number(v) * 10) / 10);
+            return d
+              .split(' ')
+              .at(-1)!
+              .split(',')
+              .map((v) => Math.round(Number(v) * 10) / 10);
           }),
         );
       expect(await ends()).toEqual([
@@ -749,11 +831,15 @@ describe('canvas drawings', () => {
     const { page } = editor;
     try {
       const opacities = (node: string) =>
-        page.locator(`${nodeSel(node)} .plotmarch-handle`).evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+        page
+          .locator(`${nodeSel(node)} .plotmarch-handle`)
+          .evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
       await page.mouse.move(2, 400);
       // Process: only its top handle is used (by e1-2); the left and right points are an in/out pair each.
       await expect.poll(() => opacities('2')).toEqual(['1', '0', '0', '0', '0', '0']);
-      expect(await page.locator(handle('2', 'top')).evaluate((e) => getComputedStyle(e).transition)).toBe('opacity 0.15s');
+      expect(await page.locator(handle('2', 'top')).evaluate((e) => getComputedStyle(e).transition)).toBe(
+        'opacity 0.15s',
+      );
       const box = (await page.locator(nodeSel('2')).boundingBox())!;
       await page.mouse.move(box.x + 4, box.y + box.height - 4);
       await expect.poll(() => opacities('2')).toEqual(['1', '1', '1', '1', '1', '1']);
@@ -791,7 +877,9 @@ describe('canvas drawings', () => {
       expect(await page.locator(`${nodeSel('a')} .plotmarch-handle`).count()).toBe(6);
       expect(await page.locator(`${nodeSel('a')} .plotmarch-node-text`).textContent()).toBe('Node');
       // The record's style (the last fill chosen) does not colour the drawing.
-      expect(await page.locator(`${nodeSel('a')} .plotmarch-rect`).evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(255, 255, 255)');
+      expect(
+        await page.locator(`${nodeSel('a')} .plotmarch-rect`).evaluate((el) => getComputedStyle(el).backgroundColor),
+      ).toBe('rgb(255, 255, 255)');
       expect(await edgeIds(page)).toEqual(['ok']);
       expect(await page.locator(`${edgeSel('ok')} .plotmarch-standard-line`).count()).toBe(1);
       // A "" source handle draws from the bottom but is not in use: hidden while the pointer is away.
@@ -806,10 +894,28 @@ describe('canvas drawings', () => {
 
   it('draws a default connection on the curve of the own drawing, plain: grey, no markers, a label that only selects', async () => {
     const pair: Doc = {
-      nodes: [node('a', undefined, 'a', 0, 0), node('b', undefined, 'b', 120, 200), node('c', undefined, 'c', 400, 0), node('d', undefined, 'd', 520, 200)],
+      nodes: [
+        node('a', undefined, 'a', 0, 0),
+        node('b', undefined, 'b', 120, 200),
+        node('c', undefined, 'c', 400, 0),
+        node('d', undefined, 'd', 520, 200),
+      ],
       edges: [
-        { id: 'own', source: 'a', target: 'b', type: 'editable', data: { markerType: 'filled-arrow', lineStyle: 'dashed' } },
-        { id: 'plain', source: 'c', target: 'd', type: 'default', label: 'plain', data: { markerType: 'filled-arrow', lineStyle: 'dashed' } },
+        {
+          id: 'own',
+          source: 'a',
+          target: 'b',
+          type: 'editable',
+          data: { markerType: 'filled-arrow', lineStyle: 'dashed' },
+        },
+        {
+          id: 'plain',
+          source: 'c',
+          target: 'd',
+          type: 'default',
+          label: 'plain',
+          data: { markerType: 'filled-arrow', lineStyle: 'dashed' },
+        },
       ],
     };
     const editor = await open({ doc: pair });
@@ -817,18 +923,29 @@ describe('canvas drawings', () => {
     try {
       await page.locator('.react-flow__controls-fitview').click();
       await settle(page, 300);
-      const numbers = async (selector: string) => [...((await page.locator(selector).getAttribute('d')) ?? '').matchAll(/-?[\d.]+/g)].map((m) => Math.round(Number(m[0]) * 100) / 100);
+      const numbers = async (selector: string) =>
+        [...((await page.locator(selector).getAttribute('d')) ?? '').matchAll(/-?[\d.]+/g)].map(
+          (m) => Math.round(Number(m[0]) * 100) / 100,
+        );
       const own = await numbers(`${edgeSel('own')} .plotmarch-edge-line`);
       const plain = await numbers(`${edgeSel('plain')} .react-flow__edge-path`);
       // The same curve, 400 px to the right.
       expect(plain).toEqual(own.map((v, i) => (i % 2 === 0 ? v + 400 : v)));
 
       const line = page.locator(`${edgeSel('plain')} .react-flow__edge-path`);
-      const look = () => line.evaluate((el) => [getComputedStyle(el).stroke, getComputedStyle(el).strokeWidth, getComputedStyle(el).strokeDasharray]);
+      const look = () =>
+        line.evaluate((el) => [
+          getComputedStyle(el).stroke,
+          getComputedStyle(el).strokeWidth,
+          getComputedStyle(el).strokeDasharray,
+        ]);
       expect(await look()).toEqual(['rgb(177, 177, 183)', '1px', 'none']);
       expect(await page.locator(`${edgeSel('plain')} polygon`).count()).toBe(0);
       const text = page.locator(`${edgeSel('plain')} .react-flow__edge-text`);
-      expect(await text.evaluate((el) => [getComputedStyle(el).fontSize, getComputedStyle(el).fill])).toEqual(['10px', 'rgb(0, 0, 0)']);
+      expect(await text.evaluate((el) => [getComputedStyle(el).fontSize, getComputedStyle(el).fill])).toEqual([
+        '10px',
+        'rgb(0, 0, 0)',
+      ]);
 
       // Over an end grip the line darkens a little.
       const grip = await centre(page, `${edgeSel('plain')} .react-flow__edgeupdater-target`);
@@ -853,7 +970,12 @@ describe('canvas drawings', () => {
   describe('layers', () => {
     // Two connections from A straight down to B pass through L (under the label) and C.
     const stack: Doc = {
-      nodes: [node('A', undefined, 'A', 0, 0), node('L', undefined, 'L', 0, 150), node('C', undefined, 'C', 0, 200), node('B', undefined, 'B', 0, 300)],
+      nodes: [
+        node('A', undefined, 'A', 0, 0),
+        node('L', undefined, 'L', 0, 150),
+        node('C', undefined, 'C', 0, 200),
+        node('B', undefined, 'B', 0, 300),
+      ],
       edges: [
         { id: 'own', source: 'A', target: 'B', type: 'editable', label: 'over' },
         { id: 'plain', source: 'A', target: 'B', type: 'straight' },
@@ -900,7 +1022,6 @@ describe('canvas drawings', () => {
         await page.mouse.click(box.x + 8, box.y + box.height / 2);
         await expect.poll(() => page.locator(nodeSel('L')).getAttribute('class')).toContain('selected');
         expect(await topAt(page, label)).toBe('L');
-
       } finally {
         await editor.close();
       }
@@ -914,7 +1035,8 @@ describe('canvas drawings', () => {
       const area = (await page.locator('.react-flow').boundingBox())!;
       return { v, area, rect: [-v.x / v.zoom, -v.y / v.zoom, area.width / v.zoom, area.height / v.zoom] };
     };
-    const numbers = (text: string | null) => [...(text ?? '').matchAll(/-?[\d.]+(?:e-?\d+)?/g)].map((m) => Number(m[0]));
+    const numbers = (text: string | null) =>
+      [...(text ?? '').matchAll(/-?[\d.]+(?:e-?\d+)?/g)].map((m) => Number(m[0]));
     const near = (got: number[], want: number[]) => {
       expect(got).toHaveLength(want.length);
       got.forEach((g, i) => expect(g).toBeCloseTo(want[i], 3));
@@ -931,7 +1053,10 @@ describe('canvas drawings', () => {
           // The drawn transform is rounded to a few digits.
           expect(Number(await pattern.getAttribute('width'))).toBeCloseTo(cell, 3);
           // Anchored at the view's offset modulo the cell.
-          for (const [attr, offset] of [['x', v.x], ['y', v.y]] as const) {
+          for (const [attr, offset] of [
+            ['x', v.x],
+            ['y', v.y],
+          ] as const) {
             const steps = (offset - Number(await pattern.getAttribute(attr))) / cell;
             expect(Math.abs(steps - Math.round(steps))).toBeLessThan(1e-3);
           }
@@ -962,8 +1087,15 @@ describe('canvas drawings', () => {
         expect(await map.locator('title').textContent()).toBe('Mini Map');
         const { area, rect } = await viewRect(page);
         const box = (await map.boundingBox())!;
-        expect([box.width, box.height, area.x + area.width - box.x - box.width, area.y + area.height - box.y - box.height]).toEqual([200, 150, 15, 15]);
-        const fills = await map.locator('.react-flow__minimap-node').evaluateAll((els) => els.map((e) => getComputedStyle(e).fill));
+        expect([
+          box.width,
+          box.height,
+          area.x + area.width - box.x - box.width,
+          area.y + area.height - box.y - box.height,
+        ]).toEqual([200, 150, 15, 15]);
+        const fills = await map
+          .locator('.react-flow__minimap-node')
+          .evaluateAll((els) => els.map((e) => getComputedStyle(e).fill));
         expect(fills).toHaveLength(doc.nodes.length);
         expect(fills.filter((f) => f === 'rgb(16, 185, 129)')).toHaveLength(1);
         expect(fills.filter((f) => f === 'rgb(238, 238, 238)')).toHaveLength(doc.nodes.length - 1);

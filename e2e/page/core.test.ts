@@ -100,12 +100,16 @@ describe('core on the page', () => {
   it('a failed save alerts "Save failed" and the host\'s reason on the next line', async () => {
     const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) =>
-        name === 'save_file_dialog' ? { value: 'C:\\x\\a.pmarch' } : { error: 'Failed to save: Access is denied. (os error 5)' },
+        name === 'save_file_dialog'
+          ? { value: 'C:\\x\\a.pmarch' }
+          : { error: 'Failed to save: Access is denied. (os error 5)' },
     });
     try {
       const alerts = collectAlerts(editor.page);
       await editor.page.keyboard.press('Control+s');
-      expect(await waitFor(() => alerts[0], 'the alert')).toBe('Save failed\nFailed to save: Access is denied. (os error 5)');
+      expect(await waitFor(() => alerts[0], 'the alert')).toBe(
+        'Save failed\nFailed to save: Access is denied. (os error 5)',
+      );
     } finally {
       await editor.close();
     }
@@ -138,7 +142,10 @@ describe('core on the page', () => {
   });
 
   it('Open replaces the diagram and retitles; an undrawable file is refused with an alert naming the problem', async () => {
-    const good = JSON.stringify({ nodes: [{ id: 'node-5', data: { label: 'Opened' }, position: { x: 100, y: 100 } }], edges: [] });
+    const good = JSON.stringify({
+      nodes: [{ id: 'node-5', data: { label: 'Opened' }, position: { x: 100, y: 100 } }],
+      edges: [],
+    });
     const bad = JSON.stringify({ nodes: [{ id: 'a', position: { x: 0, y: 0 } }, { id: 'b' }] });
     let file = good;
     const editor = await openEditor(chromium.browser, chromium.url, {
@@ -183,7 +190,10 @@ describe('core on the page', () => {
       await page.keyboard.press('Control+v');
       await page.keyboard.press('Control+s');
       const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
-      const doc = JSON.parse(write.args.data as string) as { nodes: FlowNode[]; edges: { id: string; label?: string }[] };
+      const doc = JSON.parse(write.args.data as string) as {
+        nodes: FlowNode[];
+        edges: { id: string; label?: string }[];
+      };
       expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ data: { label: '处理' }, style: {} });
       expect(doc.edges.find((e) => e.id === 'e3-4')?.label).toBe('');
       const pasted = doc.nodes.slice(4);
@@ -289,7 +299,10 @@ describe('core on the page', () => {
       for (const node of unmeasured.nodes) delete node.measured;
       file = JSON.stringify(unmeasured);
       await editor.page.getByRole('button', { name: 'Open' }).click();
-      await waitFor(() => (editor.calls.filter((c) => c.name === 'load_flowchart').length === 2 ? true : undefined), 'the reopen');
+      await waitFor(
+        () => (editor.calls.filter((c) => c.name === 'load_flowchart').length === 2 ? true : undefined),
+        'the reopen',
+      );
       // Ticks until the measurements have arrived; once written the document is saved and stays so.
       await expect
         .poll(

@@ -52,7 +52,10 @@ describe('opening odd files', () => {
     ],
     [
       'a measured size that is text',
-      JSON.stringify({ nodes: [{ id: 'a', position: { x: 0, y: 0 }, measured: { width: 'abc', height: 40 } }], edges: [] }),
+      JSON.stringify({
+        nodes: [{ id: 'a', position: { x: 0, y: 0 }, measured: { width: 'abc', height: 40 } }],
+        edges: [],
+      }),
       1,
       0,
     ],
@@ -79,9 +82,21 @@ describe('opening odd files', () => {
     ['a top-level empty list', '[]', 'the file does not hold a document'],
     ['an empty record', '{}', 'the document holds neither a node list nor a connection list'],
     ['a number', '42', 'the file does not hold a document'],
-    ['a connection to no node', JSON.stringify({ ...two, edges: [{ id: 'e', source: 'a', target: 'z' }] }), 'connection 1 names the target "z", which is no node'],
-    ['a connection without target', JSON.stringify({ ...two, edges: [{ id: 'e', source: 'a' }] }), 'connection 1 has no text target'],
-    ['a host read failure', { error: 'Failed to read file: not a regular file' }, 'Failed to read file: not a regular file'],
+    [
+      'a connection to no node',
+      JSON.stringify({ ...two, edges: [{ id: 'e', source: 'a', target: 'z' }] }),
+      'connection 1 names the target "z", which is no node',
+    ],
+    [
+      'a connection without target',
+      JSON.stringify({ ...two, edges: [{ id: 'e', source: 'a' }] }),
+      'connection 1 has no text target',
+    ],
+    [
+      'a host read failure',
+      { error: 'Failed to read file: not a regular file' },
+      'Failed to read file: not a regular file',
+    ],
   ])('refuses %s with a named problem and changes nothing', async (_name, file, reason) => {
     const { editor, alerts } = await openFile(file);
     try {
@@ -127,11 +142,18 @@ describe('a drawing error', () => {
   `;
 
   it('goes back to the previous document and says "Failed to open the file" with the reason', async () => {
-    const file = JSON.stringify({ nodes: [{ id: 'a', data: { label: 'CANNOT DRAW' }, position: { x: 0, y: 0 } }], edges: [] });
+    const file = JSON.stringify({
+      nodes: [{ id: 'a', data: { label: 'CANNOT DRAW' }, position: { x: 0, y: 0 } }],
+      edges: [],
+    });
     const editor = await openEditor(chromium.browser, chromium.url, {
       initScript,
       host: ({ name }) =>
-        name === 'open_file_dialog' ? { value: '/d/f.pmarch' } : name === 'load_flowchart' ? { value: file } : { value: null },
+        name === 'open_file_dialog'
+          ? { value: '/d/f.pmarch' }
+          : name === 'load_flowchart'
+            ? { value: file }
+            : { value: null },
     });
     try {
       const { page } = editor;
@@ -169,7 +191,11 @@ describe('documents the reader takes', () => {
     let current = '';
     const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) =>
-        name === 'open_file_dialog' ? { value: '/d/fuzz.pmarch' } : name === 'load_flowchart' ? { value: current } : { value: null },
+        name === 'open_file_dialog'
+          ? { value: '/d/fuzz.pmarch' }
+          : name === 'load_flowchart'
+            ? { value: current }
+            : { value: null },
     });
     const alerts = collectAlerts(editor.page);
     const errors: string[] = [];
@@ -184,7 +210,13 @@ describe('documents the reader takes', () => {
         await expect.poll(() => editor.page.locator('.react-flow__node').count(), { message: text }).toBe(nodes);
         // Every node gets drawn (measured and shown).
         await expect
-          .poll(() => editor.page.locator('.react-flow__node').evaluateAll((els) => els.every((e) => getComputedStyle(e).visibility !== 'hidden')), { message: text })
+          .poll(
+            () =>
+              editor.page
+                .locator('.react-flow__node')
+                .evaluateAll((els) => els.every((e) => getComputedStyle(e).visibility !== 'hidden')),
+            { message: text },
+          )
           .toBe(true);
       }
       expect(alerts).toEqual([]);

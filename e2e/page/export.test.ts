@@ -24,7 +24,9 @@ function overlayState(page: Page) {
 }
 
 function canvasArea(page: Page) {
-  return page.locator('.react-flow').evaluate((el) => ({ width: (el as HTMLElement).offsetWidth, height: (el as HTMLElement).offsetHeight }));
+  return page
+    .locator('.react-flow')
+    .evaluate((el) => ({ width: (el as HTMLElement).offsetWidth, height: (el as HTMLElement).offsetHeight }));
 }
 
 /** A host that answers the image dialog with `path` and records what the page saw while it was open. */
@@ -68,13 +70,18 @@ function pngDifference(page: Page, a: string, b: string, skipBottom: number) {
         return ctx.getImageData(0, 0, c.width, c.height);
       };
       const [x, y] = [await load(a), await load(b)];
-      if (x.width !== y.width || x.height !== y.height) return { size: [x.width, x.height, y.width, y.height], diff: 1 };
+      if (x.width !== y.width || x.height !== y.height)
+        return { size: [x.width, x.height, y.width, y.height], diff: 1 };
       let differ = 0;
       let total = 0;
       for (let row = 0; row < x.height - skipBottom; row++) {
         for (let col = 0; col < x.width; col++) {
           const i = (row * x.width + col) * 4;
-          const d = Math.max(Math.abs(x.data[i]! - y.data[i]!), Math.abs(x.data[i + 1]! - y.data[i + 1]!), Math.abs(x.data[i + 2]! - y.data[i + 2]!));
+          const d = Math.max(
+            Math.abs(x.data[i]! - y.data[i]!),
+            Math.abs(x.data[i + 1]! - y.data[i + 1]!),
+            Math.abs(x.data[i + 2]! - y.data[i + 2]!),
+          );
           if (d > 96) differ++;
           total++;
         }
@@ -198,7 +205,9 @@ describe('image export in the page', () => {
     const exportOnce = async () => {
       const count = editor.calls.filter((c) => c.name === 'save_binary_file').length;
       await page.getByRole('button', { name: 'PNG', exact: true }).click();
-      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_binary_file').length, { timeout: 20_000 }).toBe(count + 1);
+      await expect
+        .poll(() => editor.calls.filter((c) => c.name === 'save_binary_file').length, { timeout: 20_000 })
+        .toBe(count + 1);
       return editor.calls.filter((c) => c.name === 'save_binary_file').at(-1)!;
     };
     const area = await canvasArea(page);
@@ -286,7 +295,9 @@ describe('image export in the page', () => {
     );
     const svgLines = await page.evaluate((text) => {
       const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
-      return [...doc.querySelectorAll('g.nodes > g > text')].map((t) => [...t.querySelectorAll('tspan')].map((s) => s.textContent));
+      return [...doc.querySelectorAll('g.nodes > g > text')].map((t) =>
+        [...t.querySelectorAll('tspan')].map((s) => s.textContent),
+      );
     }, svg);
     expect(canvasLines.every((lines) => lines.length > 1 || lines[0] === 'spaced out text')).toBe(true);
     expect(svgLines).toEqual(canvasLines);
@@ -300,7 +311,9 @@ describe('image export in the page', () => {
     await page.locator('.pm-side-panel select').first().selectOption('none');
     await page.addStyleTag({ content: `${OVERLAYS.join(',')} { visibility: hidden !important; }` });
     const shot = await page.locator('.react-flow').screenshot();
-    expect((await pngDifference(page, rendered.toString('base64'), shot.toString('base64'), 40)).diff).toBeLessThan(0.01);
+    expect((await pngDifference(page, rendered.toString('base64'), shot.toString('base64'), 40)).diff).toBeLessThan(
+      0.01,
+    );
     await editor.close();
   });
 
@@ -337,7 +350,9 @@ describe('image export in the page', () => {
       const count = editor.calls.filter((c) => c.name === 'save_text_file').length;
       await page.getByRole('button', { name: 'SVG', exact: true }).click();
       await expect.poll(() => editor.calls.filter((c) => c.name === 'save_text_file').length).toBe(count + 1);
-      return Number(/width="(\d+)"/.exec(String(editor.calls.filter((c) => c.name === 'save_text_file').at(-1)!.args.content))![1]);
+      return Number(
+        /width="(\d+)"/.exec(String(editor.calls.filter((c) => c.name === 'save_text_file').at(-1)!.args.content))![1],
+      );
     };
     const withPanel = await widthOfExport();
     await page.locator('.pm-panel-toggle').click();
@@ -351,24 +366,42 @@ describe('image export in the page', () => {
   it.each([
     ['SVG', 'cancelled', null, undefined, []],
     ['PNG', 'cancelled', null, undefined, []],
-    ['SVG', 'refused', '/ro/a.svg', 'Failed to write file: Permission denied (os error 13)', ['Export SVG failed: Failed to write file: Permission denied (os error 13)']],
-    ['PNG', 'refused', '/ro/a.png', 'Failed to create file: No such file or directory (os error 2)', ['Export PNG failed: Failed to create file: No such file or directory (os error 2)']],
-  ] as const)('brings the overlays back after a %s export whose save is %s', async (format, _how, path, writeError, alerts) => {
-    const editor = await open();
-    const { page } = editor;
-    const before = await overlayState(page);
-    const seen: unknown[] = [];
-    editor.setHost(imageHost(() => page, path, seen, writeError));
-    await page.getByRole('button', { name: format, exact: true }).click();
-    await expect.poll(() => seen.length, { timeout: 20_000 }).toBe(1);
-    expect(seen[0]).toEqual(before.map((o) => o && { ...o, visibility: 'hidden' }));
-    if (writeError) await expect.poll(() => editor.alerts.length).toBe(1);
-    await expect.poll(() => overlayState(page)).toEqual(before);
-    expect(editor.alerts).toEqual(alerts);
-    const writes = editor.calls.filter((c) => c.name === 'save_text_file' || c.name === 'save_binary_file');
-    expect(writes).toHaveLength(writeError ? 1 : 0);
-    if (writeError) expect(editor.errors.some((e) => e.startsWith(`Export ${format} failed:`) && e.includes(writeError))).toBe(true);
-    else expect(editor.errors).toEqual([]);
-    await editor.close();
-  });
+    [
+      'SVG',
+      'refused',
+      '/ro/a.svg',
+      'Failed to write file: Permission denied (os error 13)',
+      ['Export SVG failed: Failed to write file: Permission denied (os error 13)'],
+    ],
+    [
+      'PNG',
+      'refused',
+      '/ro/a.png',
+      'Failed to create file: No such file or directory (os error 2)',
+      ['Export PNG failed: Failed to create file: No such file or directory (os error 2)'],
+    ],
+  ] as const)(
+    'brings the overlays back after a %s export whose save is %s',
+    async (format, _how, path, writeError, alerts) => {
+      const editor = await open();
+      const { page } = editor;
+      const before = await overlayState(page);
+      const seen: unknown[] = [];
+      editor.setHost(imageHost(() => page, path, seen, writeError));
+      await page.getByRole('button', { name: format, exact: true }).click();
+      await expect.poll(() => seen.length, { timeout: 20_000 }).toBe(1);
+      expect(seen[0]).toEqual(before.map((o) => o && { ...o, visibility: 'hidden' }));
+      if (writeError) await expect.poll(() => editor.alerts.length).toBe(1);
+      await expect.poll(() => overlayState(page)).toEqual(before);
+      expect(editor.alerts).toEqual(alerts);
+      const writes = editor.calls.filter((c) => c.name === 'save_text_file' || c.name === 'save_binary_file');
+      expect(writes).toHaveLength(writeError ? 1 : 0);
+      if (writeError)
+        expect(editor.errors.some((e) => e.startsWith(`Export ${format} failed:`) && e.includes(writeError))).toBe(
+          true,
+        );
+      else expect(editor.errors).toEqual([]);
+      await editor.close();
+    },
+  );
 });

@@ -111,9 +111,11 @@ export async function openEditor(browser: Browser, baseUrl: string, options: Ope
     };
     w.plotmarchHost = Object.freeze({
       invoke: (name: string, args: unknown) =>
-        w.__testHostInvoke(name, args ?? {}).then((answer) =>
-          'error' in answer && answer.error !== undefined ? Promise.reject(answer.error) : answer.value ?? null,
-        ),
+        w
+          .__testHostInvoke(name, args ?? {})
+          .then((answer) =>
+            'error' in answer && answer.error !== undefined ? Promise.reject(answer.error) : (answer.value ?? null),
+          ),
       setTitle: (text: string) => {
         document.title = text;
         void w.__testHostSetTitle(text);
@@ -169,7 +171,11 @@ export function usePageBrowser(): { readonly browser: Browser; readonly url: str
  * Clicks a node near its lower right corner: at the start-up fit the floating toolbar's action row
  * covers the middle of the Start node.
  */
-export async function clickNodeCorner(page: Page, id: string, options: { modifiers?: ('Control' | 'Shift')[] } = {}): Promise<void> {
+export async function clickNodeCorner(
+  page: Page,
+  id: string,
+  options: { modifiers?: ('Control' | 'Shift')[] } = {},
+): Promise<void> {
   const node = page.locator(`.react-flow__node[data-id="${id}"]`);
   const box = await node.boundingBox();
   if (!box) throw new Error(`node ${id} is not drawn`);

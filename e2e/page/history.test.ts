@@ -110,7 +110,10 @@ describe('history on the page', () => {
     expect(restored.edges.map((e) => e.id)).toEqual(['e1-2', 'e1-3', 'e3-4']);
     // The selection of the node that came back is what the canvas shows now: nothing selected.
     expect(JSON.stringify({ ...restored, nodes: restored.nodes.map((n) => ({ ...n, selected: undefined })) })).toBe(
-      JSON.stringify({ ...(JSON.parse(sample) as Doc), nodes: (JSON.parse(sample) as Doc).nodes.map((n) => ({ ...n, selected: undefined })) }),
+      JSON.stringify({
+        ...(JSON.parse(sample) as Doc),
+        nodes: (JSON.parse(sample) as Doc).nodes.map((n) => ({ ...n, selected: undefined })),
+      }),
     );
   });
 
@@ -152,16 +155,20 @@ describe('history on the page', () => {
     expect(after.includes('close_window')).toBe(closes);
   });
 
-  it('Open over edits asks first: Cancel stops before the file dialog, Don\'t Save goes on', async () => {
+  it("Open over edits asks first: Cancel stops before the file dialog, Don't Save goes on", async () => {
     const doc = '{"nodes":[{"id":"o","data":{"label":"Opened"},"position":{"x":0,"y":0}}],"edges":[]}';
     const ed = await open(
-      scripted([2, 1], ({ name }) => (name === 'open_file_dialog' ? '/d/other.pmarch' : name === 'load_flowchart' ? doc : null)),
+      scripted([2, 1], ({ name }) =>
+        name === 'open_file_dialog' ? '/d/other.pmarch' : name === 'load_flowchart' ? doc : null,
+      ),
     );
     const { page } = ed;
     await page.getByTitle('Start', { exact: true }).click();
     await page.getByRole('button', { name: 'Open', exact: true }).click();
     await expect.poll(() => named(ed, 'question_dialog').length).toBe(1);
-    expect(named(ed, 'question_dialog')[0].args.message).toBe('Save changes to “未命名” before opening another document?');
+    expect(named(ed, 'question_dialog')[0].args.message).toBe(
+      'Save changes to “未命名” before opening another document?',
+    );
     await page.waitForTimeout(300);
     expect(named(ed, 'open_file_dialog')).toHaveLength(0);
     expect(await nodeCount(page)).toBe(5);
@@ -193,7 +200,9 @@ describe('history on the page', () => {
 
     const time = new Date(2026, 0, 2, 7, 4).getTime();
     const next = await openEditor(chromium.browser, chromium.url, {
-      host: scripted([0], ({ name }) => (name === 'take_recovery' ? { data: copy.data, path: '/d/kept.pmarch', time } : null)),
+      host: scripted([0], ({ name }) =>
+        name === 'take_recovery' ? { data: copy.data, path: '/d/kept.pmarch', time } : null,
+      ),
     });
     editor = next;
     await expect.poll(() => next.titles.at(-1)).toBe('*kept.pmarch - Plotmarch');
@@ -211,7 +220,11 @@ describe('history on the page', () => {
       // Alerts are kept in the page: the notice may come before a test could listen for it.
       initScript: 'window.__alerts = []; window.alert = (text) => window.__alerts.push(String(text));',
       host: scripted([], ({ name }) =>
-        name === 'startup_state' ? { file: '/d/started.pmarch', crashed: true } : name === 'load_flowchart' ? file : null,
+        name === 'startup_state'
+          ? { file: '/d/started.pmarch', crashed: true }
+          : name === 'load_flowchart'
+            ? file
+            : null,
       ),
     });
     editor = ed;

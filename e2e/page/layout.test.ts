@@ -120,7 +120,9 @@ describe('automatic layout in the page', () => {
 
     // The engine runs in a worker loaded from the page's own files, not from a fallback copy.
     const workers = editor.page.workers().map((w) => w.url());
-    expect(workers.some((url) => url.startsWith(chromium.url) && /\/assets\/elk-worker[^/]*\.js$/.test(url))).toBe(true);
+    expect(workers.some((url) => url.startsWith(chromium.url) && /\/assets\/elk-worker[^/]*\.js$/.test(url))).toBe(
+      true,
+    );
     await editor.close();
   });
 
@@ -136,7 +138,9 @@ describe('automatic layout in the page', () => {
     // After the animated fit (50 ms + 300 ms) every node lies inside the canvas area.
     await editor.page.waitForTimeout(800);
     const area = (await editor.page.locator('.react-flow').boundingBox())!;
-    for (const box of await editor.page.locator('.react-flow__node').evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()))) {
+    for (const box of await editor.page
+      .locator('.react-flow__node')
+      .evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()))) {
       expect(box.left).toBeGreaterThanOrEqual(area.x);
       expect(box.right).toBeLessThanOrEqual(area.x + area.width);
       expect(box.top).toBeGreaterThanOrEqual(area.y);
@@ -147,7 +151,10 @@ describe('automatic layout in the page', () => {
 
   it('never meets a connection that names a missing node: Open refuses the file, and Layout still works', async () => {
     const { editor, saved, errors } = await open(CHAIN);
-    const broken = { nodes: CHAIN.nodes, edges: [...CHAIN.edges, { id: 'bad', source: 'p', target: 'ghost', type: 'step' }] };
+    const broken = {
+      nodes: CHAIN.nodes,
+      edges: [...CHAIN.edges, { id: 'bad', source: 'p', target: 'ghost', type: 'step' }],
+    };
     const alerts: string[] = [];
     editor.page.on('dialog', (d) => {
       alerts.push(d.message());
@@ -156,7 +163,9 @@ describe('automatic layout in the page', () => {
     const host = hostFor(broken, saved);
     editor.setHost((call) => (call.name === 'save_file_dialog' ? { value: '/docs/out.pmarch' } : host(call)));
     await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
-    await expect.poll(() => alerts).toEqual(['Failed to open the file\nconnection 3 names the target "ghost", which is no node']);
+    await expect
+      .poll(() => alerts)
+      .toEqual(['Failed to open the file\nconnection 3 names the target "ghost", which is no node']);
     const before = await savedDoc(editor, saved);
     expect(before.edges.map((e) => e.id)).toEqual(['sp', 'pe']);
     await layoutAndSettle(editor.page);

@@ -28,13 +28,15 @@ async function open(): Promise<EditorPage & { saved(): Promise<{ nodes: FlowNode
 
 /** Each item of the open menu: its text, its key, and whether it can be chosen. */
 function menuItems(page: Page): Promise<[string, string, boolean][]> {
-  return page.locator('.pm-context-menu [role="menuitem"]').evaluateAll((els) =>
-    els.map((e): [string, string, boolean] => [
-      e.querySelector('.pm-context-label')?.textContent ?? '',
-      e.querySelector('.pm-context-key')?.textContent ?? '',
-      !(e as HTMLButtonElement).disabled,
-    ]),
-  );
+  return page
+    .locator('.pm-context-menu [role="menuitem"]')
+    .evaluateAll((els) =>
+      els.map((e): [string, string, boolean] => [
+        e.querySelector('.pm-context-label')?.textContent ?? '',
+        e.querySelector('.pm-context-key')?.textContent ?? '',
+        !(e as HTMLButtonElement).disabled,
+      ]),
+    );
 }
 
 /** A point of the canvas area where nothing but the empty canvas is, away from the window's edges. */
@@ -93,34 +95,37 @@ describe('the right-click menu', () => {
     ],
   };
 
-  it.each(['en', 'zh'] as const)('lists its items with their keys, on an item and on the canvas (%s)', async (language) => {
-    const editor = await open();
-    const { page } = editor;
-    try {
-      if (language === 'zh') await page.getByRole('button', { name: '中文' }).click();
-      const menu = page.locator('.pm-context-menu');
-      // A right-click on a node that is not selected selects it alone.
-      // The toolbar covers the middle of the Start node.
-      await clickNodeCorner(page, '1');
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click({ button: 'right' });
-      await menu.waitFor();
-      expect(await menuItems(page)).toEqual(itemMenus[language]);
-      expect(await selectedIds(page, 'node')).toEqual(['2']);
-      await page.keyboard.press('Escape');
-      await menu.waitFor({ state: 'detached' });
+  it.each(['en', 'zh'] as const)(
+    'lists its items with their keys, on an item and on the canvas (%s)',
+    async (language) => {
+      const editor = await open();
+      const { page } = editor;
+      try {
+        if (language === 'zh') await page.getByRole('button', { name: '中文' }).click();
+        const menu = page.locator('.pm-context-menu');
+        // A right-click on a node that is not selected selects it alone.
+        // The toolbar covers the middle of the Start node.
+        await clickNodeCorner(page, '1');
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click({ button: 'right' });
+        await menu.waitFor();
+        expect(await menuItems(page)).toEqual(itemMenus[language]);
+        expect(await selectedIds(page, 'node')).toEqual(['2']);
+        await page.keyboard.press('Escape');
+        await menu.waitFor({ state: 'detached' });
 
-      const spot = await blankSpot(page);
-      await page.mouse.click(spot.x, spot.y, { button: 'right' });
-      await menu.waitFor();
-      expect(await menuItems(page)).toEqual(canvasMenus[language]);
-      // A press elsewhere closes it without doing anything.
-      await page.locator('.pm-version').click();
-      await menu.waitFor({ state: 'detached' });
-      expect(await page.locator('.react-flow__node').count()).toBe(4);
-    } finally {
-      await editor.close();
-    }
-  });
+        const spot = await blankSpot(page);
+        await page.mouse.click(spot.x, spot.y, { button: 'right' });
+        await menu.waitFor();
+        expect(await menuItems(page)).toEqual(canvasMenus[language]);
+        // A press elsewhere closes it without doing anything.
+        await page.locator('.pm-version').click();
+        await menu.waitFor({ state: 'detached' });
+        expect(await page.locator('.react-flow__node').count()).toBe(4);
+      } finally {
+        await editor.close();
+      }
+    },
+  );
 
   it('New Node Here puts the node at the pointer, on the grid; a wheel turn closes the menu', async () => {
     const editor = await open();
@@ -166,7 +171,9 @@ describe('the right-click menu', () => {
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Enter');
       await expect.poll(() => page.locator('.react-flow__node').count()).toBe(4);
-      await page.locator('.react-flow__edge[data-id="e1-2"] .react-flow__edge-interaction').click({ button: 'right', force: true });
+      await page
+        .locator('.react-flow__edge[data-id="e1-2"] .react-flow__edge-interaction')
+        .click({ button: 'right', force: true });
       await page.getByRole('menuitem', { name: 'Delete' }).click();
       const doc = await editor.saved();
       expect(doc.nodes.map((n) => n.id)).toEqual(['1', '2', '3', 'node-5']);

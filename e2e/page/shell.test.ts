@@ -17,7 +17,8 @@ interface SavedEdge {
 }
 
 // Saves go to a fixed path, so every Save hands the whole document to the host, where the test reads it.
-const savingHost: HostScript = ({ name }) => (name === 'save_file_dialog' ? { value: '/home/u/flow.pmarch' } : { value: null });
+const savingHost: HostScript = ({ name }) =>
+  name === 'save_file_dialog' ? { value: '/home/u/flow.pmarch' } : { value: null };
 
 describe('editor shell', () => {
   const chromium = usePageBrowser();
@@ -96,7 +97,9 @@ describe('editor shell', () => {
       await expect.poll(() => editor!.calls.map((c) => c.name)).toContain('save_image_dialog');
       await toolbar(page).getByRole('button', { name: 'PNG' }).click();
       // Drawing the 3x bitmap takes a while on a busy machine.
-      await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_image_dialog').length, { timeout: 10_000 }).toBe(2);
+      await expect
+        .poll(() => editor!.calls.filter((c) => c.name === 'save_image_dialog').length, { timeout: 10_000 })
+        .toBe(2);
       // The overlays come back after a cancelled export.
       await expect.poll(() => toolbar(page).isVisible()).toBe(true);
     });
@@ -131,7 +134,9 @@ describe('editor shell', () => {
       ['toolbar', '.pm-toolbar-about'],
       ['panel foot', '.pm-panel-about'],
     ])('the %s link asks the host once per click and the page stays', async (_where, selector) => {
-      const page = await open(({ name }) => (name === 'open_url' ? { error: 'Failed to open URL: no handler' } : { value: null }));
+      const page = await open(({ name }) =>
+        name === 'open_url' ? { error: 'Failed to open URL: no handler' } : { value: null },
+      );
       const dialogs: string[] = [];
       page.on('dialog', (d) => {
         dialogs.push(d.message());
@@ -284,7 +289,9 @@ describe('editor shell', () => {
       let node = (await savedDocument(page)).nodes[0]!;
       expect(node.type).toBe('condition');
       expect(node.data).toMatchObject({ label: 'StartX', condition: '', yesLabel: 'Yes', noLabel: 'No' });
-      await expect.poll(() => page.locator('.react-flow__node[data-id="1"]').getAttribute('class')).toContain('condition');
+      await expect
+        .poll(() => page.locator('.react-flow__node[data-id="1"]').getAttribute('class'))
+        .toContain('condition');
 
       await shape.selectOption('rectangle');
       await border.selectOption('dashed');
@@ -295,11 +302,36 @@ describe('editor shell', () => {
     });
 
     it.each<[string, (page: Page) => Promise<void>, { color: string; borderColor: string }, string[]]>([
-      ['the default control', (pg) => pg.getByTitle('Default (Black border)').click(), { color: '', borderColor: '#333333' }, ['Default (Black border)']],
-      ['solid Emerald', (pg) => pg.getByTitle('Solid Emerald').click(), { color: '#10B981', borderColor: '#10B981' }, ['Solid Emerald']],
-      ['hollow Rose', (pg) => pg.getByTitle('Hollow Rose').click(), { color: '', borderColor: '#E11D48' }, ['Hollow Rose']],
-      ['a picked lower-case #10b981', (pg) => pick(pg, 'Custom color', '#10b981'), { color: '#10b981', borderColor: '#10b981' }, []],
-      ['a picked #cbd5e1 border', (pg) => pick(pg, 'Custom border', '#cbd5e1'), { color: '', borderColor: '#cbd5e1' }, ['Hollow Light Gray']],
+      [
+        'the default control',
+        (pg) => pg.getByTitle('Default (Black border)').click(),
+        { color: '', borderColor: '#333333' },
+        ['Default (Black border)'],
+      ],
+      [
+        'solid Emerald',
+        (pg) => pg.getByTitle('Solid Emerald').click(),
+        { color: '#10B981', borderColor: '#10B981' },
+        ['Solid Emerald'],
+      ],
+      [
+        'hollow Rose',
+        (pg) => pg.getByTitle('Hollow Rose').click(),
+        { color: '', borderColor: '#E11D48' },
+        ['Hollow Rose'],
+      ],
+      [
+        'a picked lower-case #10b981',
+        (pg) => pick(pg, 'Custom color', '#10b981'),
+        { color: '#10b981', borderColor: '#10b981' },
+        [],
+      ],
+      [
+        'a picked #cbd5e1 border',
+        (pg) => pick(pg, 'Custom border', '#cbd5e1'),
+        { color: '', borderColor: '#cbd5e1' },
+        ['Hollow Light Gray'],
+      ],
     ])('colour: %s sets both fields and rings exactly the matching control', async (_name, choose, fields, ringed) => {
       const page = await open();
       await page.locator('.react-flow__node[data-id="2"]').click();
@@ -307,11 +339,15 @@ describe('editor shell', () => {
       const swatches = panel(page).locator('.pm-swatch');
       expect(await swatches.count()).toBe(21);
       const rings = await swatches.evaluateAll((els) =>
-        els.filter((e) => getComputedStyle(e).boxShadow.includes('0px 0px 0px 2px')).map((e) => e.getAttribute('title')),
+        els
+          .filter((e) => getComputedStyle(e).boxShadow.includes('0px 0px 0px 2px'))
+          .map((e) => e.getAttribute('title')),
       );
       expect(rings).toEqual(ringed);
       if (ringed.length) {
-        const shadow = await panel(page).getByTitle(ringed[0]!).evaluate((e) => getComputedStyle(e).boxShadow);
+        const shadow = await panel(page)
+          .getByTitle(ringed[0]!)
+          .evaluate((e) => getComputedStyle(e).boxShadow);
         expect(shadow).toMatch(/rgba\(\d+, \d+, \d+, 0\.25\) 0px 0px 0px 2px/);
       }
       const node = (await savedDocument(page)).nodes[1]!;

@@ -16,7 +16,10 @@ interface Opened extends EditorPage {
 }
 
 /** An editor showing `doc` (opened through Open), or the start-up sample; image saves are recorded. */
-async function editorWith(doc: unknown | null, extra?: (call: HostCall) => { value: unknown } | undefined): Promise<Opened> {
+async function editorWith(
+  doc: unknown | null,
+  extra?: (call: HostCall) => { value: unknown } | undefined,
+): Promise<Opened> {
   const text = doc === null ? '' : JSON.stringify(doc);
   const editor = await openEditor(chromium.browser, chromium.url, {
     host: (call) => {
@@ -42,7 +45,11 @@ async function editorWith(doc: unknown | null, extra?: (call: HostCall) => { val
     await expect.poll(() => editor.page.locator('.react-flow__node').count(), { timeout: 20_000 }).toBe(count);
     // Nodes are shown once measured.
     await expect
-      .poll(() => editor.page.locator('.react-flow__node').evaluateAll((els) => els.every((e) => getComputedStyle(e).visibility !== 'hidden')))
+      .poll(() =>
+        editor.page
+          .locator('.react-flow__node')
+          .evaluateAll((els) => els.every((e) => getComputedStyle(e).visibility !== 'hidden')),
+      )
       .toBe(true);
   }
   return Object.assign(editor, {
@@ -61,7 +68,9 @@ async function exportImage(editor: Opened, button: 'SVG' | 'PNG'): Promise<strin
 }
 
 function canvasArea(page: Page) {
-  return page.locator('.react-flow').evaluate((el) => ({ width: (el as HTMLElement).offsetWidth, height: (el as HTMLElement).offsetHeight }));
+  return page
+    .locator('.react-flow')
+    .evaluate((el) => ({ width: (el as HTMLElement).offsetWidth, height: (el as HTMLElement).offsetHeight }));
 }
 
 /** Places the SVG in the page and reads its size, every node's box and text, and the credit line. */
@@ -166,18 +175,33 @@ describe('selection', () => {
         return { x: box.x - 12, y: box.y - 12, width: box.width + 24, height: box.height + 24 };
       };
       const plainSvg = await exportImage(editor, 'SVG');
-      const before = { rect: await ringPixels(page, await page.screenshot({ clip: await clipOf('2') })), diamond: await ringPixels(page, await page.screenshot({ clip: await clipOf('3') })) };
+      const before = {
+        rect: await ringPixels(page, await page.screenshot({ clip: await clipOf('2') })),
+        diamond: await ringPixels(page, await page.screenshot({ clip: await clipOf('3') })),
+      };
       await page.locator('.react-flow__node[data-id="2"] .plotmarch-node-text').click();
-      await page.locator('.react-flow__node[data-id="3"]').click({ modifiers: ['Control'], position: { x: 70, y: 20 } });
+      await page
+        .locator('.react-flow__node[data-id="3"]')
+        .click({ modifiers: ['Control'], position: { x: 70, y: 20 } });
       await expect.poll(() => page.locator('.react-flow__node.selected').count()).toBe(2);
-      const after = { rect: await ringPixels(page, await page.screenshot({ clip: await clipOf('2') })), diamond: await ringPixels(page, await page.screenshot({ clip: await clipOf('3') })) };
+      const after = {
+        rect: await ringPixels(page, await page.screenshot({ clip: await clipOf('2') })),
+        diamond: await ringPixels(page, await page.screenshot({ clip: await clipOf('3') })),
+      };
       expect(before).toEqual({ rect: 0, diamond: 0 });
       // A 2 px ring around a 150 × 48 box is about 2 × (2 × 160 + 2 × 58) px at zoom 1; the view is zoomed.
       expect(after.rect).toBeGreaterThan(400);
       expect(after.diamond).toBeGreaterThan(300);
       // The ring lies outside the shape: the rectangle's own area holds none of it.
       const inner = (await page.locator('.react-flow__node[data-id="2"]').boundingBox())!;
-      expect(await ringPixels(page, await page.screenshot({ clip: { x: inner.x + 1, y: inner.y + 1, width: inner.width - 2, height: inner.height - 2 } }))).toBe(0);
+      expect(
+        await ringPixels(
+          page,
+          await page.screenshot({
+            clip: { x: inner.x + 1, y: inner.y + 1, width: inner.width - 2, height: inner.height - 2 },
+          }),
+        ),
+      ).toBe(0);
 
       const selectedSvg = await exportImage(editor, 'SVG');
       expect(selectedSvg).not.toMatch(/#3b82f6/i);
@@ -192,10 +216,13 @@ describe('selection', () => {
 
 describe('layout of the order-handling chart', () => {
   it('keeps the "Yes" branch (left point) left of the "No" branch (right point)', async () => {
-    const editor = await editorWith(ORDER_HANDLING, (call) => (call.name === 'save_file_dialog' ? { value: '/d/out.pmarch' } : undefined));
+    const editor = await editorWith(ORDER_HANDLING, (call) =>
+      call.name === 'save_file_dialog' ? { value: '/d/out.pmarch' } : undefined,
+    );
     const { page } = editor;
     try {
-      const x = (id: string) => page.locator(`.react-flow__node[data-id="${id}"]`).evaluate((el) => el.getBoundingClientRect().left);
+      const x = (id: string) =>
+        page.locator(`.react-flow__node[data-id="${id}"]`).evaluate((el) => el.getBoundingClientRect().left);
       // As opened, "Yes" leads to the right-hand side.
       expect(await x('pack')).toBeGreaterThan(await x('notify'));
       await page.getByRole('button', { name: 'Layout', exact: true }).click();
@@ -258,7 +285,8 @@ describe('a long condition label', () => {
       const a = long.width / 2 - 2;
       const b = long.height / 2 - 2;
       for (const line of long.lines) {
-        for (const [x, y] of line.corners) expect(Math.abs(x! - long.width / 2) / a + Math.abs(y! - long.height / 2) / b).toBeLessThanOrEqual(1);
+        for (const [x, y] of line.corners)
+          expect(Math.abs(x! - long.width / 2) / a + Math.abs(y! - long.height / 2) / b).toBeLessThanOrEqual(1);
       }
       // The export draws the same lines in a diamond of the same size.
       const svg = await exportImage(editor, 'SVG');
@@ -266,13 +294,20 @@ describe('a long condition label', () => {
         const root = new DOMParser().parseFromString(text, 'image/svg+xml');
         return [...root.querySelectorAll('g.nodes > g')].map((g) => ({
           lines: [...g.querySelectorAll('tspan')].map((t) => t.textContent),
-          points: g.querySelector('polygon')!.getAttribute('points')!.split(' ').map((p) => p.split(',').map(Number)),
+          points: g
+            .querySelector('polygon')!
+            .getAttribute('points')!
+            .split(' ')
+            .map((p) => p.split(',').map(Number)),
         }));
       }, svg);
       expect(exported[1]!.lines).toEqual(long.lines.map((l) => l.text));
       const xs = exported[1]!.points.map((p) => p[0]!);
       const ys = exported[1]!.points.map((p) => p[1]!);
-      expect([Math.max(...xs) - Math.min(...xs) + 4, Math.max(...ys) - Math.min(...ys) + 4]).toEqual([long.width, long.height]);
+      expect([Math.max(...xs) - Math.min(...xs) + 4, Math.max(...ys) - Math.min(...ys) + 4]).toEqual([
+        long.width,
+        long.height,
+      ]);
     } finally {
       await editor.close();
     }

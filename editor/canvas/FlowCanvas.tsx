@@ -19,7 +19,15 @@ import { useEditorSnapshot, useEditorStore, type CanvasViewHandle } from '../she
 import { CanvasSharedContext } from './canvasContext';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
-import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, type DrawnEdge, type DrawnNode } from './drawnRecords';
+import {
+  cachedMapper,
+  drawnEdge,
+  drawnNode,
+  edgeChangesFrom,
+  nodeChangesFrom,
+  type DrawnEdge,
+  type DrawnNode,
+} from './drawnRecords';
 import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
 import { RubberBand } from './RubberBand';
@@ -83,9 +91,9 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
         }
         const area = areaSize(width, height);
         const target = fitViewport(bounds, area.width, area.height, fit.padding);
-        void Promise.resolve(instance.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined)).then(() =>
-          fit.resolve(),
-        );
+        void Promise.resolve(
+          instance.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined),
+        ).then(() => fit.resolve());
       }
     };
 
@@ -125,7 +133,10 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
   const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
-  const shared = useMemo(() => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }), [settings.handleStyle, edges]);
+  const shared = useMemo(
+    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
+    [settings.handleStyle, edges],
+  );
 
   // Hand the editor its view operations, and fit the start-up diagram once it is measured.
   const fittedOnce = useRef(false);
@@ -243,7 +254,10 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
 
   // A right-click in a text field (a label being edited) keeps the field's own menu.
   const menuAt = useCallback(
-    (event: { clientX: number; clientY: number; target: EventTarget | null; preventDefault(): void }, item: Selection | null) => {
+    (
+      event: { clientX: number; clientY: number; target: EventTarget | null; preventDefault(): void },
+      item: Selection | null,
+    ) => {
       if (!onMenu || !instance || isTextField(event.target)) return;
       event.preventDefault();
       const at = instance.screenToFlowPosition({ x: event.clientX, y: event.clientY });

@@ -21,10 +21,23 @@ function PadlockIcon({ open }: { open: boolean }) {
   );
 }
 
-export function ZoomControls({ locked, onToggleLock, onFitView }: { locked: boolean; onToggleLock(): void; onFitView(): void }) {
+export function ZoomControls({
+  locked,
+  onToggleLock,
+  onFitView,
+}: {
+  locked: boolean;
+  onToggleLock(): void;
+  onFitView(): void;
+}) {
   return (
     <Controls className="plotmarch-zoom-controls" showFitView={false} showInteractive={false}>
-      <ControlButton className="react-flow__controls-fitview" title="Fit View" aria-label="Fit View" onClick={onFitView}>
+      <ControlButton
+        className="react-flow__controls-fitview"
+        title="Fit View"
+        aria-label="Fit View"
+        onClick={onFitView}
+      >
         <FitIcon />
       </ControlButton>
       <ControlButton

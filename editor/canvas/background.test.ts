@@ -36,7 +36,9 @@ describe('background pattern', () => {
     ['dots', 1],
     ['cross', 6],
   ])('size 0 counts as the %s default %s', (variant, size) => {
-    expect(patternCell(variant, 20, 0, { x: 0, y: 0, zoom: 1 })).toEqual(patternCell(variant, 20, size, { x: 0, y: 0, zoom: 1 }));
+    expect(patternCell(variant, 20, 0, { x: 0, y: 0, zoom: 1 })).toEqual(
+      patternCell(variant, 20, size, { x: 0, y: 0, zoom: 1 }),
+    );
   });
 
   it('a zero cell counts as 1 and "none" or unknown variants draw nothing', () => {

@@ -27,11 +27,19 @@ describe('records as drawn', () => {
   });
 
   it.each<[string, Partial<FlowEdge>, Record<string, unknown>]>([
-    ['no type, data or reconnectable: the default options', {}, { type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' } }],
+    [
+      'no type, data or reconnectable: the default options',
+      {},
+      { type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' } },
+    ],
     ['own data is kept whole', { data: { lineStyle: 'dashed' } }, { data: { lineStyle: 'dashed' } }],
     ['not reconnectable', { reconnectable: false }, { reconnectable: false }],
     ['unknown type draws as default', { type: 'zigzag' }, { type: 'default' }],
-    ['handles as given, empty included', { sourceHandle: '', targetHandle: null }, { sourceHandle: '', targetHandle: null }],
+    [
+      'handles as given, empty included',
+      { sourceHandle: '', targetHandle: null },
+      { sourceHandle: '', targetHandle: null },
+    ],
   ])('connection: %s', (_name, keys, drawn) => {
     expect(drawnEdge({ id: 'e', source: 'a', target: 'b', ...keys })).toMatchObject(drawn);
   });
@@ -51,7 +59,9 @@ describe('records as drawn', () => {
 
   it('draws only the plain stroke properties of a connection style', () => {
     expect(drawnEdge({ id: 'e', source: 'a', target: 'b', style: { 0: 'x' } }).style).toBeUndefined();
-    expect(drawnEdge({ id: 'e', source: 'a', target: 'b', style: { stroke: 'url(#x)', strokeWidth: 3 } }).style).toEqual({ strokeWidth: 3 });
+    expect(
+      drawnEdge({ id: 'e', source: 'a', target: 'b', style: { stroke: 'url(#x)', strokeWidth: 3 } }).style,
+    ).toEqual({ strokeWidth: 3 });
   });
 
   it('keeps the drawn object of an unchanged record', () => {
@@ -80,7 +90,13 @@ describe('reports from the canvas component', () => {
       { type: 'position', id: 'b' },
       { type: 'remove', id: 'c' },
     ]);
-    expect(edgeChangesFrom([{ type: 'select', id: 'e', selected: true }, { type: 'replace', id: 'f' }, { type: 'remove', id: 'g' }])).toEqual([
+    expect(
+      edgeChangesFrom([
+        { type: 'select', id: 'e', selected: true },
+        { type: 'replace', id: 'f' },
+        { type: 'remove', id: 'g' },
+      ]),
+    ).toEqual([
       { type: 'select', id: 'e', selected: true },
       { type: 'remove', id: 'g' },
     ]);

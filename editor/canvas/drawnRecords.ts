@@ -1,5 +1,13 @@
 // What the canvas component is given for each record, and what it reports back, as plain data.
-import { edgeData, isRecord, nodeData, type EdgeChange, type FlowEdge, type FlowNode, type NodeChange } from '../model/records';
+import {
+  edgeData,
+  isRecord,
+  nodeData,
+  type EdgeChange,
+  type FlowEdge,
+  type FlowNode,
+  type NodeChange,
+} from '../model/records';
 import { plainEdgeStyle } from './edgeStyle';
 import { edgeType, nodeType } from '../kinds';
 
@@ -35,7 +43,9 @@ export interface DrawnEdge {
 export function validSize(value: unknown): value is { width: number; height: number } {
   if (!isRecord(value)) return false;
   const { width, height } = value;
-  return typeof width === 'number' && typeof height === 'number' && width > 0 && height > 0 && width < 1e7 && height < 1e7;
+  return (
+    typeof width === 'number' && typeof height === 'number' && width > 0 && height > 0 && width < 1e7 && height < 1e7
+  );
 }
 
 /**

@@ -15,7 +15,8 @@ const EDGE_STYLE_KEYS: ReadonlySet<string> = new Set([
 ]);
 
 /** Words, numbers with units, #hex, lists of them, and colour functions of plain numbers. */
-const PLAIN_VALUE = /^(?:[\w#.%+-]+|(?:rgba?|hsla?)\([\d\s.,%/+-]*\))(?:[\s,]+(?:[\w#.%+-]+|(?:rgba?|hsla?)\([\d\s.,%/+-]*\)))*$/i;
+const PLAIN_VALUE =
+  /^(?:[\w#.%+-]+|(?:rgba?|hsla?)\([\d\s.,%/+-]*\))(?:[\s,]+(?:[\w#.%+-]+|(?:rgba?|hsla?)\([\d\s.,%/+-]*\)))*$/i;
 
 function plainValue(value: unknown): string | number | undefined {
   if (typeof value === 'number') return Number.isFinite(value) ? value : undefined;

@@ -15,7 +15,14 @@ describe('connection curve', () => {
 
   it.each<[string, Point, Point, Point, Point, Point]>([
     ['target straight below', { x: 0, y: 0 }, { x: 0, y: 100 }, { x: 0, y: 50 }, { x: 0, y: 50 }, { x: 0, y: 50 }],
-    ['target behind the source', { x: 0, y: 100 }, { x: 0, y: 0 }, { x: 0, y: 162.5 }, { x: 0, y: -62.5 }, { x: 0, y: 50 }],
+    [
+      'target behind the source',
+      { x: 0, y: 100 },
+      { x: 0, y: 0 },
+      { x: 0, y: 162.5 },
+      { x: 0, y: -62.5 },
+      { x: 0, y: 50 },
+    ],
   ])('bottom to top, %s', (_name, source, target, c1, c2, label) => {
     const curve = connectionCurve(source, 'bottom', target, 'top');
     expect(curve.c1).toEqual(c1);
@@ -61,7 +68,14 @@ describe('orthogonal route', () => {
       'bottom',
       { x: 100, y: 200 },
       'top',
-      [{ x: 0, y: 0 }, { x: 0, y: 20 }, { x: 0, y: 100 }, { x: 100, y: 100 }, { x: 100, y: 180 }, { x: 100, y: 200 }],
+      [
+        { x: 0, y: 0 },
+        { x: 0, y: 20 },
+        { x: 0, y: 100 },
+        { x: 100, y: 100 },
+        { x: 100, y: 180 },
+        { x: 100, y: 200 },
+      ],
       { x: 50, y: 100 },
     ],
     [
@@ -70,7 +84,14 @@ describe('orthogonal route', () => {
       'right',
       { x: 0, y: 100 },
       'left',
-      [{ x: 100, y: 0 }, { x: 120, y: 0 }, { x: 120, y: 50 }, { x: -20, y: 50 }, { x: -20, y: 100 }, { x: 0, y: 100 }],
+      [
+        { x: 100, y: 0 },
+        { x: 120, y: 0 },
+        { x: 120, y: 50 },
+        { x: -20, y: 50 },
+        { x: -20, y: 100 },
+        { x: 0, y: 100 },
+      ],
       { x: 50, y: 50 },
     ],
     [
@@ -79,7 +100,13 @@ describe('orthogonal route', () => {
       'bottom',
       { x: 200, y: 100 },
       'left',
-      [{ x: 0, y: 0 }, { x: 0, y: 20 }, { x: 0, y: 100 }, { x: 180, y: 100 }, { x: 200, y: 100 }],
+      [
+        { x: 0, y: 0 },
+        { x: 0, y: 20 },
+        { x: 0, y: 100 },
+        { x: 180, y: 100 },
+        { x: 200, y: 100 },
+      ],
       { x: 90, y: 100 },
     ],
     [
@@ -88,7 +115,13 @@ describe('orthogonal route', () => {
       'bottom',
       { x: 100, y: 10 },
       'bottom',
-      [{ x: 0, y: 0 }, { x: 0, y: 10 }, { x: 0, y: 30 }, { x: 100, y: 30 }, { x: 100, y: 10 }],
+      [
+        { x: 0, y: 0 },
+        { x: 0, y: 10 },
+        { x: 0, y: 30 },
+        { x: 100, y: 30 },
+        { x: 100, y: 10 },
+      ],
       { x: 50, y: 30 },
     ],
   ])('%s', (_name, s, ss, t, ts, points, label) => {
@@ -108,6 +141,15 @@ describe('orthogonal route', () => {
   });
 
   it('a corner closer than twice the radius is cut at half the shorter leg', () => {
-    expect(roundedPolyline([{ x: 0, y: 0 }, { x: 0, y: 4 }, { x: 50, y: 4 }], 5)).toBe('M0,0 L0,2 Q0,4 2,4 L50,4');
+    expect(
+      roundedPolyline(
+        [
+          { x: 0, y: 0 },
+          { x: 0, y: 4 },
+          { x: 50, y: 4 },
+        ],
+        5,
+      ),
+    ).toBe('M0,0 L0,2 Q0,4 2,4 L50,4');
   });
 });

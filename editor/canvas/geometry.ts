@@ -43,7 +43,12 @@ export interface CurveGeometry {
   label: Point;
 }
 
-const POSITION: Record<Side, Position> = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right };
+const POSITION: Record<Side, Position> = {
+  top: Position.Top,
+  bottom: Position.Bottom,
+  left: Position.Left,
+  right: Position.Right,
+};
 
 function libraryEnds(source: Point, sourceSide: Side, target: Point, targetSide: Side) {
   return {
@@ -76,7 +81,12 @@ export function simpleCurve(source: Point, sourceSide: Side, target: Point, targ
   const [path, labelX, labelY] = getSimpleBezierPath(libraryEnds(source, sourceSide, target, targetSide));
   const halfway = (p: Point, side: Side, q: Point): Point =>
     side === 'left' || side === 'right' ? { x: (p.x + q.x) / 2, y: p.y } : { x: p.x, y: (p.y + q.y) / 2 };
-  return { path, c1: halfway(source, sourceSide, target), c2: halfway(target, targetSide, source), label: { x: labelX, y: labelY } };
+  return {
+    path,
+    c1: halfway(source, sourceSide, target),
+    c2: halfway(target, targetSide, source),
+    label: { x: labelX, y: labelY },
+  };
 }
 
 export interface RouteGeometry {

@@ -5,8 +5,28 @@ import { findHandle, handlesOf, nodeType } from '../kinds';
 
 describe('handles', () => {
   it.each([
-    ['default', ['target:top', 'source:bottom', 'target:left:left-in', 'source:left:left-out', 'target:right:right-in', 'source:right:right-out']],
-    ['condition', ['target:top', 'source:bottom', 'target:left:left-in', 'source:left:left-out', 'target:right:right-in', 'source:right:right-out']],
+    [
+      'default',
+      [
+        'target:top',
+        'source:bottom',
+        'target:left:left-in',
+        'source:left:left-out',
+        'target:right:right-in',
+        'source:right:right-out',
+      ],
+    ],
+    [
+      'condition',
+      [
+        'target:top',
+        'source:bottom',
+        'target:left:left-in',
+        'source:left:left-out',
+        'target:right:right-in',
+        'source:right:right-out',
+      ],
+    ],
     ['input', ['source:bottom']],
     ['output', ['target:top']],
   ] as const)('%s nodes have their handles in drawing order', (kind, expected) => {

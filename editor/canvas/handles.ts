@@ -70,7 +70,11 @@ export interface EdgeEnds {
 }
 
 /** Whether a connection uses the handle; absent or null names the handle without id, "" names none. */
-export function handleInUse(edges: readonly EdgeEnds[], nodeId: string, handle: Pick<HandleDef, 'id' | 'role'>): boolean {
+export function handleInUse(
+  edges: readonly EdgeEnds[],
+  nodeId: string,
+  handle: Pick<HandleDef, 'id' | 'role'>,
+): boolean {
   return edges.some((edge) => {
     const node = handle.role === 'source' ? edge.source : edge.target;
     if (node !== nodeId) return false;

@@ -27,7 +27,12 @@ export interface EditableLook {
   dash: string | undefined;
 }
 
-export function editableLook(selected: boolean, style: Record<string, unknown> | undefined, lineStyle: unknown, animated: boolean): EditableLook {
+export function editableLook(
+  selected: boolean,
+  style: Record<string, unknown> | undefined,
+  lineStyle: unknown,
+  animated: boolean,
+): EditableLook {
   const stroke = selected ? '#2196F3' : nonEmpty(style?.stroke) ? style.stroke : '#555';
   const dash = lineStyle === 'dashed' ? '8 4' : lineStyle === 'dotted' ? '2 4' : animated ? '5 5' : undefined;
   return { stroke, strokeWidth: selected ? 2 : 1.5, dash };

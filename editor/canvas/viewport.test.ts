@@ -11,7 +11,13 @@ describe('fit view', () => {
 
   it('bounds only measured, visible nodes', () => {
     expect(measuredBounds(sample)).toEqual({ x: 100, y: 5, width: 440, height: 343 });
-    expect(measuredBounds([...sample, { position: { x: -500, y: 0 } }, { position: { x: 900, y: 0 }, measured: { width: 1, height: 1 }, hidden: true }])).toEqual({
+    expect(
+      measuredBounds([
+        ...sample,
+        { position: { x: -500, y: 0 } },
+        { position: { x: 900, y: 0 }, measured: { width: 1, height: 1 }, hidden: true },
+      ]),
+    ).toEqual({
       x: 100,
       y: 5,
       width: 440,

@@ -4,7 +4,12 @@ import { autoLayout, type AutoLayoutDeps } from './autoLayout';
 import type { LayoutEngine } from './layoutEngine';
 
 const n = (id: string, x = 0, y = 0): FlowNode => ({ id, data: { label: id }, position: { x, y } });
-const e = (id: string, source: string, target: string, type?: string): FlowEdge => ({ id, source, target, ...(type ? { type } : {}) });
+const e = (id: string, source: string, target: string, type?: string): FlowEdge => ({
+  id,
+  source,
+  target,
+  ...(type ? { type } : {}),
+});
 
 function harness(engine: LayoutEngine, nodes: FlowNode[], edges: FlowEdge[]) {
   const state = { nodes: nodes as readonly FlowNode[], edges: edges as readonly FlowEdge[], replaced: 0 };
@@ -28,7 +33,11 @@ function harness(engine: LayoutEngine, nodes: FlowNode[], edges: FlowEdge[]) {
 
 /** An engine whose answer the test releases by hand. */
 function heldEngine() {
-  const requests: { graph: { children: { id: string }[] }; answer(value: unknown): void; fail(error: unknown): void }[] = [];
+  const requests: {
+    graph: { children: { id: string }[] };
+    answer(value: unknown): void;
+    fail(error: unknown): void;
+  }[] = [];
   const engine: LayoutEngine = {
     start() {},
     layout: (graph) =>
@@ -48,7 +57,13 @@ describe('automatic layout', () => {
     // Meanwhile the user deletes node 2 and adds node-5 and a connection.
     h.state.nodes = [h.state.nodes[0]!, h.state.nodes[2]!, n('node-5', 287.4, 163.9)];
     h.state.edges = [...h.state.edges, e('c', '1', 'node-5', 'step')];
-    requests[0]!.answer({ children: [{ id: '1', x: 12, y: 12 }, { id: '2', x: 12, y: 140 }, { id: '3', x: 12, y: 268 }] });
+    requests[0]!.answer({
+      children: [
+        { id: '1', x: 12, y: 12 },
+        { id: '2', x: 12, y: 140 },
+        { id: '3', x: 12, y: 268 },
+      ],
+    });
     await done;
     expect(h.state.nodes.map((x) => [x.id, x.position])).toEqual([
       ['1', { x: 12, y: 12 }],

@@ -47,7 +47,9 @@ describe('SVG credit line', () => {
     expect(g.getAttribute('font-family')).toBe('system-ui, -apple-system, sans-serif');
     expect(text.localName).toBe('text');
     expect(text.getAttribute('text-anchor')).toBe('middle');
-    expect(tspans.map((t) => [t.localName, t.getAttribute('fill'), t.getAttribute('font-weight'), t.textContent])).toEqual([
+    expect(
+      tspans.map((t) => [t.localName, t.getAttribute('fill'), t.getAttribute('font-weight'), t.textContent]),
+    ).toEqual([
       ['tspan', '#cbd5e1', '500', 'Presented with '],
       ['tspan', '#475569', '600', 'Plotmarch'],
     ]);
@@ -74,7 +76,11 @@ describe('SVG credit line', () => {
 
   it('treats a picture without size or viewBox as 800 x 600', () => {
     const { g, text } = creditOf(`<svg xmlns="${SVG_NS}"/>`);
-    expect([g.getAttribute('font-size'), text.getAttribute('x'), text.getAttribute('y')]).toEqual(['13.333333333333334', '400', '582.6666666666666']);
+    expect([g.getAttribute('font-size'), text.getAttribute('x'), text.getAttribute('y')]).toEqual([
+      '13.333333333333334',
+      '400',
+      '582.6666666666666',
+    ]);
   });
 
   it.each([
@@ -85,18 +91,27 @@ describe('SVG credit line', () => {
   });
 
   it('writes numbers in their shortest form', () => {
-    expect([600, 14.166666666666666, 0.1 + 0.2, -0].map(formatNumber)).toEqual(['600', '14.166666666666666', '0.30000000000000004', '0']);
+    expect([600, 14.166666666666666, 0.1 + 0.2, -0].map(formatNumber)).toEqual([
+      '600',
+      '14.166666666666666',
+      '0.30000000000000004',
+      '0',
+    ]);
   });
 });
 
 describe('credit line of a picture larger than the canvas area', () => {
-  it('keeps the SVG line where the canvas area\'s picture has it, from the bottom-right corner', () => {
+  it("keeps the SVG line where the canvas area's picture has it, from the bottom-right corner", () => {
     const svg = `<svg xmlns="${SVG_NS}" width="5000" height="3000" viewBox="0 0 5000 3000"></svg>`;
     const doc = new DOMParser().parseFromString(addSvgCreditLine(svg, { width: 1200 }), 'image/svg+xml');
     const g = doc.documentElement.lastElementChild!;
     const text = g.firstElementChild!;
     // As in a 1200 wide picture: size 16, 600 from the right edge, baseline 20 above the bottom.
-    expect([g.getAttribute('font-size'), text.getAttribute('x'), text.getAttribute('y')]).toEqual(['16', '4400', '2980']);
+    expect([g.getAttribute('font-size'), text.getAttribute('x'), text.getAttribute('y')]).toEqual([
+      '16',
+      '4400',
+      '2980',
+    ]);
   });
 
   it('centres the line as before when the picture is not wider than the area', () => {

@@ -85,7 +85,13 @@ export const PNG_CREDIT_FONT_SIZE = 48;
  * Start and baseline of the PNG credit line, from the advance widths of its two runs. On a bitmap wider
  * than the canvas area's (`areaWidth`, bitmap pixels) the line keeps its place from the bottom-right corner.
  */
-export function pngCreditPlacement(bitmapWidth: number, bitmapHeight: number, leadWidth: number, nameWidth: number, areaWidth?: number) {
+export function pngCreditPlacement(
+  bitmapWidth: number,
+  bitmapHeight: number,
+  leadWidth: number,
+  nameWidth: number,
+  areaWidth?: number,
+) {
   const across = areaWidth !== undefined && areaWidth > 0 && areaWidth < bitmapWidth ? areaWidth : bitmapWidth;
   const x = (across - (leadWidth + nameWidth)) / 2 + (bitmapWidth - across);
   return {
@@ -105,7 +111,12 @@ export interface CreditContext {
   fillText(text: string, x: number, y: number): void;
 }
 
-export function drawPngCreditLine(ctx: CreditContext, bitmapWidth: number, bitmapHeight: number, areaWidth?: number): void {
+export function drawPngCreditLine(
+  ctx: CreditContext,
+  bitmapWidth: number,
+  bitmapHeight: number,
+  areaWidth?: number,
+): void {
   const fontA = `${CREDIT_LEAD.weight} ${PNG_CREDIT_FONT_SIZE}px ${CREDIT_FONT_FAMILY}`;
   const fontB = `${CREDIT_NAME.weight} ${PNG_CREDIT_FONT_SIZE}px ${CREDIT_FONT_FAMILY}`;
   ctx.font = fontA;

@@ -19,12 +19,17 @@ export function fitMargin(size: number, padding: number): number {
  * `null` when the fitted view holds the whole diagram (the picture is then the canvas area as it stands);
  * otherwise the whole diagram at zoom 0.5 with the fit's margins, in whole pixels.
  */
-export function wholeDiagramFrame(area: { width: number; height: number }, bounds: Box | null, padding = 0.1): ExportFrame | null {
+export function wholeDiagramFrame(
+  area: { width: number; height: number },
+  bounds: Box | null,
+  padding = 0.1,
+): ExportFrame | null {
   if (!bounds) return null;
   const mx = fitMargin(area.width, padding);
   const my = fitMargin(area.height, padding);
   const slack = 1e-6;
-  const fits = bounds.width * MIN_ZOOM <= area.width - 2 * mx + slack && bounds.height * MIN_ZOOM <= area.height - 2 * my + slack;
+  const fits =
+    bounds.width * MIN_ZOOM <= area.width - 2 * mx + slack && bounds.height * MIN_ZOOM <= area.height - 2 * my + slack;
   if (fits) return null;
   return {
     width: Math.ceil(bounds.width * MIN_ZOOM + 2 * mx - slack),

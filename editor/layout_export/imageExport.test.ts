@@ -12,7 +12,8 @@ function harness(over: Partial<ExportDeps<Layer>> = {}) {
       events.push('prepare');
       return { layer: { width: 1200, height: 800 }, restore: () => events.push('restore') };
     },
-    renderSvg: (layer) => `<svg xmlns="http://www.w3.org/2000/svg" width="${layer.width}" height="${layer.height}" viewBox="0 0 ${layer.width} ${layer.height}"><rect/></svg>`,
+    renderSvg: (layer) =>
+      `<svg xmlns="http://www.w3.org/2000/svg" width="${layer.width}" height="${layer.height}" viewBox="0 0 ${layer.width} ${layer.height}"><rect/></svg>`,
     renderPng: async (layer, credit) => {
       events.push(`png:${layer.width}:${credit()}`);
       return 'iVBORw0KGgo=';
@@ -40,7 +41,12 @@ describe('SVG export', () => {
   it('writes the picture with the credit line through the image dialog, then restores the overlays', async () => {
     const h = harness();
     await exportSvgWith(h.deps);
-    expect(h.events).toEqual(['prepare', 'dialog:plotmarch_20250131_090507.svg:SVG Image:svg', 'text:/tmp/out:true', 'restore']);
+    expect(h.events).toEqual([
+      'prepare',
+      'dialog:plotmarch_20250131_090507.svg:SVG Image:svg',
+      'text:/tmp/out:true',
+      'restore',
+    ]);
   });
 
   it('reads the credit-line option at the moment it runs', async () => {
@@ -57,7 +63,13 @@ describe('PNG export', () => {
   it('sends the Base64 PNG with save_binary_file', async () => {
     const h = harness();
     await exportPngWith(h.deps);
-    expect(h.events).toEqual(['prepare', 'png:1200:true', 'dialog:plotmarch_20250131_090507.png:PNG Image:png', 'binary:/tmp/out:iVBORw0KGgo=', 'restore']);
+    expect(h.events).toEqual([
+      'prepare',
+      'png:1200:true',
+      'dialog:plotmarch_20250131_090507.png:PNG Image:png',
+      'binary:/tmp/out:iVBORw0KGgo=',
+      'restore',
+    ]);
   });
 });
 

@@ -16,7 +16,8 @@ class FakeWorker implements WorkerPort {
     queueMicrotask(() => {
       if (this.behaviour === 'broken') return this.onerror?.({});
       if (msg.cmd === 'register') return this.onmessage?.({ data: { id: msg.id } });
-      if (this.behaviour === 'throws') return this.onmessage?.({ data: { id: msg.id, error: { message: 'Referenced shape does not exist: 9' } } });
+      if (this.behaviour === 'throws')
+        return this.onmessage?.({ data: { id: msg.id, error: { message: 'Referenced shape does not exist: 9' } } });
       if (this.behaviour === 'crashes') return this.onerror?.({ message: 'DataCloneError' });
       this.onmessage?.({ data: { id: msg.id, data: { ...msg.graph, answered: true } } });
     });
@@ -59,7 +60,11 @@ describe('layout engine client', () => {
       { id: 'b', answered: true },
     ]);
     expect(broken.terminated).toBe(true);
-    expect(good.received.map((m) => [m.cmd, m.graph?.id])).toEqual([['register', undefined], ['layout', 'a'], ['layout', 'b']]);
+    expect(good.received.map((m) => [m.cmd, m.graph?.id])).toEqual([
+      ['register', undefined],
+      ['layout', 'a'],
+      ['layout', 'b'],
+    ]);
   });
 
   it('fails requests clearly when no worker can be started', async () => {

@@ -50,7 +50,8 @@ export function createWorkerEngine(factories: readonly WorkerFactory[]): LayoutE
     for (const p of pending.splice(0)) p.reject(new Error(text));
   };
 
-  const register = (worker: WorkerPort) => worker.postMessage({ id: nextId++, cmd: 'register', algorithms: ['layered'] });
+  const register = (worker: WorkerPort) =>
+    worker.postMessage({ id: nextId++, cmd: 'register', algorithms: ['layered'] });
 
   const onMessage = (event: { data: unknown }) => {
     answered = true;

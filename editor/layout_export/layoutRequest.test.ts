@@ -1,6 +1,13 @@
 import ELK from 'elkjs/lib/elk.bundled.js';
 import { describe, expect, it } from 'vitest';
-import { applyLayoutPositions, buildLayoutRequest, makeEdgesEditable, portId, type LayoutEdge, type LayoutNode } from './layoutRequest';
+import {
+  applyLayoutPositions,
+  buildLayoutRequest,
+  makeEdgesEditable,
+  portId,
+  type LayoutEdge,
+  type LayoutNode,
+} from './layoutRequest';
 
 const sampleNodes: LayoutNode[] = [
   { id: '1', type: 'input', position: { x: 250, y: 5 }, measured: { width: 150, height: 48 } },
@@ -11,7 +18,10 @@ const sampleNodes: LayoutNode[] = [
 const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_SIDE' };
 const port = (node: string, side: 'top' | 'bottom' | 'left' | 'right', engineSide: string) => ({
   id: portId(node, side),
-  layoutOptions: { 'org.eclipse.elk.port.side': engineSide, 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' },
+  layoutOptions: {
+    'org.eclipse.elk.port.side': engineSide,
+    'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false',
+  },
 });
 
 const sampleEdges: LayoutEdge[] = [
@@ -35,7 +45,13 @@ describe('layout request', () => {
       children: [
         { id: '1', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('1', 'bottom', 'SOUTH')] },
         { id: '2', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('2', 'top', 'NORTH')] },
-        { id: '3', width: 140, height: 80, layoutOptions: PORT_OPTIONS, ports: [port('3', 'top', 'NORTH'), port('3', 'bottom', 'SOUTH')] },
+        {
+          id: '3',
+          width: 140,
+          height: 80,
+          layoutOptions: PORT_OPTIONS,
+          ports: [port('3', 'top', 'NORTH'), port('3', 'bottom', 'SOUTH')],
+        },
         { id: '4', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('4', 'top', 'NORTH')] },
       ],
       edges: [
@@ -47,13 +63,33 @@ describe('layout request', () => {
   });
 
   it.each<[string, LayoutNode, { width: number; height: number }]>([
-    ['condition measured otherwise', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 200, height: 150 } }, { width: 140, height: 80 }],
-    ['condition grown for its text', { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 210, height: 120 } }, { width: 210, height: 120 }],
+    [
+      'condition measured otherwise',
+      { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 200, height: 150 } },
+      { width: 140, height: 80 },
+    ],
+    [
+      'condition grown for its text',
+      { id: 'c', type: 'condition', position: { x: 0, y: 0 }, measured: { width: 210, height: 120 } },
+      { width: 210, height: 120 },
+    ],
     ['condition never measured', { id: 'c', type: 'condition', position: { x: 0, y: 0 } }, { width: 140, height: 80 }],
     ['process never measured', { id: 'p', position: { x: 0, y: 0 } }, { width: 120, height: 40 }],
-    ['only width measured', { id: 'p', type: 'default', position: { x: 0, y: 0 }, measured: { width: 150 } }, { width: 150, height: 40 }],
-    ['only height measured', { id: 'p', type: 'mystery', position: { x: 0, y: 0 }, measured: { height: 74 } }, { width: 120, height: 74 }],
-    ['taller two-line node', { id: 'p', type: 'output', position: { x: 0, y: 0 }, measured: { width: 150, height: 74 } }, { width: 150, height: 74 }],
+    [
+      'only width measured',
+      { id: 'p', type: 'default', position: { x: 0, y: 0 }, measured: { width: 150 } },
+      { width: 150, height: 40 },
+    ],
+    [
+      'only height measured',
+      { id: 'p', type: 'mystery', position: { x: 0, y: 0 }, measured: { height: 74 } },
+      { width: 120, height: 74 },
+    ],
+    [
+      'taller two-line node',
+      { id: 'p', type: 'output', position: { x: 0, y: 0 }, measured: { width: 150, height: 74 } },
+      { width: 150, height: 74 },
+    ],
   ])('sizes a %s', (_name, node, size) => {
     expect(buildLayoutRequest([node], []).children).toEqual([{ id: node.id, ...size }]);
   });
@@ -122,7 +158,9 @@ describe('layout of branches by the engine', () => {
       { id: 'lend', source: 'l', target: 'end' },
       { id: 'rend', source: 'r', target: 'end' },
     ];
-    const answer = (await new ELK().layout(buildLayoutRequest(nodes, edges))) as { children: { id: string; x: number; y: number }[] };
+    const answer = (await new ELK().layout(buildLayoutRequest(nodes, edges))) as {
+      children: { id: string; x: number; y: number }[];
+    };
     const pos = Object.fromEntries(answer.children.map((c) => [c.id, c]));
     expect(pos.l!.x + 150).toBeLessThanOrEqual(pos.r!.x);
     expect(pos.l!.y).toBeGreaterThan(pos.c!.y);
@@ -166,7 +204,13 @@ describe('layout answer', () => {
   });
 
   it('keeps every other key of a moved node and its key order', () => {
-    const node = { id: '2', data: { label: 'P' }, position: { x: 1, y: 2 }, measured: { width: 150, height: 48 }, extra: 7 };
+    const node = {
+      id: '2',
+      data: { label: 'P' },
+      position: { x: 1, y: 2 },
+      measured: { width: 150, height: 48 },
+      extra: 7,
+    };
     const [moved] = applyLayoutPositions([node], answer);
     expect(Object.keys(moved!)).toEqual(['id', 'data', 'position', 'measured', 'extra']);
     expect(moved).toMatchObject({ data: { label: 'P' }, extra: 7, position: { x: 50.5, y: 140 } });

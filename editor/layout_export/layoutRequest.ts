@@ -104,7 +104,10 @@ export function buildLayoutRequest(nodes: readonly LayoutNode[], edges: readonly
         child.ports = SIDE_ORDER.filter((side) => sides.has(side)).map((side) => ({
           id: portId(node.id, side),
           // A port option: a side port (left or right in a downward layout) stays on its side.
-          layoutOptions: { 'org.eclipse.elk.port.side': PORT_SIDE[side], 'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false' },
+          layoutOptions: {
+            'org.eclipse.elk.port.side': PORT_SIDE[side],
+            'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false',
+          },
         }));
       }
       return child;

@@ -10,9 +10,12 @@ function page() {
       <div class="react-flow__panel plotmarch-minimap"></div>
       <div class="react-flow__viewport"></div>
     </div>`;
-  const [toolbar, zoom, minimap, layer] = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap', '.react-flow__viewport'].map(
-    (s) => document.querySelector<HTMLElement>(s)!,
-  );
+  const [toolbar, zoom, minimap, layer] = [
+    '.plotmarch-toolbar',
+    '.plotmarch-zoom-controls',
+    '.plotmarch-minimap',
+    '.react-flow__viewport',
+  ].map((s) => document.querySelector<HTMLElement>(s)!);
   return { toolbar: toolbar!, zoom: zoom!, minimap: minimap!, layer: layer! };
 }
 
@@ -23,7 +26,11 @@ describe('hiding the overlays during an export', () => {
     expect([els.toolbar, els.zoom, els.minimap].map((e) => e.style.visibility)).toEqual(['hidden', 'hidden', 'hidden']);
     expect(els.layer.style.visibility).toBe('');
     restore();
-    expect([els.toolbar.style.visibility, els.zoom.style.visibility, els.minimap.style.visibility]).toEqual(['', 'visible', '']);
+    expect([els.toolbar.style.visibility, els.zoom.style.visibility, els.minimap.style.visibility]).toEqual([
+      '',
+      'visible',
+      '',
+    ]);
     restore();
     expect(els.zoom.style.visibility).toBe('visible');
   });

@@ -27,7 +27,11 @@ export function hideOverlays(root: ParentNode = document): () => void {
   if (hideDepth++ === 0) {
     hiddenItems = [];
     for (const el of root.querySelectorAll<HTMLElement | SVGElement>(OVERLAY_SELECTORS.join(','))) {
-      hiddenItems.push({ el, value: el.style.getPropertyValue('visibility'), priority: el.style.getPropertyPriority('visibility') });
+      hiddenItems.push({
+        el,
+        value: el.style.getPropertyValue('visibility'),
+        priority: el.style.getPropertyPriority('visibility'),
+      });
       el.style.setProperty('visibility', 'hidden', 'important');
     }
   }
@@ -87,7 +91,10 @@ function findLayer(handle: CanvasViewHandle | null): PageLayer | null {
  * Fit with padding 0.1 at once, wait until it is drawn, hide the overlays and find the layer. When the
  * fitted view cannot hold the diagram (`bounds`, read once fitted), the layer is the whole diagram instead.
  */
-export async function prepareExportView(handle: CanvasViewHandle | null, bounds: () => Box | null = () => null): Promise<PreparedView<PageLayer>> {
+export async function prepareExportView(
+  handle: CanvasViewHandle | null,
+  bounds: () => Box | null = () => null,
+): Promise<PreparedView<PageLayer>> {
   if (handle) {
     await handle.fitView({ padding: 0.1, duration: 0 });
     await afterFrame();

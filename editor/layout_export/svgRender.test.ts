@@ -18,7 +18,10 @@ const text: TextEnv = {
 };
 
 function measuredSample(): FlowNode[] {
-  return sampleNodes().map((n) => ({ ...n, measured: n.type === 'condition' ? { width: 140, height: 80 } : { width: 150, height: 48 } }));
+  return sampleNodes().map((n) => ({
+    ...n,
+    measured: n.type === 'condition' ? { width: 140, height: 80 } : { width: 150, height: 48 },
+  }));
 }
 
 function render(over: Partial<RenderInput> = {}) {
@@ -44,16 +47,29 @@ const node = (id: string, over: Partial<FlowNode> = {}): FlowNode => ({
   measured: { width: 150, height: 48 },
   ...over,
 });
-const edge = (id: string, source: string, target: string, over: Partial<FlowEdge> = {}): FlowEdge => ({ id, source, target, ...over });
+const edge = (id: string, source: string, target: string, over: Partial<FlowEdge> = {}): FlowEdge => ({
+  id,
+  source,
+  target,
+  ...over,
+});
 
 describe('SVG rendering of the diagram', () => {
   it('is a native SVG of the canvas size on white, under the view transform', () => {
     const { svg, svgText } = render();
     expect(svg.localName).toBe('svg');
-    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['1200', '800', '0 0 1200 800']);
+    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual([
+      '1200',
+      '800',
+      '0 0 1200 800',
+    ]);
     expect(svgText).not.toContain('foreignObject');
     const bg = svg.querySelector(':scope > rect')!;
-    expect([bg.getAttribute('width'), bg.getAttribute('height'), bg.getAttribute('fill')]).toEqual(['1200', '800', '#fff']);
+    expect([bg.getAttribute('width'), bg.getAttribute('height'), bg.getAttribute('fill')]).toEqual([
+      '1200',
+      '800',
+      '#fff',
+    ]);
     expect(svg.querySelector(':scope > g')!.getAttribute('transform')).toBe('translate(10 20) scale(1.5)');
   });
 
@@ -62,15 +78,27 @@ describe('SVG rendering of the diagram', () => {
     const nodes = doc.querySelector('g.nodes')!;
     expect(nodes.querySelectorAll('rect')).toHaveLength(3);
     expect(nodes.querySelector('polygon')!.getAttribute('points')).toBe('470,152 538,190 470,228 402,190');
-    expect(Array.from(nodes.querySelectorAll('text')).map((t) => t.textContent)).toEqual(['Start', 'Process', 'Decision', 'End']);
+    expect(Array.from(nodes.querySelectorAll('text')).map((t) => t.textContent)).toEqual([
+      'Start',
+      'Process',
+      'Decision',
+      'End',
+    ]);
     const paths = doc.querySelectorAll('g.edges path');
     expect(paths).toHaveLength(3);
     // Start's bottom handle attach point (325, 5 + 48.1 + 10) to Process's top one (175, 150 - 10).
-    const numbers = paths[0]!.getAttribute('d')!.match(/-?[\d.]+/g)!.map(Number);
+    const numbers = paths[0]!
+      .getAttribute('d')!
+      .match(/-?[\d.]+/g)!
+      .map(Number);
     [325, 63.1, 325, 101.55, 175, 101.55, 175, 140].forEach((n, i) => expect(numbers[i]).toBeCloseTo(n, 9));
     expect(paths[0]!.getAttribute('stroke-dasharray')).toBe('5 5');
     expect(doc.querySelectorAll('g.edges polygon')).toHaveLength(3);
-    expect(Array.from(doc.querySelectorAll('g.edge-labels text')).map((t) => t.textContent)).toEqual(['next', 'branch', 'done']);
+    expect(Array.from(doc.querySelectorAll('g.edge-labels text')).map((t) => t.textContent)).toEqual([
+      'next',
+      'branch',
+      'done',
+    ]);
   });
 
   it('draws the handles in use and no others', () => {
@@ -78,18 +106,31 @@ describe('SVG rendering of the diagram', () => {
     // Start bottom, Process top, Decision top and bottom, End top.
     const circles = doc.querySelectorAll('g.nodes circle');
     expect(circles).toHaveLength(5);
-    expect([circles[0]!.getAttribute('cx'), circles[0]!.getAttribute('cy'), circles[0]!.getAttribute('r')]).toEqual(['325', '57.1', '5']);
+    expect([circles[0]!.getAttribute('cx'), circles[0]!.getAttribute('cy'), circles[0]!.getAttribute('r')]).toEqual([
+      '325',
+      '57.1',
+      '5',
+    ]);
     expect([circles[0]!.getAttribute('fill'), circles[0]!.getAttribute('stroke')]).toEqual(['#333', '#fff']);
   });
 
   it.each([
     ['hollow border-less node', { color: '', borderColor: '' }, ['#fff', '#cbd5e1', '#333', null]],
     ['filled node', { color: '#10B981', borderColor: '' }, ['#10B981', '#10B981', '#fff', null]],
-    ['dashed outline', { color: '', borderColor: '#334155', borderStyle: 'dashed' }, ['#fff', '#334155', '#333', '3 3']],
+    [
+      'dashed outline',
+      { color: '', borderColor: '#334155', borderStyle: 'dashed' },
+      ['#fff', '#334155', '#333', '3 3'],
+    ],
   ])('colours a %s', (_name, data, [fill, stroke, textFill, dash]) => {
     const { doc } = render({ nodes: [node('a', { data: { label: 'A', ...data } })], edges: [] });
     const rect = doc.querySelector('g.nodes rect')!;
-    expect([rect.getAttribute('fill'), rect.getAttribute('stroke'), doc.querySelector('g.nodes text')!.getAttribute('fill'), rect.getAttribute('stroke-dasharray')]).toEqual([fill, stroke, textFill, dash]);
+    expect([
+      rect.getAttribute('fill'),
+      rect.getAttribute('stroke'),
+      doc.querySelector('g.nodes text')!.getAttribute('fill'),
+      rect.getAttribute('stroke-dasharray'),
+    ]).toEqual([fill, stroke, textFill, dash]);
   });
 
   it.each([
@@ -106,7 +147,10 @@ describe('SVG rendering of the diagram', () => {
   it('wraps a long label and grows the box by whole lines', () => {
     // 6.5 px a character: 17 characters fit in 112 px.
     const label = 'alpha beta gamma delta epsilon';
-    const { doc } = render({ nodes: [node('a', { data: { label }, measured: { width: 150, height: 74 } })], edges: [] });
+    const { doc } = render({
+      nodes: [node('a', { data: { label }, measured: { width: 150, height: 74 } })],
+      edges: [],
+    });
     const lines = Array.from(doc.querySelectorAll('g.nodes tspan')).map((t) => t.textContent);
     expect(lines).toEqual(['alpha beta gamma', 'delta epsilon']);
     expect(Number(doc.querySelector('g.nodes rect')!.getAttribute('height'))).toBeCloseTo(22 + 2 * 26.1 - 1, 6);
@@ -115,7 +159,13 @@ describe('SVG rendering of the diagram', () => {
   it('skips nodes not yet measured and connections whose node or handle is missing', () => {
     const { doc } = render({
       nodes: [node('a'), node('b', { measured: undefined }), node('c', { type: 'input' })],
-      edges: [edge('ab', 'a', 'b'), edge('ax', 'a', 'x'), edge('ac', 'a', 'c'), edge('ca-bad', 'c', 'a', { sourceHandle: 'left-out' }), edge('ok', 'c', 'a')],
+      edges: [
+        edge('ab', 'a', 'b'),
+        edge('ax', 'a', 'x'),
+        edge('ac', 'a', 'c'),
+        edge('ca-bad', 'c', 'a', { sourceHandle: 'left-out' }),
+        edge('ok', 'c', 'a'),
+      ],
     });
     expect(doc.querySelectorAll('g.nodes g')).toHaveLength(2);
     expect(doc.querySelectorAll('g.edges path')).toHaveLength(1);
@@ -145,7 +195,10 @@ describe('SVG rendering of the diagram', () => {
     ['dotted', '2 4'],
     ['solid', null],
   ])('gives a %s connection the dash pattern %s and solid markers', (lineStyle, dash) => {
-    const { doc } = render({ nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })], edges: [edge('ab', 'a', 'b', { data: { lineStyle }, animated: true })] });
+    const { doc } = render({
+      nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })],
+      edges: [edge('ab', 'a', 'b', { data: { lineStyle }, animated: true })],
+    });
     const path = doc.querySelector('g.edges path')!;
     expect(path.getAttribute('stroke-dasharray')).toBe(dash ?? '5 5');
     expect(doc.querySelector('g.edges polygon')!.getAttribute('stroke-dasharray')).toBeNull();
@@ -154,7 +207,10 @@ describe('SVG rendering of the diagram', () => {
   it('draws standard connections plainly, without markers, with their small label', () => {
     const { doc } = render({
       nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })],
-      edges: [edge('s', 'a', 'b', { type: 'straight', label: 'plain', data: { markerType: 'filled-arrow' } }), edge('t', 'a', 'b', { type: 'step', selected: true })],
+      edges: [
+        edge('s', 'a', 'b', { type: 'straight', label: 'plain', data: { markerType: 'filled-arrow' } }),
+        edge('t', 'a', 'b', { type: 'step', selected: true }),
+      ],
     });
     const paths = Array.from(doc.querySelectorAll('g.edges path'));
     expect(paths.map((p) => [p.getAttribute('d'), p.getAttribute('stroke'), p.getAttribute('stroke-width')])).toEqual([
@@ -163,7 +219,11 @@ describe('SVG rendering of the diagram', () => {
     ]);
     expect(doc.querySelectorAll('g.edges polygon')).toHaveLength(0);
     const label = doc.querySelector('g.edges text')!;
-    expect([label.textContent, label.getAttribute('font-size'), label.getAttribute('fill')]).toEqual(['plain', '10', '#000']);
+    expect([label.textContent, label.getAttribute('font-size'), label.getAttribute('fill')]).toEqual([
+      'plain',
+      '10',
+      '#000',
+    ]);
   });
 
   it('writes only known stroke properties with plain values from a connection style, never an outside reference', () => {
@@ -195,7 +255,11 @@ describe('SVG rendering of the diagram', () => {
 
   it('sizes the picture by the scale and keeps the canvas area as the viewBox', () => {
     const { svg } = render({ scale: 3 });
-    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['3600', '2400', '0 0 1200 800']);
+    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual([
+      '3600',
+      '2400',
+      '0 0 1200 800',
+    ]);
   });
 
   it('counts handles in use exactly as the canvas does', () => {
@@ -228,9 +292,18 @@ describe('SVG rendering of the diagram', () => {
   });
 
   it('uses the hollow handle style for handles and attach points', () => {
-    const { doc } = render({ nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })], edges: [edge('ab', 'a', 'b')], handleStyle: 'hollow-black' });
+    const { doc } = render({
+      nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })],
+      edges: [edge('ab', 'a', 'b')],
+      handleStyle: 'hollow-black',
+    });
     expect(doc.querySelector('g.edges path')!.getAttribute('d')!.startsWith('M75,56.6 ')).toBe(true);
     const circle = doc.querySelector('g.nodes circle')!;
-    expect([circle.getAttribute('r'), circle.getAttribute('fill'), circle.getAttribute('stroke'), circle.getAttribute('stroke-width')]).toEqual(['3.75', '#fff', '#333', '1.5']);
+    expect([
+      circle.getAttribute('r'),
+      circle.getAttribute('fill'),
+      circle.getAttribute('stroke'),
+      circle.getAttribute('stroke-width'),
+    ]).toEqual(['3.75', '#fff', '#333', '1.5']);
   });
 });

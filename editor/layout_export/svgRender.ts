@@ -125,4 +125,3 @@ export function renderDiagramSvg(input: RenderInput): string {
     `</g></svg>`
   );
 }
-

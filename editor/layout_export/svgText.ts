@@ -8,7 +8,11 @@ export const SHADOW_ID = 'pm-node-shadow';
 /** Text as XML character data; characters XML cannot hold at all are dropped so the file stays readable. */
 export function escapeXml(text: string): string {
   return text
-    .replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '')
+    .replace(
+      // eslint-disable-next-line no-control-regex -- these control characters are exactly what XML 1.0 forbids
+      /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g,
+      '',
+    )
     .replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
 
@@ -36,7 +40,15 @@ export function baseline(top: number, lineHeight: number, font: TextFont, env: T
   return top + (lineHeight - (ascent + descent)) / 2 + ascent;
 }
 
-export function textLines(lines: string[], cx: number, top: number, lineHeight: number, font: TextFont, fill: string, env: TextEnv): string {
+export function textLines(
+  lines: string[],
+  cx: number,
+  top: number,
+  lineHeight: number,
+  font: TextFont,
+  fill: string,
+  env: TextEnv,
+): string {
   let out = `<text${attrs({ ...fontAttrs(font, env), fill, 'text-anchor': 'middle' })}>`;
   lines.forEach((line, i) => {
     out += `<tspan${attrs({ x: cx, y: baseline(top + i * lineHeight, lineHeight, font, env) })}>${escapeXml(line)}</tspan>`;
@@ -48,7 +60,10 @@ export function textLines(lines: string[], cx: number, top: number, lineHeight: 
  * The connection's known stroke properties with plain values as inline CSS, leaving out the keys the
  * drawing decides itself; nothing else of the file's `style` reaches the picture.
  */
-export function styleText(style: Record<string, string | number> | undefined, skip: readonly string[]): string | undefined {
+export function styleText(
+  style: Record<string, string | number> | undefined,
+  skip: readonly string[],
+): string | undefined {
   if (!style) return undefined;
   const parts: string[] = [];
   for (const [key, value] of Object.entries(style)) {

@@ -63,7 +63,12 @@ export function lineWidth(line: string, font: TextFont, env: Pick<TextEnv, 'meas
 }
 
 /** Greedy line breaking into lines no wider than `maxWidth`, except single words that are wider. */
-export function wrapText(text: string, maxWidth: number, font: TextFont, env: Pick<TextEnv, 'measure' | 'letterSpacing'>): string[] {
+export function wrapText(
+  text: string,
+  maxWidth: number,
+  font: TextFont,
+  env: Pick<TextEnv, 'measure' | 'letterSpacing'>,
+): string[] {
   const units = breakUnits(collapseSpace(text));
   if (units.length === 0) return [''];
   const lines: string[] = [];

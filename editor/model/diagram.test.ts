@@ -25,10 +25,21 @@ describe('applyNodeChanges', () => {
     ['remove drops the node', [{ type: 'remove', id: 'b' }], ['a', 'c']],
     [
       'remove voids the whole group, whatever its place',
-      [{ type: 'select', id: 'b', selected: true }, { type: 'remove', id: 'b' }, { type: 'select', id: 'b', selected: true }],
+      [
+        { type: 'select', id: 'b', selected: true },
+        { type: 'remove', id: 'b' },
+        { type: 'select', id: 'b', selected: true },
+      ],
       ['a', 'c'],
     ],
-    ['unknown ids have no effect', [{ type: 'remove', id: 'zz' }, { type: 'select', id: 'yy', selected: true }], ['a', 'b', 'c']],
+    [
+      'unknown ids have no effect',
+      [
+        { type: 'remove', id: 'zz' },
+        { type: 'select', id: 'yy', selected: true },
+      ],
+      ['a', 'b', 'c'],
+    ],
   ])('%s', (_name, changes, expected) => {
     expect(ids(applyNodeChanges(list, changes))).toEqual(expected);
   });
@@ -65,9 +76,10 @@ describe('applyNodeChanges', () => {
   });
 
   it('keeps unknown keys of the position record when moving', () => {
-    const [node] = applyNodeChanges([n('a', { position: { x: 1, y: 2, z: 3 } })], [
-      { type: 'position', id: 'a', position: { x: 5, y: 6 } },
-    ]);
+    const [node] = applyNodeChanges(
+      [n('a', { position: { x: 1, y: 2, z: 3 } })],
+      [{ type: 'position', id: 'a', position: { x: 5, y: 6 } }],
+    );
     expect(node.position).toEqual({ x: 5, y: 6, z: 3 });
   });
 
@@ -103,7 +115,16 @@ describe('connect', () => {
   it('joins handle ids onto the id and keeps the handle keys', () => {
     const [edge] = connect([], conn('node-5', 'right-out', 'node-6', 'left-in'));
     expect(edge.id).toBe('qz-edge__node-5right-out-node-6left-in');
-    expect(Object.keys(edge)).toEqual(['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id']);
+    expect(Object.keys(edge)).toEqual([
+      'type',
+      'reconnectable',
+      'data',
+      'source',
+      'sourceHandle',
+      'target',
+      'targetHandle',
+      'id',
+    ]);
   });
 
   const existing: FlowEdge[] = [{ id: 'x', source: 'a', target: 'b', sourceHandle: null }];
@@ -136,10 +157,23 @@ describe('connect', () => {
 describe('reconnect', () => {
   it('moves the ends, writes null handles after the existing keys and keeps id and other keys', () => {
     const edges = sampleEdges();
-    const next = reconnect(edges, { id: 'e1-3' }, { source: '2', sourceHandle: null, target: '3', targetHandle: 'left-in' });
+    const next = reconnect(
+      edges,
+      { id: 'e1-3' },
+      { source: '2', sourceHandle: null, target: '3', targetHandle: 'left-in' },
+    );
     expect(next).not.toBe(edges);
     expect(next[1]).toEqual({ ...edges[1], source: '2', target: '3', sourceHandle: null, targetHandle: 'left-in' });
-    expect(Object.keys(next[1])).toEqual(['id', 'source', 'target', 'type', 'label', 'reconnectable', 'sourceHandle', 'targetHandle']);
+    expect(Object.keys(next[1])).toEqual([
+      'id',
+      'source',
+      'target',
+      'type',
+      'label',
+      'reconnectable',
+      'sourceHandle',
+      'targetHandle',
+    ]);
     expect(next[0]).toBe(edges[0]);
   });
 
@@ -150,7 +184,9 @@ describe('reconnect', () => {
     ];
     const next = reconnect(edges, { id: 'q' }, { source: 'a', sourceHandle: null, target: 'b', targetHandle: null });
     expect(next.filter((e) => e.target === 'b')).toHaveLength(2);
-    expect(reconnect(edges, { id: 'zz' }, { source: 'a', sourceHandle: null, target: 'b', targetHandle: null })).not.toBe(edges);
+    expect(
+      reconnect(edges, { id: 'zz' }, { source: 'a', sourceHandle: null, target: 'b', targetHandle: null }),
+    ).not.toBe(edges);
   });
 });
 
@@ -181,7 +217,9 @@ describe('node creation', () => {
     const { nodes, nodeCounter } = createNode([], 5, kind, r(0.5, 0.25));
     const node = nodes[0];
     expect(nodeCounter).toBe(6);
-    expect(Object.keys(node)).toEqual('type' in expected ? ['id', 'type', 'data', 'position'] : ['id', 'data', 'position']);
+    expect(Object.keys(node)).toEqual(
+      'type' in expected ? ['id', 'type', 'data', 'position'] : ['id', 'data', 'position'],
+    );
     expect(node.type).toBe('type' in expected ? expected.type : undefined);
     expect(node.data).toEqual({ label: expected.label, color: '', borderColor: '#334155', description: '' });
     expect(Object.keys(node.data!)).toEqual(['label', 'color', 'borderColor', 'description']);
@@ -197,7 +235,8 @@ describe('node creation', () => {
 
   it('shares one counter between kinds and paste: node-5 to node-8', () => {
     let state = { nodes: sampleNodes() as FlowNode[], nodeCounter: 5 };
-    for (const kind of ['start', 'process', 'end'] as const) state = createNode(state.nodes, state.nodeCounter, kind, () => 0);
+    for (const kind of ['start', 'process', 'end'] as const)
+      state = createNode(state.nodes, state.nodeCounter, kind, () => 0);
     const clip = copyNode(state.nodes, { type: 'node', id: 'node-6' })!;
     state = pasteNode(state.nodes, state.nodeCounter, clip);
     expect(ids(state.nodes).slice(4)).toEqual(['node-5', 'node-6', 'node-7', 'node-8']);
@@ -274,9 +313,27 @@ describe('updateNode', () => {
 describe('updateEdge', () => {
   it('lays the patch over top-level keys and replaces data whole', () => {
     const edges = sampleEdges();
-    const next = updateEdge(edges, 'e1-2', { label: 'go', data: { markerType: 'none', lineStyle: 'dashed' }, animated: false });
-    expect(next[0]).toEqual({ ...edges[0], label: 'go', animated: false, data: { markerType: 'none', lineStyle: 'dashed' } });
-    expect(Object.keys(next[0])).toEqual(['id', 'source', 'target', 'type', 'animated', 'label', 'reconnectable', 'data']);
+    const next = updateEdge(edges, 'e1-2', {
+      label: 'go',
+      data: { markerType: 'none', lineStyle: 'dashed' },
+      animated: false,
+    });
+    expect(next[0]).toEqual({
+      ...edges[0],
+      label: 'go',
+      animated: false,
+      data: { markerType: 'none', lineStyle: 'dashed' },
+    });
+    expect(Object.keys(next[0])).toEqual([
+      'id',
+      'source',
+      'target',
+      'type',
+      'animated',
+      'label',
+      'reconnectable',
+      'data',
+    ]);
     expect(next[1]).toBe(edges[1]);
   });
 });
@@ -284,7 +341,16 @@ describe('updateEdge', () => {
 describe('copy and paste', () => {
   it('copies deeply and pastes twice at the same place, 40 px right and below, unselected', () => {
     const nodes: FlowNode[] = [
-      { id: 'a', type: 'input', data: { label: 'A' }, position: { x: 10, y: 20 }, style: { color: '#fff' }, measured: { width: 150, height: 48 }, selected: true, dragging: false },
+      {
+        id: 'a',
+        type: 'input',
+        data: { label: 'A' },
+        position: { x: 10, y: 20 },
+        style: { color: '#fff' },
+        measured: { width: 150, height: 48 },
+        selected: true,
+        dragging: false,
+      },
     ];
     const clip = copyNode(nodes, { type: 'node', id: 'a' })!;
     (nodes[0].data as { label: string }).label = 'changed later';

@@ -187,7 +187,12 @@ export function createNode(nodes: NodeList, nodeCounter: number, kind: NodeKind,
 }
 
 /** A node of `kind` with the toolbar's defaults at `position`, appended to the list. */
-export function createNodeAt(nodes: NodeList, nodeCounter: number, kind: NodeKind, position: { x: number; y: number }): Created {
+export function createNodeAt(
+  nodes: NodeList,
+  nodeCounter: number,
+  kind: NodeKind,
+  position: { x: number; y: number },
+): Created {
   const n = freeNodeNumber(nodes, nodeCounter);
   const defaults = KINDS[kind];
   const record: FlowNode = {

@@ -9,7 +9,10 @@ import { fuzzer } from './documentFuzz';
 import { DocumentReadError, documentText, readDocument } from './documentText';
 
 const text: TextEnv = {
-  measure: { width: (t, font) => [...t].length * font.size * 0.5, extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }) },
+  measure: {
+    width: (t, font) => [...t].length * font.size * 0.5,
+    extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }),
+  },
   family: 'sans-serif',
   letterSpacing: 0,
   lineHeight: 26.1,
@@ -40,7 +43,15 @@ describe('reader fuzz', () => {
       doc.edges.forEach(drawnEdge);
       buildLayoutRequest(doc.nodes, doc.edges);
       const measured = doc.nodes.map((n) => ({ ...n, measured: { width: 150, height: 48 } }));
-      renderDiagramSvg({ nodes: measured, edges: doc.edges, viewport: { x: 0, y: 0, zoom: 1 }, width: 800, height: 600, handleStyle: 'solid-black', text });
+      renderDiagramSvg({
+        nodes: measured,
+        edges: doc.edges,
+        viewport: { x: 0, y: 0, zoom: 1 },
+        width: 800,
+        height: 600,
+        handleStyle: 'solid-black',
+        text,
+      });
     }
     // The mix holds both kinds in number.
     expect(accepted).toBeGreaterThan(40);

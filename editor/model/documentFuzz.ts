@@ -14,15 +14,69 @@ export function seeded(seed: number): () => number {
 }
 
 const KEYS = [
-  'id', 'type', 'data', 'position', 'x', 'y', 'measured', 'width', 'height', 'style', 'source', 'target',
-  'sourceHandle', 'targetHandle', 'label', 'selected', 'dragging', 'hidden', 'animated', 'reconnectable',
-  'markerType', 'lineStyle', 'color', 'borderColor', 'borderStyle', 'stroke', 'strokeWidth', '0', '__proto__',
-  'constructor', 'nodes', 'edges',
+  'id',
+  'type',
+  'data',
+  'position',
+  'x',
+  'y',
+  'measured',
+  'width',
+  'height',
+  'style',
+  'source',
+  'target',
+  'sourceHandle',
+  'targetHandle',
+  'label',
+  'selected',
+  'dragging',
+  'hidden',
+  'animated',
+  'reconnectable',
+  'markerType',
+  'lineStyle',
+  'color',
+  'borderColor',
+  'borderStyle',
+  'stroke',
+  'strokeWidth',
+  '0',
+  '__proto__',
+  'constructor',
+  'nodes',
+  'edges',
 ];
 const STRINGS = [
-  '', 'a', 'b', 'n1', 'n2', 'condition', 'input', 'output', 'default', 'editable', 'step', 'straight',
-  'left-out', 'right-in', 'left-in', 'right-out', 'dashed', 'filled-arrow', '#E11D48', 'url(https://e.org/x)',
-  'red;background:url(x)', '\ud800', '\udc00x', '😀', '开始', '\u0000', '<script>', '&amp;', 'toString',
+  '',
+  'a',
+  'b',
+  'n1',
+  'n2',
+  'condition',
+  'input',
+  'output',
+  'default',
+  'editable',
+  'step',
+  'straight',
+  'left-out',
+  'right-in',
+  'left-in',
+  'right-out',
+  'dashed',
+  'filled-arrow',
+  '#E11D48',
+  'url(https://e.org/x)',
+  'red;background:url(x)',
+  '\ud800',
+  '\udc00x',
+  '😀',
+  '开始',
+  '\u0000',
+  '<script>',
+  '&amp;',
+  'toString',
 ];
 const NUMBERS = [0, -0, 1, -1, 0.5, 150, 48, 1e21, 1e-7, -1e308, 1e308, 2 ** 53, 3.14159];
 
@@ -53,7 +107,13 @@ export function fuzzer(seed: number): Fuzzer {
         return Array.from({ length: int(4) }, () => value(depth + 1));
       default: {
         const record: Record<string, unknown> = {};
-        for (let i = int(5); i > 0; i--) Object.defineProperty(record, pick(KEYS), { value: value(depth + 1), enumerable: true, configurable: true, writable: true });
+        for (let i = int(5); i > 0; i--)
+          Object.defineProperty(record, pick(KEYS), {
+            value: value(depth + 1),
+            enumerable: true,
+            configurable: true,
+            writable: true,
+          });
         return record;
       }
     }
@@ -63,7 +123,11 @@ export function fuzzer(seed: number): Fuzzer {
     const count = 1 + int(6);
     const ids = Array.from({ length: count }, (_, i) => `n${i}`);
     const nodes = ids.map((id) => {
-      const node: Record<string, unknown> = { id, data: { label: pick(STRINGS) }, position: { x: int(800), y: int(600) } };
+      const node: Record<string, unknown> = {
+        id,
+        data: { label: pick(STRINGS) },
+        position: { x: int(800), y: int(600) },
+      };
       if (r() < 0.4) node.type = pick(['input', 'output', 'condition', 'default', 'hexagon']);
       if (r() < 0.4) node.measured = { width: 150, height: 48 };
       return node;
@@ -85,7 +149,13 @@ export function fuzzer(seed: number): Fuzzer {
     const keys = Object.keys(container);
     if (keys.length === 0 || r() < 0.15) {
       if (Array.isArray(container)) container.push(value());
-      else Object.defineProperty(container, pick(KEYS), { value: value(), enumerable: true, configurable: true, writable: true });
+      else
+        Object.defineProperty(container, pick(KEYS), {
+          value: value(),
+          enumerable: true,
+          configurable: true,
+          writable: true,
+        });
       return root;
     }
     const key = pick(keys);
@@ -109,7 +179,9 @@ export function fuzzer(seed: number): Fuzzer {
     if (roll < 0.85) return body;
     // Cut, or one character changed.
     const at = int(body.length + 1);
-    return r() < 0.5 ? body.slice(0, at) : body.slice(0, at) + pick(['"', '{', ']', ',', '\\', 'x', '\u0000']) + body.slice(at + 1);
+    return r() < 0.5
+      ? body.slice(0, at)
+      : body.slice(0, at) + pick(['"', '{', ']', ',', '\\', 'x', '\u0000']) + body.slice(at + 1);
   }
 
   return { value, document, text };

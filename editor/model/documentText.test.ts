@@ -71,7 +71,9 @@ describe('documentText', () => {
     nodes = applyNodeChanges(nodes, [measure('node-5'), measure('node-6')]);
     nodes = applyNodeChanges(nodes, [{ type: 'select', id: 'node-5', selected: true }]);
     nodes = applyNodeChanges(nodes, [{ type: 'position', id: 'node-5', position: { x: 220, y: 80 }, dragging: true }]);
-    nodes = applyNodeChanges(nodes, [{ type: 'position', id: 'node-5', position: { x: 240, y: 100 }, dragging: false }]);
+    nodes = applyNodeChanges(nodes, [
+      { type: 'position', id: 'node-5', position: { x: 240, y: 100 }, dragging: false },
+    ]);
     nodes = applyNodeChanges(nodes, [{ type: 'select', id: 'node-5', selected: false }]);
     const edges = connect([], { source: 'node-5', sourceHandle: null, target: 'node-6', targetHandle: null });
     expect(documentText(nodes, edges)).toBe(WORKED_EXAMPLE);
@@ -152,7 +154,9 @@ describe('documentText', () => {
   });
 
   it('writes a lone surrogate as U+FFFD and keeps paired ones', () => {
-    expect(jsonText(['\ud800', 'a\udc00b', '😀', '\ud83d\ud83d\ude00'])).toBe('[\n  "\ufffd",\n  "a\ufffdb",\n  "😀",\n  "\ufffd😀"\n]');
+    expect(jsonText(['\ud800', 'a\udc00b', '😀', '\ud83d\ud83d\ude00'])).toBe(
+      '[\n  "\ufffd",\n  "a\ufffdb",\n  "😀",\n  "\ufffd😀"\n]',
+    );
     const text = documentText([{ id: '\udfff', data: { label: 'x\ud800' }, position: { x: 0, y: 0 } }], []);
     expect(text).not.toMatch(/[\ud800-\udfff]/u);
     expect(readDocument(text).nodes[0]).toEqual({ id: '\ufffd', data: { label: 'x\ufffd' }, position: { x: 0, y: 0 } });
@@ -202,7 +206,11 @@ describe('readDocument', () => {
     ['edges null', '{"nodes":[],"edges":null}', 'listNotArray'],
     ['number overflowing to infinity', '{"nodes":[],"big":1e400}', 'numberRange'],
     ['third node without position', JSON.stringify({ nodes: [node('a'), node('b'), { id: 'c' }] }), 'nodeNoPosition'],
-    ['node position with text x', JSON.stringify({ nodes: [{ id: 'a', position: { x: '1', y: 2 } }] }), 'nodeNoPosition'],
+    [
+      'node position with text x',
+      JSON.stringify({ nodes: [{ id: 'a', position: { x: '1', y: 2 } }] }),
+      'nodeNoPosition',
+    ],
     ['node that is not a record', JSON.stringify({ nodes: [node('a'), [1]] }), 'nodeNotRecord'],
     ['node null', JSON.stringify({ nodes: [null] }), 'nodeNotRecord'],
     ['node with numeric id', JSON.stringify({ nodes: [{ id: 5, position: { x: 0, y: 0 } }] }), 'nodeNoId'],
@@ -211,9 +219,21 @@ describe('readDocument', () => {
     ['edge without id', JSON.stringify({ edges: [{ source: 'a', target: 'b' }] }), 'edgeNoId'],
     ['repeated edge id', JSON.stringify({ edges: [{ id: 'e' }, { id: 'e' }] }), 'edgeDuplicateId'],
     ['edge without source', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', target: 'a' }] }), 'edgeNoEnd'],
-    ['edge with numeric target', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 1 }] }), 'edgeNoEnd'],
-    ['edge to no node', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'b' }] }), 'edgeUnknownNode'],
-    ['edge from no node', JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'x', target: 'a' }] }), 'edgeUnknownNode'],
+    [
+      'edge with numeric target',
+      JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 1 }] }),
+      'edgeNoEnd',
+    ],
+    [
+      'edge to no node',
+      JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'b' }] }),
+      'edgeUnknownNode',
+    ],
+    [
+      'edge from no node',
+      JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'x', target: 'a' }] }),
+      'edgeUnknownNode',
+    ],
   ])('refuses %s', (_name, text, kind) => {
     try {
       readDocument(text);
@@ -238,17 +258,15 @@ describe('readDocument', () => {
   });
 
   it('names the end of a connection that names no node', () => {
-    expect(() => readDocument(JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'gone' }] }))).toThrow(
-      'connection 1 names the target "gone", which is no node',
-    );
+    expect(() =>
+      readDocument(JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'gone' }] })),
+    ).toThrow('connection 1 names the target "gone", which is no node');
   });
 
   it('takes records without data, handles or types unchanged', () => {
     const text =
       '{"nodes":[{"id":"a","position":{"x":0,"y":0}},{"id":"b","position":{"x":0,"y":0}}],' +
       '"edges":[{"id":"e","source":"a","target":"b","sourceHandle":null,"type":"step"}]}';
-    expect(readDocument(text).edges).toEqual([
-      { id: 'e', source: 'a', target: 'b', sourceHandle: null, type: 'step' },
-    ]);
+    expect(readDocument(text).edges).toEqual([{ id: 'e', source: 'a', target: 'b', sourceHandle: null, type: 'step' }]);
   });
 });

@@ -30,9 +30,17 @@ const ids = (list: readonly { id: string }[]) => list.map((r) => r.id);
 describe('copyGroup', () => {
   it.each([
     ['nothing selected', nodes.map((n) => ({ ...n, selected: false })), null],
-    ['one node selected (the single-node clipboard takes it)', [nodes[0], { ...nodes[1], selected: false }, nodes[2]], null],
+    [
+      'one node selected (the single-node clipboard takes it)',
+      [nodes[0], { ...nodes[1], selected: false }, nodes[2]],
+      null,
+    ],
     ['two nodes', nodes, { nodes: ['a', 'b'], edges: ['ab', 'ab-handles'] }],
-    ['three nodes', nodes.map((n) => ({ ...n, selected: true })), { nodes: ['a', 'b', 'c'], edges: ['ab', 'bc', 'ca', 'ab-handles'] }],
+    [
+      'three nodes',
+      nodes.map((n) => ({ ...n, selected: true })),
+      { nodes: ['a', 'b', 'c'], edges: ['ab', 'bc', 'ca', 'ab-handles'] },
+    ],
   ])('%s', (_name, list, expected) => {
     const group = copyGroup(list, edges);
     expect(group && { nodes: ids(group.nodes), edges: ids(group.edges) }).toEqual(expected);
@@ -79,7 +87,13 @@ describe('pasteGroup', () => {
   });
 
   it.each([
-    ['a node id already in use is skipped', [...nodes, node('node-6', 0, 0)], [], ['node-5', 'node-7'], ['qz-edge__node-5-node-7']],
+    [
+      'a node id already in use is skipped',
+      [...nodes, node('node-6', 0, 0)],
+      [],
+      ['node-5', 'node-7'],
+      ['qz-edge__node-5-node-7'],
+    ],
     [
       'a connection id already in use gets a number',
       nodes,
@@ -126,7 +140,13 @@ describe('selectAll and deleteSelected', () => {
 
   it.each([
     ['the selected nodes, their connections and the selected connection', nodes, edges, ['c'], []],
-    ['only a selected connection', nodes.map((n) => ({ ...n, selected: false })), edges, ['a', 'b', 'c'], ['ab', 'ca', 'ab-handles']],
+    [
+      'only a selected connection',
+      nodes.map((n) => ({ ...n, selected: false })),
+      edges,
+      ['a', 'b', 'c'],
+      ['ab', 'ca', 'ab-handles'],
+    ],
   ])('removes %s', (_name, list, edgeList, keptNodes, keptEdges) => {
     const next = deleteSelected(list, edgeList);
     expect([ids(next.nodes), ids(next.edges)]).toEqual([keptNodes, keptEdges]);
@@ -150,6 +170,9 @@ describe('selectItem', () => {
     ['nothing for an unknown id', plain, edges, { type: 'node', id: 'zz' }, [], ['bc']],
   ] as const)('selects %s', (_name, list, edgeList, item, selNodes, selEdges) => {
     const next = selectItem(list, edgeList, item);
-    expect([ids(next.nodes.filter((n) => n.selected)), ids(next.edges.filter((e) => e.selected))]).toEqual([selNodes, selEdges]);
+    expect([ids(next.nodes.filter((n) => n.selected)), ids(next.edges.filter((e) => e.selected))]).toEqual([
+      selNodes,
+      selEdges,
+    ]);
   });
 });

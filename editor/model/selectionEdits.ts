@@ -107,7 +107,10 @@ export function selectItem(nodes: NodeList, edges: EdgeList, item: { type: 'node
   const list: readonly { id: string; selected?: boolean }[] = item.type === 'node' ? nodes : edges;
   const target = list.find((r) => r.id === item.id);
   if (!target || isSelected(target)) return { nodes, edges };
-  const only = <R extends { id: string; selected?: boolean }>(records: readonly R[], type: 'node' | 'edge'): readonly R[] => {
+  const only = <R extends { id: string; selected?: boolean }>(
+    records: readonly R[],
+    type: 'node' | 'edge',
+  ): readonly R[] => {
     const wanted = (r: R) => type === item.type && r.id === item.id;
     if (!records.some((r) => isSelected(r) !== wanted(r))) return records;
     return records.map((r) => (isSelected(r) === wanted(r) ? r : { ...r, selected: wanted(r) }));

@@ -108,7 +108,10 @@ export function App({ commands: given }: { commands?: CommandRegistry }) {
   const run = useCallback((id: string) => void commands.run(id, commandContext(store)), [commands, store]);
   const canUndo = useEditorSnapshot((s) => s.canUndo);
   const canRedo = useEditorSnapshot((s) => s.canRedo);
-  const disabled = useMemo(() => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]), [canUndo, canRedo]);
+  const disabled = useMemo(
+    () => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]),
+    [canUndo, canRedo],
+  );
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   // A right-click on an item that is not selected selects it alone first, so the menu acts on it.

@@ -54,7 +54,7 @@ export class DrawingGuard extends Component<{ store: EditorStore; children?: Rea
     }
     const language = this.props.store.getSnapshot().settings.language;
     return (
-      <div className="pm-drawing-failed" role="alert" style={{ padding: 24, font: "14px sans-serif" }}>
+      <div className="pm-drawing-failed" role="alert" style={{ padding: 24, font: '14px sans-serif' }}>
         <p>{openFailText(language, null)}</p>
         <p>{failure}</p>
         <button type="button" onClick={() => this.setState({ failure: null })}>

@@ -1,7 +1,18 @@
 // The side panel's content: canvas settings, or the selected node, or the selected connection.
 // It keeps no state: every control shows the editor's value and passes each change straight on.
 import type { CSSProperties, ReactNode } from 'react';
-import { BG_GAP_RANGE, BG_SIZE_RANGE, type BgVariant, type EdgeData, type FlowEdge, type FlowNode, type HandleStyle, type Language, type NodeData, type Selection } from '../model/records';
+import {
+  BG_GAP_RANGE,
+  BG_SIZE_RANGE,
+  type BgVariant,
+  type EdgeData,
+  type FlowEdge,
+  type FlowNode,
+  type HandleStyle,
+  type Language,
+  type NodeData,
+  type Selection,
+} from '../model/records';
 import { nodeData } from '../model/records';
 import {
   DEFAULT_BORDER,
@@ -194,7 +205,12 @@ function NodeProperties({ node, t, onUpdateNode }: { node: FlowNode } & Properti
       <h3 className="pm-heading">{t('nodeProperties')}</h3>
       <div className="pm-ident">{`ID: ${node.id}`}</div>
       <Row label={t('label')}>
-        <input className="pm-field" type="text" value={label} onChange={(e) => update({ label: e.currentTarget.value })} />
+        <input
+          className="pm-field"
+          type="text"
+          value={label}
+          onChange={(e) => update({ label: e.currentTarget.value })}
+        />
       </Row>
       <Row label={t('shape')}>
         <select
@@ -235,8 +251,18 @@ function NodeProperties({ node, t, onUpdateNode }: { node: FlowNode } & Properti
 
 const CONIC = 'conic-gradient(from 180deg, #E11D48, #F59E0B, #10B981, #3B82F6, #8B5CF6, #E11D48)';
 
-function ColorSwatch({ control, data, onPatch }: { control: ColorControl; data: NodeData; onPatch(p: NodeData): void }) {
-  const ring = isColorRinged(control, data) ? `0 0 0 2px ${hexToRgba(control.color || DEFAULT_BORDER, RING_ALPHA)}` : '';
+function ColorSwatch({
+  control,
+  data,
+  onPatch,
+}: {
+  control: ColorControl;
+  data: NodeData;
+  onPatch(p: NodeData): void;
+}) {
+  const ring = isColorRinged(control, data)
+    ? `0 0 0 2px ${hexToRgba(control.color || DEFAULT_BORDER, RING_ALPHA)}`
+    : '';
   if (control.kind === 'custom-border' || control.kind === 'custom-color') {
     const kind = control.kind;
     const style: CSSProperties = { background: CONIC };
@@ -303,7 +329,11 @@ function EdgeProperties({ edge, t, onUpdateEdge }: { edge: FlowEdge } & Properti
         </select>
       </Row>
       <Row label={t('arrow')}>
-        <select className="pm-field" value={shownMarker(edge)} onChange={(e) => setData('markerType', e.currentTarget.value)}>
+        <select
+          className="pm-field"
+          value={shownMarker(edge)}
+          onChange={(e) => setData('markerType', e.currentTarget.value)}
+        >
           {edgeMarkerTypes.map((o) => (
             <option key={o.value} value={o.value}>
               {t(o.key)}
@@ -312,7 +342,11 @@ function EdgeProperties({ edge, t, onUpdateEdge }: { edge: FlowEdge } & Properti
         </select>
       </Row>
       <Row label={t('line')}>
-        <select className="pm-field" value={shownLineStyle(edge)} onChange={(e) => setData('lineStyle', e.currentTarget.value)}>
+        <select
+          className="pm-field"
+          value={shownLineStyle(edge)}
+          onChange={(e) => setData('lineStyle', e.currentTarget.value)}
+        >
           {lineStyles.map((v) => (
             <option key={v} value={v}>
               {t(v)}

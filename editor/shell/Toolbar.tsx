@@ -1,6 +1,17 @@
 // The floating toolbar: the creation card (Start, Node, End, About, version) and the action row.
 import type { CSSProperties, ReactNode } from 'react';
-import { EndIcon, ExportIcon, LayoutIcon, NewIcon, NodeIcon, OpenIcon, RedoIcon, SaveIcon, StartIcon, UndoIcon } from './icons';
+import {
+  EndIcon,
+  ExportIcon,
+  LayoutIcon,
+  NewIcon,
+  NodeIcon,
+  OpenIcon,
+  RedoIcon,
+  SaveIcon,
+  StartIcon,
+  UndoIcon,
+} from './icons';
 import type { CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
 

@@ -1,5 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
-import { CommandRegistry, createEditorCommands, isTextField, modifierKey, type CommandContext, type KeyPress } from './commands';
+import {
+  CommandRegistry,
+  createEditorCommands,
+  isTextField,
+  modifierKey,
+  type CommandContext,
+  type KeyPress,
+} from './commands';
 import type { EditorStore } from './store';
 import { uiText } from './strings';
 
@@ -24,11 +31,22 @@ function context(store: ReturnType<typeof fakeStore>): CommandContext {
   return { store: store as unknown as EditorStore, services };
 }
 
-function press(key: string, mods: Partial<Pick<KeyPress, 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey' | 'target'>> = {}) {
+function press(
+  key: string,
+  mods: Partial<Pick<KeyPress, 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey' | 'target'>> = {},
+) {
   return { key, ctrlKey: false, metaKey: false, shiftKey: false, ...mods, preventDefault: vi.fn() };
 }
 
-const STORE_CALLS = ['saveDocument', 'saveDocumentAs', 'copySelection', 'pasteClipboard', 'cutSelection', 'duplicateSelection', 'selectAll'] as const;
+const STORE_CALLS = [
+  'saveDocument',
+  'saveDocumentAs',
+  'copySelection',
+  'pasteClipboard',
+  'cutSelection',
+  'duplicateSelection',
+  'selectAll',
+] as const;
 
 describe('the keys of the editor commands', () => {
   it.each([
@@ -83,7 +101,13 @@ describe('the keys of the editor commands', () => {
     const registry = createEditorCommands();
     const keys = ['c', 'v', 'x', 'a', 'd'].map((key) => press(key, { ctrlKey: true, target }));
     for (const key of keys) registry.handleKey(key, context(store));
-    for (const name of ['copySelection', 'pasteClipboard', 'cutSelection', 'selectAll', 'duplicateSelection'] as const) {
+    for (const name of [
+      'copySelection',
+      'pasteClipboard',
+      'cutSelection',
+      'selectAll',
+      'duplicateSelection',
+    ] as const) {
       expect(store[name]).toHaveBeenCalledTimes(field ? 0 : 1);
     }
     expect(keys[1].preventDefault).toHaveBeenCalledTimes(field ? 0 : 1);
@@ -96,7 +120,12 @@ describe('the keys of the editor commands', () => {
 });
 
 describe('CommandRegistry', () => {
-  const command = (id: string, keyTest?: (e: KeyPress) => boolean) => ({ id, label: 'save' as const, perform: vi.fn(), keyTest });
+  const command = (id: string, keyTest?: (e: KeyPress) => boolean) => ({
+    id,
+    label: 'save' as const,
+    perform: vi.fn(),
+    keyTest,
+  });
 
   it('refuses an id registered twice', () => {
     const registry = createEditorCommands();
@@ -111,7 +140,9 @@ describe('CommandRegistry', () => {
     ['any key with Meta', (e: KeyPress) => e.metaKey, 'selectAll'],
   ])('refuses a second command claiming %s', (_name, keyTest, owner) => {
     const registry = createEditorCommands();
-    expect(() => registry.register(command('other', keyTest))).toThrow(`commands "${owner}" and "other" both claim the key`);
+    expect(() => registry.register(command('other', keyTest))).toThrow(
+      `commands "${owner}" and "other" both claim the key`,
+    );
     expect(registry.has('other')).toBe(false);
   });
 

@@ -76,7 +76,7 @@ export function isTextField(target: unknown): boolean {
 const PROBE_KEYS: readonly string[] = [
   ...'abcdefghijklmnopqrstuvwxyz0123456789',
   ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
-  ...'+-=[];\',./\\`',
+  ..."+-=[];',./\\`",
   ...['Delete', 'Backspace', 'Escape', 'Enter', 'Tab', ' ', 'Insert', 'Home', 'End', 'PageUp', 'PageDown'],
   ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'],
   ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
@@ -189,7 +189,14 @@ function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: Node
 
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
 export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
-export const CANVAS_MENU: readonly string[] = ['paste', 'newStartHere', 'newNodeHere', 'newEndHere', 'selectAll', 'fitView'];
+export const CANVAS_MENU: readonly string[] = [
+  'paste',
+  'newStartHere',
+  'newNodeHere',
+  'newEndHere',
+  'selectAll',
+  'fitView',
+];
 
 /** The editor's own commands, in the order menus list them. */
 export function editorCommands(): EditorCommand[] {

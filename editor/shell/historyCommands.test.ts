@@ -34,13 +34,14 @@ describe('undo, redo and New in the command registry', () => {
     ['Ctrl+Y', press('y', { ctrlKey: true }), 'redo', true],
     ['Ctrl+N', press('n', { ctrlKey: true }), 'newDocument', true],
     ['Ctrl+N in a text field', press('n', { ctrlKey: true, target: textField }), 'newDocument', true],
-    ['Ctrl+Z in a text field is the field\'s', press('z', { ctrlKey: true, target: textField }), null, false],
-    ['Ctrl+Y in a text field is the field\'s', press('y', { ctrlKey: true, target: textField }), null, false],
+    ["Ctrl+Z in a text field is the field's", press('z', { ctrlKey: true, target: textField }), null, false],
+    ["Ctrl+Y in a text field is the field's", press('y', { ctrlKey: true, target: textField }), null, false],
     ['plain z', press('z'), null, false],
   ])('%s', (_name, event, call, prevented) => {
     const { store, ctx } = context();
     createEditorCommands().handleKey(event, ctx);
-    for (const name of ['undo', 'redo', 'newDocument'] as const) expect(store[name]).toHaveBeenCalledTimes(name === call ? 1 : 0);
+    for (const name of ['undo', 'redo', 'newDocument'] as const)
+      expect(store[name]).toHaveBeenCalledTimes(name === call ? 1 : 0);
     expect(event.preventDefault).toHaveBeenCalledTimes(prevented ? 1 : 0);
   });
 

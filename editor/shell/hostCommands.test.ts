@@ -24,7 +24,12 @@ afterEach(() => {
 
 describe('host command wrappers', () => {
   it.each<[string, () => Promise<unknown>, string, Record<string, unknown>]>([
-    ['save_flowchart', () => host.saveFlowchart('/a.pmarch', '{}'), 'save_flowchart', { path: '/a.pmarch', data: '{}' }],
+    [
+      'save_flowchart',
+      () => host.saveFlowchart('/a.pmarch', '{}'),
+      'save_flowchart',
+      { path: '/a.pmarch', data: '{}' },
+    ],
     ['load_flowchart', () => host.loadFlowchart('/a.pmarch'), 'load_flowchart', { path: '/a.pmarch' }],
     ['save_file_dialog', () => host.saveFileDialog('flow.pmarch'), 'save_file_dialog', { defaultName: 'flow.pmarch' }],
     ['open_file_dialog', () => host.openFileDialog(), 'open_file_dialog', {}],
@@ -34,8 +39,18 @@ describe('host command wrappers', () => {
       'save_image_dialog',
       { defaultName: 'p.png', filterName: 'PNG Image', extensions: ['png'] },
     ],
-    ['save_binary_file', () => host.saveBinaryFile('/p.png', 'iVBO'), 'save_binary_file', { path: '/p.png', base64Data: 'iVBO' }],
-    ['save_text_file', () => host.saveTextFile('/p.svg', '<svg/>'), 'save_text_file', { path: '/p.svg', content: '<svg/>' }],
+    [
+      'save_binary_file',
+      () => host.saveBinaryFile('/p.png', 'iVBO'),
+      'save_binary_file',
+      { path: '/p.png', base64Data: 'iVBO' },
+    ],
+    [
+      'save_text_file',
+      () => host.saveTextFile('/p.svg', '<svg/>'),
+      'save_text_file',
+      { path: '/p.svg', content: '<svg/>' },
+    ],
     ['open_url', () => host.openUrl('https://plotmarch.app/'), 'open_url', { url: 'https://plotmarch.app/' }],
     [
       'question_dialog',

@@ -99,7 +99,9 @@ export function isMissingCommand(error: unknown): boolean {
 
 export async function questionDialog(message: string, detail: string, buttons: string[]): Promise<number | null> {
   const answer = await invoke('question_dialog', { message, detail, buttons });
-  return typeof answer === 'number' && Number.isInteger(answer) && answer >= 0 && answer < buttons.length ? answer : null;
+  return typeof answer === 'number' && Number.isInteger(answer) && answer >= 0 && answer < buttons.length
+    ? answer
+    : null;
 }
 
 export async function closeWindow(): Promise<void> {

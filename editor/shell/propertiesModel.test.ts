@@ -93,7 +93,13 @@ describe('colour controls', () => {
 
 describe('shape switch', () => {
   it('diamond fills missing or empty branch fields and keeps the rest in order', () => {
-    const start = node('input', { label: 'Start', color: '', borderColor: '#334155', description: '', noLabel: 'Nope' });
+    const start = node('input', {
+      label: 'Start',
+      color: '',
+      borderColor: '#334155',
+      description: '',
+      noLabel: 'Nope',
+    });
     const { patch, type } = shapeSwitch(start, 'diamond');
     expect(type).toBe('condition');
     expect(Object.entries(patch)).toEqual([
@@ -108,10 +114,22 @@ describe('shape switch', () => {
   });
 
   it.each([
-    [{ condition: 'x > 1', yesLabel: 'Y', noLabel: 'N' }, { condition: 'x > 1', yesLabel: 'Y', noLabel: 'N' }],
-    [{ condition: '', yesLabel: '', noLabel: '' }, { condition: '', yesLabel: 'Yes', noLabel: 'No' }],
-    [{ condition: null, yesLabel: null, noLabel: null }, { condition: '', yesLabel: 'Yes', noLabel: 'No' }],
-    [{ condition: 10, yesLabel: 1, noLabel: 0 }, { condition: 10, yesLabel: 1, noLabel: 0 }],
+    [
+      { condition: 'x > 1', yesLabel: 'Y', noLabel: 'N' },
+      { condition: 'x > 1', yesLabel: 'Y', noLabel: 'N' },
+    ],
+    [
+      { condition: '', yesLabel: '', noLabel: '' },
+      { condition: '', yesLabel: 'Yes', noLabel: 'No' },
+    ],
+    [
+      { condition: null, yesLabel: null, noLabel: null },
+      { condition: '', yesLabel: 'Yes', noLabel: 'No' },
+    ],
+    [
+      { condition: 10, yesLabel: 1, noLabel: 0 },
+      { condition: 10, yesLabel: 1, noLabel: 0 },
+    ],
   ])('diamond keeps non-empty branch fields: %j', (data, expected) => {
     expect(shapeSwitch(node(undefined, data), 'diamond').patch).toEqual(expected);
   });

@@ -179,10 +179,7 @@ export function edgeDataPatch(edge: FlowEdge, key: 'markerType' | 'lineStyle', v
 }
 
 export type PanelView =
-  | { kind: 'settings' }
-  | { kind: 'node'; node: FlowNode }
-  | { kind: 'edge'; edge: FlowEdge }
-  | { kind: 'empty' };
+  { kind: 'settings' } | { kind: 'node'; node: FlowNode } | { kind: 'edge'; edge: FlowEdge } | { kind: 'empty' };
 
 /** Which of the panel's states to draw; a selected id that no longer exists draws nothing. */
 export function panelView(

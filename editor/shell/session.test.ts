@@ -28,7 +28,9 @@ function setup() {
   const s = () => store.getSnapshot();
   const text = () => documentText(s().nodes, s().edges);
   // The canvas measures the sample once drawn: no step, no edit.
-  store.applyNodeChangeSet(['1', '2', '3', '4'].map((id) => ({ type: 'dimensions' as const, id, dimensions: { width: 150, height: 48 } })));
+  store.applyNodeChangeSet(
+    ['1', '2', '3', '4'].map((id) => ({ type: 'dimensions' as const, id, dimensions: { width: 150, height: 48 } })),
+  );
   return { store, clock, host, session, titles, alerts, s, text };
 }
 
@@ -60,8 +62,15 @@ describe('undo and redo in the editor state', () => {
         store.applyNodeChangeSet([{ type: 'remove', id: '2' }]);
       },
     ],
-    ['a connection', ({ store }) => store.connect({ source: '2', sourceHandle: null, target: '4', targetHandle: null })],
-    ['a reconnection', ({ store }) => store.reconnect({ id: 'e1-2' }, { source: '1', sourceHandle: null, target: '4', targetHandle: null })],
+    [
+      'a connection',
+      ({ store }) => store.connect({ source: '2', sourceHandle: null, target: '4', targetHandle: null }),
+    ],
+    [
+      'a reconnection',
+      ({ store }) =>
+        store.reconnect({ id: 'e1-2' }, { source: '1', sourceHandle: null, target: '4', targetHandle: null }),
+    ],
     ['a label edited on the canvas', ({ store }) => store.updateNode('2', { label: 'Renamed' }, undefined, true)],
     [
       'typing in a panel field with short pauses',
@@ -73,7 +82,14 @@ describe('undo and redo in the editor state', () => {
       },
     ],
     ['a shape switch', ({ store, s }) => store.updateNode('2', { ...s().nodes[1].data }, 'condition')],
-    ['an automatic layout', ({ store, s }) => store.replaceLists(s().nodes.map((n) => ({ ...n, position: { x: 0, y: 0 } })), s().edges)],
+    [
+      'an automatic layout',
+      ({ store, s }) =>
+        store.replaceLists(
+          s().nodes.map((n) => ({ ...n, position: { x: 0, y: 0 } })),
+          s().edges,
+        ),
+    ],
   ])('%s is one step: undo restores the document exactly, redo brings it back', (_name, act) => {
     const t = setup();
     const before = t.text();
@@ -194,7 +210,11 @@ describe('questions about unsaved edits', () => {
   });
 
   it.each<[string, number | null, string[]]>([
-    ['Save writes, then closes', 0, ['question_dialog', 'save_file_dialog', 'save_flowchart', 'discard_recovery', 'close_window']],
+    [
+      'Save writes, then closes',
+      0,
+      ['question_dialog', 'save_file_dialog', 'save_flowchart', 'discard_recovery', 'close_window'],
+    ],
     ["Don't Save drops the copy and closes", 1, ['question_dialog', 'discard_recovery', 'close_window']],
     ['Cancel keeps the window', 2, ['question_dialog']],
     ['no choice keeps the window', null, ['question_dialog']],
@@ -214,7 +234,11 @@ describe('questions about unsaved edits', () => {
     const all = [...session.calls, ...host.calls].map((c) => c.name);
     expect(names.every((n) => all.includes(n))).toBe(true);
     expect(all).toHaveLength(names.length);
-    expect(session.calls[0].args).toEqual(['Save changes to “未命名” before closing?', '', ['Save', "Don't Save", 'Cancel']]);
+    expect(session.calls[0].args).toEqual([
+      'Save changes to “未命名” before closing?',
+      '',
+      ['Save', "Don't Save", 'Cancel'],
+    ]);
     expect(session.closed).toBe(answer === 0 || answer === 1);
   });
 
@@ -243,7 +267,11 @@ describe('questions about unsaved edits', () => {
     host.files.set('/d/y.pmarch', '{"nodes":[],"edges":[]}');
     host.openDialogAnswers.push('/d/y.pmarch');
     await store.openDocument();
-    expect(session.calls[0].args).toEqual(['打开其他文档前是否保存对“x.pmarch”的更改？', '', ['保存', '不保存', '取消']]);
+    expect(session.calls[0].args).toEqual([
+      '打开其他文档前是否保存对“x.pmarch”的更改？',
+      '',
+      ['保存', '不保存', '取消'],
+    ]);
     expect(host.names().includes('open_file_dialog')).toBe(opens);
     expect(s().currentPath).toBe(opens ? '/d/y.pmarch' : '/d/x.pmarch');
     expect(host.names().filter((n) => n === 'save_flowchart')).toHaveLength(answer === 0 ? 2 : 1);
@@ -259,7 +287,15 @@ describe('questions about unsaved edits', () => {
     session.answers.push(1);
     await store.newDocument();
     expect(session.names()).toContain('question_dialog');
-    expect(s()).toMatchObject({ nodes: [], edges: [], currentPath: null, hasEdits: false, canUndo: false, selection: null, nodeCounter: 1 });
+    expect(s()).toMatchObject({
+      nodes: [],
+      edges: [],
+      currentPath: null,
+      hasEdits: false,
+      canUndo: false,
+      selection: null,
+      nodeCounter: 1,
+    });
     expect(titles.at(-1)).toBe('未命名 - Plotmarch');
     expect(store.pasteNode()).toBe(true);
     expect(s().nodes.map((n) => n.id)).toEqual(['node-1']);
@@ -299,7 +335,11 @@ describe('the recovery copy', () => {
 });
 
 describe('start-up', () => {
-  const copyOf = (text: string, path: string | null) => ({ data: text, path, time: new Date(2025, 2, 14, 8, 5).getTime() });
+  const copyOf = (text: string, path: string | null) => ({
+    data: text,
+    path,
+    time: new Date(2025, 2, 14, 8, 5).getTime(),
+  });
 
   it('tells about a crash, offers the copy and restores it with its path, as holding edits; the start-up file waits', async () => {
     const { store, session, alerts, titles, s, host } = setup();
@@ -347,7 +387,12 @@ describe('start-up', () => {
   it('a host without these commands starts as before', async () => {
     const host = new FakeHost();
     const alerts: string[] = [];
-    const store = new EditorStore({ host, clock: new FakeClock(START), alert: (t) => alerts.push(t), setTitle: () => undefined });
+    const store = new EditorStore({
+      host,
+      clock: new FakeClock(START),
+      alert: (t) => alerts.push(t),
+      setTitle: () => undefined,
+    });
     await store.startUp();
     store.addEndNode();
     // No question to ask: Open goes on as it did before there was one.

@@ -1,7 +1,15 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS } from '../model/records';
-import { DB_NAME, indexedDbBackend, isValidSetting, loadSettings, readSetting, STORE_NAME, writeSetting } from './settings';
+import {
+  DB_NAME,
+  indexedDbBackend,
+  isValidSetting,
+  loadSettings,
+  readSetting,
+  STORE_NAME,
+  writeSetting,
+} from './settings';
 import { EditorStore } from './store';
 import { FakeClock, FakeHost, MemorySettings, settle } from './testDoubles';
 
@@ -37,7 +45,13 @@ describe('settings store on IndexedDB', () => {
     await store.loadSettings();
     expect(store.getSnapshot().settings).toEqual(DEFAULT_SETTINGS);
     await drain();
-    expect(await storedEntries(factory)).toEqual({ bgVariant: 'dots', bgGap: 20, bgSize: 1, handleStyle: 'solid-black', language: 'en' });
+    expect(await storedEntries(factory)).toEqual({
+      bgVariant: 'dots',
+      bgGap: 20,
+      bgSize: 1,
+      handleStyle: 'solid-black',
+      language: 'en',
+    });
   });
 
   it('a restart brings back what was set, and the start-up writes never put the defaults back', async () => {
@@ -52,7 +66,12 @@ describe('settings store on IndexedDB', () => {
     const second = editor(indexedDbBackend(factory));
     expect(second.getSnapshot().settings).toEqual(DEFAULT_SETTINGS);
     await second.loadSettings();
-    expect(second.getSnapshot().settings).toEqual({ ...DEFAULT_SETTINGS, language: 'zh', bgGap: 35, bgVariant: 'none' });
+    expect(second.getSnapshot().settings).toEqual({
+      ...DEFAULT_SETTINGS,
+      language: 'zh',
+      bgGap: 35,
+      bgVariant: 'none',
+    });
     await drain();
     expect(await storedEntries(factory)).toMatchObject({ language: 'zh', bgGap: 35, bgVariant: 'none' });
   });
@@ -63,13 +82,21 @@ describe('settings store on IndexedDB', () => {
     await drain();
     expect(await readSetting('bgGap', 20, factory)).toBe(20);
     expect(await readSetting('language', 'en', factory)).toBe('en');
-    const broken = { open: () => { throw new Error('no storage'); } } as unknown as IDBFactory;
+    const broken = {
+      open: () => {
+        throw new Error('no storage');
+      },
+    } as unknown as IDBFactory;
     expect(await readSetting('language', 'en', broken)).toBe('en');
     expect(() => writeSetting('language', 'zh', broken)).not.toThrow();
   });
 
   it('with no store at all starts with defaults and changes still work for the run', async () => {
-    const broken = { open: () => { throw new Error('no storage'); } } as unknown as IDBFactory;
+    const broken = {
+      open: () => {
+        throw new Error('no storage');
+      },
+    } as unknown as IDBFactory;
     const store = editor(indexedDbBackend(broken));
     await store.loadSettings();
     store.setSettings({ handleStyle: 'light-gray' });

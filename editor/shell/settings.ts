@@ -70,7 +70,11 @@ function defaultFactory(): IDBFactory {
 }
 
 /** The stored value for `key`, or `fallback` when there is none, it is null, or anything fails. */
-export async function readSetting(key: string, fallback: unknown, factory: IDBFactory = defaultFactory()): Promise<unknown> {
+export async function readSetting(
+  key: string,
+  fallback: unknown,
+  factory: IDBFactory = defaultFactory(),
+): Promise<unknown> {
   let db: IDBDatabase | undefined;
   try {
     db = await openStore(factory);

@@ -45,10 +45,41 @@ function run(script: [number, string | null][], until: number) {
 describe('status message lifetime', () => {
   it.each<[string, [number, string | null][], [number, string][]]>([
     ['a message lives 3 s', [[0, 'Saved a (1)']], [[3000, 'Saved a (1)']]],
-    ['a different text restarts the period', [[0, 'A'], [2000, 'B']], [[5000, 'B']]],
-    ['the same text neither replaces nor extends it', [[0, 'A'], [2000, 'A']], [[3000, 'A']]],
-    ['a cleared message stops its timer', [[0, 'A'], [1000, null]], []],
-    ['the same text after expiry shows again', [[0, 'A'], [3500, 'A']], [[3000, 'A'], [6500, 'A']]],
+    [
+      'a different text restarts the period',
+      [
+        [0, 'A'],
+        [2000, 'B'],
+      ],
+      [[5000, 'B']],
+    ],
+    [
+      'the same text neither replaces nor extends it',
+      [
+        [0, 'A'],
+        [2000, 'A'],
+      ],
+      [[3000, 'A']],
+    ],
+    [
+      'a cleared message stops its timer',
+      [
+        [0, 'A'],
+        [1000, null],
+      ],
+      [],
+    ],
+    [
+      'the same text after expiry shows again',
+      [
+        [0, 'A'],
+        [3500, 'A'],
+      ],
+      [
+        [3000, 'A'],
+        [6500, 'A'],
+      ],
+    ],
   ])('%s', (_name, script, expected) => {
     expect(run(script, 10_000)).toEqual(expected);
   });

@@ -27,7 +27,9 @@ function setup() {
   const s = () => store.getSnapshot();
   /** Marks the sample measured, as the canvas does after drawing it. */
   const measure = () =>
-    store.applyNodeChangeSet(['1', '2', '3', '4'].map((id) => ({ type: 'dimensions' as const, id, dimensions: { width: 150, height: 48 } })));
+    store.applyNodeChangeSet(
+      ['1', '2', '3', '4'].map((id) => ({ type: 'dimensions' as const, id, dimensions: { width: 150, height: 48 } })),
+    );
   return { store, clock, host, titles, alerts, logs, settings, s, measure };
 }
 
@@ -35,7 +37,13 @@ describe('EditorStore start-up', () => {
   it('holds the sample, counter 5, no path, saved, and titles the window untitled', () => {
     const { s, titles } = setup();
     expect(documentText(s().nodes, s().edges)).toBe(documentText(sampleNodes(), sampleEdges()));
-    expect(s()).toMatchObject({ nodeCounter: 5, currentPath: null, unsaved: false, selection: null, clipboardNode: null });
+    expect(s()).toMatchObject({
+      nodeCounter: 5,
+      currentPath: null,
+      unsaved: false,
+      selection: null,
+      clipboardNode: null,
+    });
     expect(s()).toMatchObject({ sidePanelOpen: true, showWatermark: true, statusMessage: null, viewHandle: null });
     expect(titles).toEqual(['未命名 - Plotmarch']);
   });
@@ -56,11 +64,23 @@ describe('EditorStore start-up', () => {
 
 describe('the unsaved flag', () => {
   it.each<[string, (store: EditorStore) => void, boolean]>([
-    ['measurements', (st) => st.applyNodeChangeSet([{ type: 'dimensions', id: '1', dimensions: { width: 1, height: 1 } }]), true],
-    ['selection reported by the canvas', (st) => st.applyEdgeChangeSet([{ type: 'select', id: 'e1-2', selected: true }]), true],
+    [
+      'measurements',
+      (st) => st.applyNodeChangeSet([{ type: 'dimensions', id: '1', dimensions: { width: 1, height: 1 } }]),
+      true,
+    ],
+    [
+      'selection reported by the canvas',
+      (st) => st.applyEdgeChangeSet([{ type: 'select', id: 'e1-2', selected: true }]),
+      true,
+    ],
     ['a new node', (st) => st.addProcessNode(), true],
     ['a connection', (st) => st.connect({ source: '2', sourceHandle: null, target: '4', targetHandle: null }), true],
-    ['a refused duplicate connection', (st) => st.connect({ source: '1', sourceHandle: null, target: '2', targetHandle: null }), false],
+    [
+      'a refused duplicate connection',
+      (st) => st.connect({ source: '1', sourceHandle: null, target: '2', targetHandle: null }),
+      false,
+    ],
     ['a label notification for an unknown id', (st) => st.updateNode('zz', { label: 'x' }), true],
     ['selectionChanged alone', (st) => st.selectionChanged([{ id: '1' }], []), false],
     ['view settings', (st) => st.setSettings({ bgGap: 35 }), false],
@@ -88,7 +108,11 @@ describe('saving', () => {
     host.saveDialogAnswers.push('C:\\Users\\me\\a.pmarch');
     await store.saveDocument();
     expect(host.files.get('C:\\Users\\me\\a.pmarch')).toBe(documentText(s().nodes, s().edges));
-    expect(s()).toMatchObject({ currentPath: 'C:\\Users\\me\\a.pmarch', unsaved: false, statusMessage: 'Saved a.pmarch (09:30:05)' });
+    expect(s()).toMatchObject({
+      currentPath: 'C:\\Users\\me\\a.pmarch',
+      unsaved: false,
+      statusMessage: 'Saved a.pmarch (09:30:05)',
+    });
     expect(titles.at(-1)).toBe('a.pmarch - Plotmarch');
 
     clock.advance(2000);
@@ -119,9 +143,24 @@ describe('saving', () => {
   });
 
   it.each([
-    ['the save dialog fails', 'saveDocument', 'Save failed:', (h: FakeHost) => h.saveDialogAnswers.push(new Error('dialog broke'))],
-    ['the write fails', 'saveDocument', 'Save failed:', (h: FakeHost) => (h.saveDialogAnswers.push('/x/a.pmarch'), h.writeFailures.push('dialog broke'))],
-    ['Save As fails', 'saveDocumentAs', 'Save As failed:', (h: FakeHost) => (h.saveDialogAnswers.push('/x/a.pmarch'), h.writeFailures.push('dialog broke'))],
+    [
+      'the save dialog fails',
+      'saveDocument',
+      'Save failed:',
+      (h: FakeHost) => h.saveDialogAnswers.push(new Error('dialog broke')),
+    ],
+    [
+      'the write fails',
+      'saveDocument',
+      'Save failed:',
+      (h: FakeHost) => (h.saveDialogAnswers.push('/x/a.pmarch'), h.writeFailures.push('dialog broke')),
+    ],
+    [
+      'Save As fails',
+      'saveDocumentAs',
+      'Save As failed:',
+      (h: FakeHost) => (h.saveDialogAnswers.push('/x/a.pmarch'), h.writeFailures.push('dialog broke')),
+    ],
   ] as const)('when %s: console line, alert, nothing changed', async (_name, command, prefix, script) => {
     const { store, host, alerts, logs, titles, s, measure } = setup();
     measure();
@@ -196,15 +235,18 @@ describe('opening', () => {
   it.each([
     ['no edges member', doc([{ id: 'a', position: { x: 0, y: 0 } }]), 1, 0],
     ['no nodes member', JSON.stringify({ edges: [] }), 0, 0],
-  ])('reads a list missing from the file (%s) as empty: no old connection stays behind', async (_name, text, nodeCount, edgeCount) => {
-    const { store, host, s } = setup();
-    host.files.set('/d/f.pmarch', text);
-    host.openDialogAnswers.push('/d/f.pmarch');
-    await store.openDocument();
-    expect([s().nodes.length, s().edges.length]).toEqual([nodeCount, edgeCount]);
-    await store.saveDocument();
-    expect(host.files.get('/d/f.pmarch')).toBe(documentText(s().nodes, []));
-  });
+  ])(
+    'reads a list missing from the file (%s) as empty: no old connection stays behind',
+    async (_name, text, nodeCount, edgeCount) => {
+      const { store, host, s } = setup();
+      host.files.set('/d/f.pmarch', text);
+      host.openDialogAnswers.push('/d/f.pmarch');
+      await store.openDocument();
+      expect([s().nodes.length, s().edges.length]).toEqual([nodeCount, edgeCount]);
+      await store.saveDocument();
+      expect(host.files.get('/d/f.pmarch')).toBe(documentText(s().nodes, []));
+    },
+  );
 
   it('refuses a file whose top level is no document and keeps writing to the old file', async () => {
     for (const text of ['[1, 2]', '[]', '{}', '42']) {
@@ -235,7 +277,12 @@ describe('opening', () => {
   });
 
   it.each([
-    ['a read failure', () => '', 'Failed to open the file\nFailed to load: No such file or directory (os error 2)', '打开文件失败\nFailed to load: No such file or directory (os error 2)'],
+    [
+      'a read failure',
+      () => '',
+      'Failed to open the file\nFailed to load: No such file or directory (os error 2)',
+      '打开文件失败\nFailed to load: No such file or directory (os error 2)',
+    ],
     ['text that is not JSON', () => '{nope', 'Failed to open the file\nthe file is not valid JSON', '不是有效的 JSON'],
     [
       'a node without position',
@@ -243,9 +290,24 @@ describe('opening', () => {
       'Failed to open the file\nnode 3 has no position with numeric x and y',
       '第 3 个节点',
     ],
-    ['repeated connection ids', () => doc([], [{ id: 'e' }, { id: 'e' }]), 'Failed to open the file\nconnection 2 repeats the id "e"', '第 2 条连线'],
-    ['a connection to no node', () => doc([{ id: 'a', position: { x: 0, y: 0 } }], [{ id: 'e', source: 'a', target: 'b' }]), 'Failed to open the file\nconnection 1 names the target "b", which is no node', '第 1 条连线的终点 "b" 不是任何节点'],
-    ['a connection without source', () => doc([], [{ id: 'e', target: 'b' }]), 'Failed to open the file\nconnection 1 has no text source', '第 1 条连线没有文本起点'],
+    [
+      'repeated connection ids',
+      () => doc([], [{ id: 'e' }, { id: 'e' }]),
+      'Failed to open the file\nconnection 2 repeats the id "e"',
+      '第 2 条连线',
+    ],
+    [
+      'a connection to no node',
+      () => doc([{ id: 'a', position: { x: 0, y: 0 } }], [{ id: 'e', source: 'a', target: 'b' }]),
+      'Failed to open the file\nconnection 1 names the target "b", which is no node',
+      '第 1 条连线的终点 "b" 不是任何节点',
+    ],
+    [
+      'a connection without source',
+      () => doc([], [{ id: 'e', target: 'b' }]),
+      'Failed to open the file\nconnection 1 has no text source',
+      '第 1 条连线没有文本起点',
+    ],
   ])('refuses %s: console line, alert naming the problem, nothing changed', async (name, text, english, chinese) => {
     for (const language of ['en', 'zh'] as const) {
       const { store, host, alerts, logs, titles, s, measure } = setup();
@@ -411,7 +473,11 @@ describe('writes that finish after the document moved on', () => {
     await store.openDocument();
     host.releaseWrites();
     await saving;
-    expect(s()).toMatchObject({ currentPath: '/d/b.pmarch', unsaved: false, statusMessage: 'Saved a.pmarch (09:30:05)' });
+    expect(s()).toMatchObject({
+      currentPath: '/d/b.pmarch',
+      unsaved: false,
+      statusMessage: 'Saved a.pmarch (09:30:05)',
+    });
   });
 });
 
@@ -424,19 +490,30 @@ describe('copy, paste and settings through the store', () => {
     store.selectionChanged([{ id: '4' }], []);
     expect(store.copyNode()).toBe(true);
     expect(store.pasteNode()).toBe(true);
-    expect(s().nodes.at(-1)).toMatchObject({ id: 'node-5', type: 'output', selected: false, position: { x: 290, y: 340 } });
+    expect(s().nodes.at(-1)).toMatchObject({
+      id: 'node-5',
+      type: 'output',
+      selected: false,
+      position: { x: 290, y: 340 },
+    });
     expect(s().nodeCounter).toBe(6);
   });
 
   it('a group copy is pasted until a single node is copied; Duplicate leaves the clipboard alone', () => {
     const { store, s } = setup();
     const select = (ids: string[]) =>
-      store.applyNodeChangeSet(s().nodes.map((n) => ({ type: 'select' as const, id: n.id, selected: ids.includes(n.id) })));
+      store.applyNodeChangeSet(
+        s().nodes.map((n) => ({ type: 'select' as const, id: n.id, selected: ids.includes(n.id) })),
+      );
     select(['1', '3']);
     expect(store.copySelection()).toBe(true);
     expect(s().clipboardGroup?.edges.map((e) => e.id)).toEqual(['e1-3']);
     expect(store.pasteClipboard()).toBe(true);
-    expect(s().nodes.slice(4).map((n) => [n.id, n.selected])).toEqual([
+    expect(
+      s()
+        .nodes.slice(4)
+        .map((n) => [n.id, n.selected]),
+    ).toEqual([
       ['node-5', true],
       ['node-6', true],
     ]);

@@ -63,7 +63,15 @@ import {
   type DocumentHost,
   type DocumentState,
 } from '../model/lifecycle';
-import { copyGroup, deleteSelected, hasSelection, pasteGroup, selectAll, selectItem, type NodeGroup } from '../model/selectionEdits';
+import {
+  copyGroup,
+  deleteSelected,
+  hasSelection,
+  pasteGroup,
+  selectAll,
+  selectItem,
+  type NodeGroup,
+} from '../model/selectionEdits';
 import {
   DEFAULT_SETTINGS,
   type EdgeChange,
@@ -87,7 +95,14 @@ import {
   type SessionHost,
   type StartupState,
 } from './hostCommands';
-import { indexedDbBackend, loadSettings, SETTING_KEYS, settingOrDefault, type SettingKey, type SettingsBackend } from './settings';
+import {
+  indexedDbBackend,
+  loadSettings,
+  SETTING_KEYS,
+  settingOrDefault,
+  type SettingKey,
+  type SettingsBackend,
+} from './settings';
 import {
   historyText,
   openFailText,
@@ -905,8 +920,10 @@ export class EditorStore {
   // --- drawing failures ------------------------------------------------------------------------------
 
   /** The document as the canvas last drew it without error. */
-  private drawn: Pick<EditorSnapshot, 'nodes' | 'edges' | 'currentPath' | 'unsaved' | 'lastSaveTime' | 'hasEdits'> | null =
-    null;
+  private drawn: Pick<
+    EditorSnapshot,
+    'nodes' | 'edges' | 'currentPath' | 'unsaved' | 'lastSaveTime' | 'hasEdits'
+  > | null = null;
 
   /** The canvas has drawn the current lists. */
   markDrawn(): void {

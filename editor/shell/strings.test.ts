@@ -11,7 +11,8 @@ describe('uiText', () => {
   it('holds the command names in both languages, none of them a key of the first table', () => {
     expect(Object.keys(COMMAND_STRINGS.zh)).toEqual(Object.keys(COMMAND_STRINGS.en));
     for (const key of Object.keys(COMMAND_STRINGS.en)) expect(Object.keys(UI_STRINGS.en)).not.toContain(key);
-    for (const table of Object.values(COMMAND_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
+    for (const table of Object.values(COMMAND_STRINGS))
+      for (const text of Object.values(table)) expect(text).not.toBe('');
   });
 
   it.each([
@@ -50,6 +51,8 @@ describe('uiText', () => {
     expect(openFailText('en', { kind: 'nodeNoPosition', index: 3 })).toBe(
       'Failed to open the file\nnode 3 has no position with numeric x and y',
     );
-    expect(openFailText('zh', { kind: 'nodeDuplicateId', index: 2, id: 'a' })).toBe('打开文件失败\n第 2 个节点的 id "a" 重复');
+    expect(openFailText('zh', { kind: 'nodeDuplicateId', index: 2, id: 'a' })).toBe(
+      '打开文件失败\n第 2 个节点的 id "a" 重复',
+    );
   });
 });

@@ -6,7 +6,15 @@ import { handleLook, usedKey, type HandleDef } from '../handles';
 
 const POSITION = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right } as const;
 
-export function NodeHandles({ nodeId, handles, hovered }: { nodeId: string; handles: readonly HandleDef[]; hovered: boolean }) {
+export function NodeHandles({
+  nodeId,
+  handles,
+  hovered,
+}: {
+  nodeId: string;
+  handles: readonly HandleDef[];
+  hovered: boolean;
+}) {
   const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
   return (

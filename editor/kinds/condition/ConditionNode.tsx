@@ -27,12 +27,7 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
   const shape = useMemo(() => conditionShape(conditionText(data.label), pageText()), [data.label]);
   const { width, height } = shape;
   return (
-    <div
-      className="plotmarch-node plotmarch-condition"
-      style={{ width, height }}
-      {...hoverHandlers}
-      onClick={onClick}
-    >
+    <div className="plotmarch-node plotmarch-condition" style={{ width, height }} {...hoverHandlers} onClick={onClick}>
       <svg width={width} height={height} className="plotmarch-diamond">
         {/* Shown by the stylesheet while the node is selected. */}
         <polygon

@@ -36,7 +36,13 @@ describe('the diamond', () => {
 
 describe('the condition shape for its text', () => {
   // 6 px a character at 12 px.
-  const env = { measure: { width: (t: string, f: { size: number }) => [...t].length * f.size * 0.5, extent: () => ({ ascent: 10, descent: 3 }) }, letterSpacing: 0 };
+  const env = {
+    measure: {
+      width: (t: string, f: { size: number }) => [...t].length * f.size * 0.5,
+      extent: () => ({ ascent: 10, descent: 3 }),
+    },
+    letterSpacing: 0,
+  };
 
   /** Whether every corner of the text block lies inside the diamond's outline. */
   const inside = (shape: { width: number; height: number; lines: string[] }) => {
@@ -65,6 +71,6 @@ describe('the condition shape for its text', () => {
     expect(inside(shape)).toBe(true);
     expect(shape.lines.join('').replace(/ /g, '')).toBe(label.replace(/ /g, ''));
     // Not needlessly large: no more than half again the area the text itself would need.
-    expect(shape.width).toBeLessThan(2 * 140 * Math.sqrt(1.5 * (label.length * 6 * 14.4) / (70 * 34.3)));
+    expect(shape.width).toBeLessThan(2 * 140 * Math.sqrt((1.5 * (label.length * 6 * 14.4)) / (70 * 34.3)));
   });
 });

@@ -81,7 +81,11 @@ export function conditionShape(label: string, env: Pick<TextEnv, 'measure' | 'le
       return { width: DIAMOND_BASE.width + STEP.width * n, height: DIAMOND_BASE.height + STEP.height * n, lines };
     }
   }
-  return { width: DIAMOND_BASE.width + STEP.width * MAX_STEPS, height: DIAMOND_BASE.height + STEP.height * MAX_STEPS, lines };
+  return {
+    width: DIAMOND_BASE.width + STEP.width * MAX_STEPS,
+    height: DIAMOND_BASE.height + STEP.height * MAX_STEPS,
+    lines,
+  };
 }
 
 export const CONDITION_FALLBACK_TEXT = 'Condition';

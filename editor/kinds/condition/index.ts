@@ -8,7 +8,16 @@ import { nodeColours } from '../../canvas/looks';
 import { SIX_HANDLES } from '../shared/handles';
 import type { NodeBox, NodeKindModule, Size } from '../types';
 import { ConditionNode } from './ConditionNode';
-import { CONDITION_FALLBACK_TEXT, conditionShape, conditionText, DIAMOND_BASE, DIAMOND_FONT, DIAMOND_LINE_HEIGHT, DIAMOND_STROKE, diamondPoints } from './geometry';
+import {
+  CONDITION_FALLBACK_TEXT,
+  conditionShape,
+  conditionText,
+  DIAMOND_BASE,
+  DIAMOND_FONT,
+  DIAMOND_LINE_HEIGHT,
+  DIAMOND_STROKE,
+  diamondPoints,
+} from './geometry';
 
 const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 

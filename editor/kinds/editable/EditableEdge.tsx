@@ -6,7 +6,19 @@ import { editableLook } from '../../canvas/looks';
 import { sendLabelUpdate, useInPlaceLabel } from '../../canvas/labelEditor';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
 
-function Marker({ shape, end, side, which, colour }: { shape: MarkerShape; end: { x: number; y: number }; side: Side; which: 'source' | 'target'; colour: string }) {
+function Marker({
+  shape,
+  end,
+  side,
+  which,
+  colour,
+}: {
+  shape: MarkerShape;
+  end: { x: number; y: number };
+  side: Side;
+  which: 'source' | 'target';
+  colour: string;
+}) {
   const def = MARKER_SHAPES[shape];
   return (
     <polygon
@@ -21,7 +33,19 @@ function Marker({ shape, end, side, which, colour }: { shape: MarkerShape; end: 
   );
 }
 
-function EdgeLabel({ id, label, x, y, selectable }: { id: string; label: unknown; x: number; y: number; selectable: boolean }) {
+function EdgeLabel({
+  id,
+  label,
+  x,
+  y,
+  selectable,
+}: {
+  id: string;
+  label: unknown;
+  x: number;
+  y: number;
+  selectable: boolean;
+}) {
   const { optionsStore, edgesStore } = useReactFlowStoreApi();
   const commit = useCallback((text: string) => sendLabelUpdate('edge-label-update', id, text), [id]);
   const editor = useInPlaceLabel(label, commit);
@@ -102,9 +126,19 @@ export const EditableEdge = memo((props: EdgeProps) => {
         style={{ stroke: look.stroke, strokeWidth: look.strokeWidth, strokeDasharray: look.dash, ...otherStyle }}
       />
       <path className="react-flow__edge-interaction" d={curve.path} fill="none" strokeOpacity={0} strokeWidth={20} />
-      {markers.target && <Marker shape={markers.target} end={target} side={targetSide} which="target" colour={look.stroke} />}
-      {markers.source && <Marker shape={markers.source} end={source} side={sourceSide} which="source" colour={look.stroke} />}
-      <EdgeLabel id={props.id} label={props.label} x={curve.label.x} y={curve.label.y} selectable={props.selectable !== false} />
+      {markers.target && (
+        <Marker shape={markers.target} end={target} side={targetSide} which="target" colour={look.stroke} />
+      )}
+      {markers.source && (
+        <Marker shape={markers.source} end={source} side={sourceSide} which="source" colour={look.stroke} />
+      )}
+      <EdgeLabel
+        id={props.id}
+        label={props.label}
+        x={curve.label.x}
+        y={curve.label.y}
+        selectable={props.selectable !== false}
+      />
     </>
   );
 });

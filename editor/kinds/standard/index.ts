@@ -65,4 +65,6 @@ function standardKind(type: StandardType): EdgeKindModule {
   };
 }
 
-export const STANDARD_KINDS: readonly EdgeKindModule[] = (['default', 'simplebezier', 'straight', 'step', 'smoothstep'] as const).map(standardKind);
+export const STANDARD_KINDS: readonly EdgeKindModule[] = (
+  ['default', 'simplebezier', 'straight', 'step', 'smoothstep'] as const
+).map(standardKind);

@@ -57,7 +57,10 @@ export function orthogonalPoints(
       const same = ds[a] === dt[b];
       const greater = s1[b] > t1[b];
       const less = s1[b] < t1[b];
-      if ((ds[a] === 1 && ((!same && greater) || (same && less))) || (ds[a] !== 1 && ((!same && less) || (same && greater)))) {
+      if (
+        (ds[a] === 1 && ((!same && greater) || (same && less))) ||
+        (ds[a] !== 1 && ((!same && less) || (same && greater)))
+      ) {
         corner = a === 'x' ? k1 : k2;
       }
     }
