@@ -1,6 +1,7 @@
 #include "windows/recovery.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -60,6 +61,19 @@ protected:
     TempDir tmp;
     std::string dir = (tmp.path() / "data" / "recovery").string();
 };
+
+TEST(RecoveryOrphans, AKilledProgramNotYetReapedCountsAsGone) {
+    EXPECT_TRUE(processAlive(getpid()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    // Not reaped yet: the child is a zombie, whose windows are gone.
+    for (int i = 0; i < 200 && processAlive(child); ++i) usleep(10000);
+    EXPECT_FALSE(processAlive(child));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(processAlive(child));
+}
 
 TEST_F(RecoveryFolderTest, OwnFileIsWrittenTakenAndDiscarded) {
     RecoveryFolder folder(dir, 100, [](long) { return true; });

@@ -151,7 +151,8 @@ void WindowDialogs::ask(const QuestionRequest& request, QuestionAnswer answer) {
                          auto* self = static_cast<WindowDialogs*>(data);
                          if (self->question_ != gone) return;
                          self->question_ = nullptr;
-                         if (QuestionAnswer answer = std::exchange(self->questionAnswer_, nullptr)) answer(std::nullopt);
+                         if (QuestionAnswer answer = std::exchange(self->questionAnswer_, nullptr))
+                             answer(std::nullopt);
                      }),
                      this);
     gtk_window_present(GTK_WINDOW(box));

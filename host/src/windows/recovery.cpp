@@ -82,7 +82,18 @@ std::optional<RecoveryCopy> parseRecoveryText(const std::string& text) {
 bool processAlive(long pid) {
     if (pid <= 0) return false;
     // EPERM means it exists but belongs to someone else: still alive.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    // A killed program stays a zombie until its parent reaps it (a parent that never does keeps it for
+    // good); its windows are gone all the same.
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return true;
+    char line[512] = {};
+    const size_t size = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // "pid (name) S ...": the state follows the last closing parenthesis, as the name may hold one.
+    const std::string text(line, size);
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
 std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidate>& files, long ownPid,
