@@ -1,6 +1,7 @@
 // Seeded generator of flowchart-like documents for the benchmarks: mostly a DAG read top to bottom,
 // one to three ways out of a step, about 1.3 connections per node, a few loops back, short labels
 // in English with some Chinese. The same seed always gives the same document text.
+import { seeded as seededRandom } from '../editor/model/documentFuzz';
 
 export interface GeneratedNode {
   id: string;
@@ -26,17 +27,8 @@ export interface GeneratedDocument {
   edges: GeneratedEdge[];
 }
 
-/** mulberry32: small, fast and good enough to spread a benchmark's choices. */
-export function seededRandom(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+// The same seeded source as the reader's fuzz tests: one generator for every seeded choice.
+export { seededRandom };
 
 const WORDS = [
   'check',
