@@ -94,6 +94,8 @@ export function windowTitle(currentPath: string | null): string {
 export class DocumentLifecycle {
   private timer: unknown = undefined;
   private running = false;
+  /** When the lists or the path last changed (clock time in ms). */
+  private changedAt = 0;
 
   constructor(
     private readonly state: DocumentState,
@@ -103,20 +105,44 @@ export class DocumentLifecycle {
   /** Starts the periodic save; call once when the window's editor starts. */
   start(): void {
     this.running = true;
-    this.restartTimer();
+    this.postpone();
   }
 
   stop(): void {
     this.running = false;
+    this.disarm();
+  }
+
+  /**
+   * The lists or the path changed: the next tick comes a full period from now. Only the time is noted;
+   * the timer is not set again for each change (a drag changes the lists on every frame), and when it
+   * fires early it waits for the rest of the quiet period.
+   */
+  postpone(): void {
+    if (!this.running) return;
+    this.changedAt = this.env.clock.now().getTime();
+    if (this.timer === undefined) this.arm(AUTOSAVE_PERIOD_MS);
+  }
+
+  private arm(ms: number): void {
+    this.timer = this.env.clock.setInterval(() => this.fire(), ms);
+  }
+
+  private disarm(): void {
     if (this.timer !== undefined) this.env.clock.clearInterval(this.timer);
     this.timer = undefined;
   }
 
-  /** The lists or the path changed: the next tick comes a full period from now. */
-  restartTimer(): void {
-    if (!this.running) return;
-    if (this.timer !== undefined) this.env.clock.clearInterval(this.timer);
-    this.timer = this.env.clock.setInterval(() => void this.tick(), AUTOSAVE_PERIOD_MS);
+  private fire(): void {
+    this.disarm();
+    const left = this.changedAt + AUTOSAVE_PERIOD_MS - this.env.clock.now().getTime();
+    if (left > 0) {
+      this.arm(left);
+      return;
+    }
+    // Without changes the ticks go on a period apart, so a failed write is tried again.
+    this.arm(AUTOSAVE_PERIOD_MS);
+    void this.tick();
   }
 
   /** Writes `lists` to `path`, then records the path, the flag and the status message. */

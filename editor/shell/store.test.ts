@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { documentText } from '../model/documentText';
 import { sampleEdges, sampleNodes } from '../model/sample';
-import { EditorStore } from './store';
+import { EditorStore, RECOVERY_DELAY_MS } from './store';
 import { FakeClock, FakeHost, MemorySettings, settle } from './testDoubles';
 
 // 14 March 2025, 09:30:05 local time.
@@ -377,6 +377,29 @@ describe('the periodic save', () => {
     expect(s().unsaved).toBe(false);
     expect(s().statusMessage).toBeNull();
     clock.advance(600_000);
+    await settle();
+    expect(host.names()).toEqual(['save_flowchart']);
+  });
+
+  it('drag frames only postpone the write: no timer is set again or cleared per frame', async () => {
+    const { store, host, clock } = await titled();
+    const timerCalls: string[] = [];
+    const setInterval = clock.setInterval.bind(clock);
+    const clearInterval = clock.clearInterval.bind(clock);
+    clock.setInterval = (fn, ms) => (timerCalls.push(`set ${ms}`), setInterval(fn, ms));
+    clock.clearInterval = (handle) => (timerCalls.push('clear'), clearInterval(handle));
+    for (let i = 1; i <= 30; i++) {
+      clock.advance(16);
+      store.applyNodeChangeSet([{ type: 'position', id: '1', position: { x: 250 + i, y: 5 }, dragging: true }]);
+    }
+    store.applyNodeChangeSet([{ type: 'position', id: '1', position: { x: 280, y: 5 }, dragging: false }]);
+    // The one timer a drag sets is the recovery copy's, once.
+    expect(timerCalls).toEqual([`set ${RECOVERY_DELAY_MS}`]);
+    // The write still comes a full period after the release.
+    clock.advance(60_000 - 1);
+    await settle();
+    expect(host.names()).toEqual([]);
+    clock.advance(1);
     await settle();
     expect(host.names()).toEqual(['save_flowchart']);
   });

@@ -400,7 +400,7 @@ export class EditorStore {
     if (pathChanged || next.hasEdits !== prev.hasEdits) {
       this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
     }
-    if (listsChanged || pathChanged) this.lifecycle.restartTimer();
+    if (listsChanged || pathChanged) this.lifecycle.postpone();
     if (prev.hasEdits && !next.hasEdits) {
       // Back to what is on disk: the copy would only offer what the file holds.
       this.cancelRecoveryTimer();
