@@ -133,9 +133,10 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
   const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
+  const measureAgain = useRef(new Set<string>()).current;
   const shared = useMemo(
-    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
-    [settings.handleStyle, edges],
+    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges), measureAgain }),
+    [settings.handleStyle, edges, measureAgain],
   );
 
   // Hand the editor its view operations, and fit the start-up diagram once it is measured.
@@ -249,8 +250,11 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   useEffect(() => {
     if (styleSeen.current === settings.handleStyle) return;
     styleSeen.current = settings.handleStyle;
-    updateNodeInternals(store.getSnapshot().nodes.map((n) => n.id));
-  }, [settings.handleStyle, store, updateNodeInternals]);
+    const ids = store.getSnapshot().nodes.map((n) => n.id);
+    // Only the drawn nodes can be measured now; the others are when they come into view.
+    for (const id of ids) measureAgain.add(id);
+    updateNodeInternals(ids);
+  }, [settings.handleStyle, store, updateNodeInternals, measureAgain]);
 
   // A right-click in a text field (a label being edited) keeps the field's own menu.
   const menuAt = useCallback(
@@ -316,6 +320,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         nodesConnectable={!locked}
         elementsSelectable={!locked}
         elevateEdgesOnSelect={false}
+        onlyRenderVisibleElements
         proOptions={PRO_OPTIONS}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />

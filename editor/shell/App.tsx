@@ -3,11 +3,12 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { exportPng, exportSvg, runLayout } from '../layout_export';
-import type { XY } from '../model/records';
+import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
+import type { PanelView } from './propertiesModel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { Toolbar } from './Toolbar';
@@ -42,32 +43,58 @@ function SidePanelToggle() {
   );
 }
 
+/**
+ * What the side panel shows. It follows the selected record alone, not the lists, so the rest of the
+ * document changing (a drag reports every frame) does not draw the panel again.
+ */
+function usePanelView(): PanelView {
+  const selection = useEditorSnapshot((s) => s.selection);
+  const node = useEditorSnapshot((s) => (s.selection?.type === 'node' ? findById(s.nodes, s.selection.id) : undefined));
+  const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findById(s.edges, s.selection.id) : undefined));
+  return useMemo(() => {
+    if (!selection) return { kind: 'settings' };
+    if (node) return { kind: 'node', node };
+    if (edge) return { kind: 'edge', edge };
+    return { kind: 'empty' };
+  }, [selection, node, edge]);
+}
+
+function findById<T extends { id: string }>(list: readonly T[], id: string): T | undefined {
+  return list.find((r) => r.id === id);
+}
+
 function SidePanel() {
   const store = useEditorStore();
-  const s = useEditorSnapshot();
+  const view = usePanelView();
+  const settings = useEditorSnapshot((s) => s.settings);
+  const showWatermark = useEditorSnapshot((s) => s.showWatermark);
   const t = useUiText();
+  const actions = useMemo(
+    () => ({
+      onUpdateNode: (id: string, patch: NodeData, type?: string) => store.updateNode(id, patch, type),
+      onUpdateEdge: (id: string, patch: Partial<FlowEdge>) => store.updateEdge(id, patch),
+      onBgVariantChange: (bgVariant: BgVariant) => store.setSettings({ bgVariant }),
+      onBgGapChange: (bgGap: number) => store.setSettings({ bgGap }),
+      onBgSizeChange: (bgSize: number) => store.setSettings({ bgSize }),
+      onHandleStyleChange: (handleStyle: HandleStyle) => store.setSettings({ handleStyle }),
+      onLanguageChange: (language: Language) => store.setSettings({ language }),
+      onShowWatermarkChange: (on: boolean) => store.setShowWatermark(on),
+    }),
+    [store],
+  );
   return (
     <aside className="pm-side-panel">
       <PropertiesPanel
-        selected={s.selection}
-        nodes={s.nodes}
-        edges={s.edges}
-        onUpdateNode={(id, patch, type) => store.updateNode(id, patch, type)}
-        onUpdateEdge={(id, patch) => store.updateEdge(id, patch)}
-        bgVariant={s.settings.bgVariant}
-        bgGap={s.settings.bgGap}
-        bgSize={s.settings.bgSize}
-        handleStyleType={s.settings.handleStyle}
-        language={s.settings.language}
-        onBgVariantChange={(bgVariant) => store.setSettings({ bgVariant })}
-        onBgGapChange={(bgGap) => store.setSettings({ bgGap })}
-        onBgSizeChange={(bgSize) => store.setSettings({ bgSize })}
-        onHandleStyleChange={(handleStyle) => store.setSettings({ handleStyle })}
-        onLanguageChange={(language) => store.setSettings({ language })}
-        showWatermark={s.showWatermark}
-        onShowWatermarkChange={(on) => store.setShowWatermark(on)}
+        view={view}
+        bgVariant={settings.bgVariant}
+        bgGap={settings.bgGap}
+        bgSize={settings.bgSize}
+        handleStyleType={settings.handleStyle}
+        language={settings.language}
+        showWatermark={showWatermark}
         onAbout={openProductPage}
         t={t}
+        {...actions}
       />
     </aside>
   );

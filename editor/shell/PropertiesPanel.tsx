@@ -1,6 +1,6 @@
 // The side panel's content: canvas settings, or the selected node, or the selected connection.
 // It keeps no state: every control shows the editor's value and passes each change straight on.
-import type { CSSProperties, ReactNode } from 'react';
+import { memo, type CSSProperties, type ReactNode } from 'react';
 import {
   BG_GAP_RANGE,
   BG_SIZE_RANGE,
@@ -11,7 +11,6 @@ import {
   type HandleStyle,
   type Language,
   type NodeData,
-  type Selection,
 } from '../model/records';
 import { nodeData } from '../model/records';
 import {
@@ -30,7 +29,6 @@ import {
   hexToRgba,
   isColorRinged,
   lineStyles,
-  panelView,
   pickedColorPatch,
   shapeSwitch,
   shownBorderStyle,
@@ -39,6 +37,7 @@ import {
   shownMarker,
   shownShape,
   type ColorControl,
+  type PanelView,
   type Shape,
 } from './propertiesModel';
 import './properties.css';
@@ -46,9 +45,8 @@ import './properties.css';
 export type UiText = (key: string) => string;
 
 export interface PropertiesPanelProps {
-  selected: Selection | null;
-  nodes: readonly FlowNode[];
-  edges: readonly FlowEdge[];
+  /** The settings, or the selected node or connection (`panelView`). */
+  view: PanelView;
   onUpdateNode(id: string, patch: NodeData, type?: string): void;
   onUpdateEdge(id: string, patch: Partial<FlowEdge>): void;
   bgVariant: BgVariant;
@@ -67,14 +65,15 @@ export interface PropertiesPanelProps {
   t: UiText;
 }
 
-export function PropertiesPanel(props: PropertiesPanelProps) {
-  const view = panelView(props.selected, props.nodes, props.edges);
+// Drawn again only when what it shows changes: a node being dragged changes its record on every frame.
+export const PropertiesPanel = memo(function PropertiesPanel(props: PropertiesPanelProps) {
+  const { view, t } = props;
   let body: ReactNode = null;
   if (view.kind === 'settings') body = <CanvasSettings {...props} />;
-  else if (view.kind === 'node') body = <NodeProperties node={view.node} {...props} />;
-  else if (view.kind === 'edge') body = <EdgeProperties edge={view.edge} {...props} />;
+  else if (view.kind === 'node') body = <NodeProperties node={view.node} t={t} onUpdateNode={props.onUpdateNode} />;
+  else if (view.kind === 'edge') body = <EdgeProperties edge={view.edge} t={t} onUpdateEdge={props.onUpdateEdge} />;
   return <div className="pm-properties">{body}</div>;
-}
+});
 
 function Row({ label, className, children }: { label: ReactNode; className?: string; children: ReactNode }) {
   return (
@@ -196,7 +195,24 @@ function CanvasSettings(p: PropertiesPanelProps) {
   );
 }
 
-function NodeProperties({ node, t, onUpdateNode }: { node: FlowNode } & PropertiesPanelProps) {
+interface NodePropertiesProps {
+  node: FlowNode;
+  t: UiText;
+  onUpdateNode: PropertiesPanelProps['onUpdateNode'];
+}
+
+/** The node's fields show its id, type and data only: a move (a new record, the same data) is no change. */
+function sameShownNode(a: NodePropertiesProps, b: NodePropertiesProps): boolean {
+  return (
+    a.t === b.t &&
+    a.onUpdateNode === b.onUpdateNode &&
+    a.node.id === b.node.id &&
+    a.node.type === b.node.type &&
+    a.node.data === b.node.data
+  );
+}
+
+const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: NodePropertiesProps) {
   const data = nodeData(node);
   const label = typeof data.label === 'string' ? data.label : '';
   const update = (patch: NodeData, type?: string) => onUpdateNode(node.id, patch, type);
@@ -247,7 +263,7 @@ function NodeProperties({ node, t, onUpdateNode }: { node: FlowNode } & Properti
       </Row>
     </>
   );
-}
+}, sameShownNode);
 
 const CONIC = 'conic-gradient(from 180deg, #E11D48, #F59E0B, #10B981, #3B82F6, #8B5CF6, #E11D48)';
 
@@ -296,7 +312,15 @@ function ColorSwatch({
   );
 }
 
-function EdgeProperties({ edge, t, onUpdateEdge }: { edge: FlowEdge } & PropertiesPanelProps) {
+function EdgeProperties({
+  edge,
+  t,
+  onUpdateEdge,
+}: {
+  edge: FlowEdge;
+  t: UiText;
+  onUpdateEdge: PropertiesPanelProps['onUpdateEdge'];
+}) {
   const update = (patch: Partial<FlowEdge>) => onUpdateEdge(edge.id, patch);
   const setData = (key: 'markerType' | 'lineStyle', value: string) =>
     update(edgeDataPatch(edge, key, value) as { data: EdgeData });
