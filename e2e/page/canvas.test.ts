@@ -821,6 +821,19 @@ describe('canvas drawings', () => {
         [175, 141.5],
         [470, 141.5],
       ]);
+
+      // Nodes outside the view are not drawn; a style chosen meanwhile still holds when they come back.
+      const pane = (await page.locator('.react-flow__pane').boundingBox())!;
+      const from = { x: pane.x + pane.width - 20, y: pane.y + 250 };
+      const away = { x: pane.x + 20, y: from.y };
+      await drag(page, from, away);
+      await expect.poll(() => page.locator(nodeSel('2')).count()).toBe(0);
+      await page.getByRole('button', { name: 'Light Gray' }).click();
+      await drag(page, away, from);
+      await expect.poll(ends).toEqual([
+        [175, 140],
+        [470, 140],
+      ]);
     } finally {
       await editor.close();
     }

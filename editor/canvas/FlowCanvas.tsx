@@ -133,10 +133,9 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
   const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
-  const measureAgain = useRef(new Set<string>()).current;
   const shared = useMemo(
-    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges), measureAgain }),
-    [settings.handleStyle, edges, measureAgain],
+    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
+    [settings.handleStyle, edges],
   );
 
   // Hand the editor its view operations, and fit the start-up diagram once it is measured.
@@ -250,11 +249,9 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   useEffect(() => {
     if (styleSeen.current === settings.handleStyle) return;
     styleSeen.current = settings.handleStyle;
-    const ids = store.getSnapshot().nodes.map((n) => n.id);
-    // Only the drawn nodes can be measured now; the others are when they come into view.
-    for (const id of ids) measureAgain.add(id);
-    updateNodeInternals(ids);
-  }, [settings.handleStyle, store, updateNodeInternals, measureAgain]);
+    // Nodes outside the view are not drawn; they are measured again when they are (on every mount).
+    updateNodeInternals(store.getSnapshot().nodes.map((n) => n.id));
+  }, [settings.handleStyle, store, updateNodeInternals]);
 
   // A right-click in a text field (a label being edited) keeps the field's own menu.
   const menuAt = useCallback(

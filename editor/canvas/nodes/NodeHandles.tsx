@@ -1,6 +1,6 @@
 // The connection points of one node, drawn in the current handle style.
-import { useCallback, useEffect, type MouseEvent } from 'react';
-import { Handle, Position, useReactFlowStoreApi, useUpdateNodeInternals } from '@xyflow/react';
+import { useCallback, type MouseEvent } from 'react';
+import { Handle, Position, useReactFlowStoreApi } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
 import { handleLook, usedKey, type HandleDef } from '../handles';
 
@@ -15,12 +15,8 @@ export function NodeHandles({
   handles: readonly HandleDef[];
   hovered: boolean;
 }) {
-  const { handleStyle, used, measureAgain } = useCanvasShared();
+  const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
-  const updateNodeInternals = useUpdateNodeInternals();
-  useEffect(() => {
-    if (measureAgain.delete(nodeId)) updateNodeInternals(nodeId);
-  }, [measureAgain, nodeId, updateNodeInternals]);
   return (
     <>
       {handles.map((handle) => {
