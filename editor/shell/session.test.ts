@@ -323,6 +323,20 @@ describe('the recovery copy', () => {
     expect(session.names()).toHaveLength(2);
   });
 
+  it('waits for a drag under way to end, then is written at once with the dropped position', async () => {
+    const { store, session, clock, text } = setup();
+    for (let x = 110; x <= 400; x += 10) {
+      store.applyNodeChangeSet([move('2', x, 150, true)]);
+      clock.advance(200);
+    }
+    await settle();
+    expect(session.names()).toEqual([]);
+    store.applyNodeChangeSet([move('2', 400, 150, false)]);
+    await settle();
+    expect(session.calls).toEqual([{ name: 'write_recovery', args: [text(), null] }]);
+    expect(text()).toContain('"x": 400');
+  });
+
   it('is removed after a successful save', async () => {
     const { store, host, session, clock } = setup();
     store.addEndNode();

@@ -286,6 +286,8 @@ export class EditorStore {
   private turn = 0;
   private turnOpen = false;
   private recoveryTimer: unknown = undefined;
+  /** The copy's delay ran out during a drag; it is written when the drag ends. */
+  private recoveryDue = false;
   /** Recovery commands run one after another, so a late write never follows a removal. */
   private recoveryChain: Promise<void> = Promise.resolve();
   /** A recovery copy may exist for this window. */
@@ -808,16 +810,28 @@ export class EditorStore {
   // --- recovery copy and start-up ------------------------------------------------------------------
 
   private scheduleRecovery(): void {
-    if (this.recoveryTimer !== undefined || !hasEdits(this.history)) return;
+    if (this.recoveryDue && !this.dragOpen()) {
+      this.recoveryDue = false;
+      this.writeRecovery();
+      return;
+    }
+    if (this.recoveryTimer !== undefined || this.recoveryDue || !hasEdits(this.history)) return;
     this.recoveryTimer = this.clock.setInterval(() => {
       this.cancelRecoveryTimer();
-      this.writeRecovery();
+      // Building the copy's text takes a while in a big document: not in the middle of a drag.
+      if (this.dragOpen()) this.recoveryDue = true;
+      else this.writeRecovery();
     }, RECOVERY_DELAY_MS);
+  }
+
+  private dragOpen(): boolean {
+    return this.history.group?.key === 'drag';
   }
 
   private cancelRecoveryTimer(): void {
     if (this.recoveryTimer !== undefined) this.clock.clearInterval(this.recoveryTimer);
     this.recoveryTimer = undefined;
+    this.recoveryDue = false;
   }
 
   private writeRecovery(): void {
