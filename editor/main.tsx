@@ -16,7 +16,7 @@ void store
 const commands = createEditorCommands();
 const context = commandContext(store);
 installWindowListeners(window, {
-  handleKey: (event) => commands.handleKey(event, context),
+  keyPressed: (event) => commands.runKeyPress(event, context),
   // A finished label edit on the canvas is one step of its own.
   updateNode: (id, patch) => store.updateNode(id, patch, undefined, true),
   updateEdge: (id, patch) => store.updateEdge(id, patch, true),

@@ -165,7 +165,7 @@ export class CommandRegistry {
    * every other key. The key's default action is suppressed when the command did something, unless
    * the command keeps it.
    */
-  handleKey(event: KeyPress, ctx: CommandContext): void {
+  runKeyPress(event: KeyPress, ctx: CommandContext): void {
     const command = this.forKey(event);
     if (!command) return;
     if (!command.inTextFields && isTextField(event.target)) return;

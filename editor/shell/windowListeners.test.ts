@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { installSessionListeners, installWindowListeners, preventReloadKey } from './windowListeners';
 
 function commands() {
-  return { handleKey: vi.fn(), updateNode: vi.fn(), updateEdge: vi.fn() };
+  return { keyPressed: vi.fn(), updateNode: vi.fn(), updateEdge: vi.fn() };
 }
 
 describe('installWindowListeners', () => {
@@ -28,7 +28,7 @@ describe('installWindowListeners', () => {
     target.dispatchEvent(new Event('keydown'));
     remove();
     target.dispatchEvent(new Event('keydown'));
-    expect(c.handleKey).toHaveBeenCalledTimes(1);
+    expect(c.keyPressed).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -14,7 +14,7 @@ export interface LabelUpdate {
 
 export interface EditorCommands {
   /** Every key press of the window, text fields included (the command registry decides). */
-  handleKey(event: KeyPress): void;
+  keyPressed(event: KeyPress): void;
   updateNode(id: string, patch: { label: string }): void;
   updateEdge(id: string, patch: { label: string }): void;
 }
@@ -27,7 +27,7 @@ export function labelUpdateOf(event: Event): LabelUpdate | null {
 
 /** Installs the listeners for the life of the editor; returns their removal. */
 export function installWindowListeners(target: EventTarget, commands: EditorCommands): () => void {
-  const onKey = (e: Event) => commands.handleKey(e as KeyboardEvent);
+  const onKey = (e: Event) => commands.keyPressed(e as KeyboardEvent);
   const onNodeLabel = (e: Event) => {
     const update = labelUpdateOf(e);
     if (update) commands.updateNode(update.id, { label: update.label });
