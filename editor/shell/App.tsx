@@ -2,10 +2,10 @@
 // the right, and the status message. Every control only calls the editor's operations.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
-import { exportPng, exportSvg, runLayout } from '../layout_export';
 import type { XY } from '../model/records';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
+import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
 import { createStatusLifetime } from './statusLifetime';
@@ -19,13 +19,13 @@ function openProductPage(): void {
 }
 
 /** What the commands run against; `at` is the canvas position a menu was opened at. */
-export function commandContext(store: EditorStore, at?: XY): CommandContext {
+export function commandContext(store: EditorStore, drawing: DrawingServices, at?: XY): CommandContext {
   return {
     store,
     services: {
-      layout: () => runLayout(store),
-      exportSvg: () => exportSvg(store),
-      exportPng: () => exportPng(store),
+      layout: () => drawing.layout(),
+      exportSvg: () => drawing.exportSvg(),
+      exportPng: () => drawing.exportPng(),
       about: openProductPage,
     },
     ...(at ? { at } : {}),
@@ -100,12 +100,12 @@ function StatusMessage() {
   );
 }
 
-export function App({ commands: given }: { commands?: CommandRegistry }) {
+export function App({ commands: given, drawing }: { commands?: CommandRegistry; drawing: DrawingServices }) {
   const store = useEditorStore();
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
   const commands = useMemo(() => given ?? createEditorCommands(), [given]);
-  const run = useCallback((id: string) => void commands.run(id, commandContext(store)), [commands, store]);
+  const run = useCallback((id: string) => void commands.run(id, commandContext(store, drawing)), [commands, store, drawing]);
   const canUndo = useEditorSnapshot((s) => s.canUndo);
   const canRedo = useEditorSnapshot((s) => s.canRedo);
   const disabled = useMemo(
@@ -118,9 +118,9 @@ export function App({ commands: given }: { commands?: CommandRegistry }) {
   const openMenu = useCallback(
     ({ item, clientX, clientY, at }: CanvasMenuRequest) => {
       if (item) store.selectItem(item);
-      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, at) });
+      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, drawing, at) });
     },
-    [store],
+    [store, drawing],
   );
   return (
     <div className="app pm-app">

@@ -296,8 +296,8 @@ export function editorCommands(): EditorCommand[] {
     {
       id: 'fitView',
       label: 'fitView',
-      enabled: ({ store }) => store.getSnapshot().viewHandle !== null,
-      perform: ({ store }) => void store.getSnapshot().viewHandle?.fitView({ padding: 0.1 }),
+      enabled: ({ store }) => store.viewHandle() !== null,
+      perform: ({ store }) => void store.viewHandle()?.fitView({ padding: 0.1 }),
     },
     placeHere('newStartHere', 'start'),
     placeHere('newNodeHere', 'process'),

@@ -12,7 +12,7 @@
 //   selectAll(), selectItem(selection), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
-//   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
+//   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
 //   undo(), redo(), sealHistory()               the undo history (sealHistory ends a typing step)
 //   newDocument(), closeRequested(event), startUp()   unsaved-work questions, recovery copy, start-up file
@@ -85,6 +85,7 @@ import {
   type NodeList,
   type Selection,
 } from '../model/records';
+import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
 import {
   documentHost,
@@ -113,20 +114,7 @@ import {
   type UiKey,
 } from './strings';
 
-export interface Viewport {
-  x: number;
-  y: number;
-  zoom: number;
-}
-
-/** What the canvas offers once it is ready; layout and export move the view through it. */
-export interface CanvasViewHandle {
-  fitView(options?: { padding?: number; duration?: number }): void | Promise<unknown>;
-  getViewport(): Viewport;
-  setViewport(viewport: Viewport, options?: { duration?: number }): void | Promise<unknown>;
-  /** The canvas's root element (its size is the visible area), when it is mounted. */
-  getElement?(): HTMLElement | null;
-}
+export type { CanvasViewHandle, Viewport } from '../canvas/port';
 
 export interface EditorSnapshot {
   readonly nodes: NodeList;
@@ -144,7 +132,6 @@ export interface EditorSnapshot {
   readonly settings: Readonly<EditorSettings>;
   readonly sidePanelOpen: boolean;
   readonly showWatermark: boolean;
-  readonly viewHandle: CanvasViewHandle | null;
   /** The document differs from what was last written or opened (the title shows "*"). */
   readonly hasEdits: boolean;
   readonly canUndo: boolean;
@@ -256,7 +243,6 @@ export function initialSnapshot(): EditorSnapshot {
     settings: { ...DEFAULT_SETTINGS },
     sidePanelOpen: true,
     showWatermark: true,
-    viewHandle: null,
     hasEdits: false,
     canUndo: false,
     canRedo: false,
@@ -266,6 +252,7 @@ export function initialSnapshot(): EditorSnapshot {
 export class EditorStore {
   private snapshot: EditorSnapshot = initialSnapshot();
   private readonly listeners = new Set<() => void>();
+  private readonly views = new ViewHandleSlot();
   private readonly lifecycle: DocumentLifecycle;
   private readonly random: () => number;
   private readonly setTitle: (text: string) => void;
@@ -691,8 +678,13 @@ export class EditorStore {
     if (on !== this.snapshot.showWatermark) this.update({ showWatermark: on });
   }
 
+  /** The mounted canvas's view operations; kept beside the state, not in it. */
   setViewHandle(handle: CanvasViewHandle | null): void {
-    if (handle !== this.snapshot.viewHandle) this.update({ viewHandle: handle });
+    this.views.set(handle);
+  }
+
+  viewHandle(): CanvasViewHandle | null {
+    return this.views.get();
   }
 
   /** Sets or clears the status message; its 3-second life is kept by the component that shows it. */
@@ -882,7 +874,7 @@ export class EditorStore {
     if (restored || state.file === null) return;
     const generation = this.generation;
     await this.lifecycle.openPath(state.file);
-    if (this.generation !== generation) void this.snapshot.viewHandle?.fitView({ padding: 0.1 });
+    if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
   }
 
   /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
@@ -908,7 +900,7 @@ export class EditorStore {
       unsaved: true,
       lastSaveTime: null,
     });
-    void this.snapshot.viewHandle?.fitView({ padding: 0.1 });
+    void this.views.get()?.fitView({ padding: 0.1 });
     return true;
   }
 
