@@ -21,9 +21,6 @@ const commands = createEditorCommands();
 const context = commandContext(store, drawing);
 installWindowListeners(window, {
   keyPressed: (event) => commands.runKeyPress(event, context),
-  // A finished label edit on the canvas is one step of its own.
-  updateNode: (id, patch) => store.updateNode(id, patch, undefined, true),
-  updateEdge: (id, patch) => store.updateEdge(id, patch, true),
 });
 installSessionListeners(window, store);
 

@@ -1,5 +1,7 @@
 // What the canvas needs from the editor, and what it offers back. The shell implements the port over its
 // state; the canvas imports nothing of the shell.
+import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
+import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
 import type { Viewport } from './viewport';
 
 export type { Viewport } from './viewport';
@@ -24,4 +26,41 @@ export class ViewHandleSlot {
   set(handle: CanvasViewHandle | null): void {
     this.handle = handle;
   }
+}
+
+/** The editor operations the canvas reports its gestures to, and the state it draws. */
+export interface CanvasPort {
+  subscribe(listener: () => void): () => void;
+  nodes(): NodeList;
+  edges(): EdgeList;
+  settings(): Readonly<EditorSettings>;
+  applyNodeChangeSet(changes: readonly NodeChange[]): void;
+  applyEdgeChangeSet(changes: readonly EdgeChange[]): void;
+  connect(conn: NewConnection): void;
+  reconnect(oldEdge: { id: string }, conn: NewConnection): void;
+  selectionChanged(nodes: readonly { id: string }[], edges: readonly { id: string }[]): void;
+  /** A finished in-place label edit (also an unchanged one): one step of its own. */
+  commitNodeLabel(id: string, label: string): void;
+  commitEdgeLabel(id: string, label: string): void;
+  /** The mounted canvas's view operations, or null once it goes. */
+  setViewHandle(handle: CanvasViewHandle | null): void;
+}
+
+const CanvasPortContext = createContext<CanvasPort | null>(null);
+
+export function CanvasPortProvider({ port, children }: { port: CanvasPort; children?: ReactNode }) {
+  return createElement(CanvasPortContext.Provider, { value: port }, children);
+}
+
+export function useCanvasPort(): CanvasPort {
+  const port = useContext(CanvasPortContext);
+  if (!port) throw new Error('useCanvasPort needs a CanvasPortProvider');
+  return port;
+}
+
+/** A value the port reads; the reader must return values the port keeps (not new objects). */
+export function useCanvasValue<T>(read: (port: CanvasPort) => T): T {
+  const port = useCanvasPort();
+  const get = () => read(port);
+  return useSyncExternalStore(port.subscribe, get, get);
 }

@@ -2,7 +2,9 @@
 // the right, and the status message. Every control only calls the editor's operations.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
+import { CanvasPortProvider } from '../canvas/port';
 import type { XY } from '../model/records';
+import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import type { DrawingServices } from './drawingServices';
@@ -105,13 +107,17 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
   const commands = useMemo(() => given ?? createEditorCommands(), [given]);
-  const run = useCallback((id: string) => void commands.run(id, commandContext(store, drawing)), [commands, store, drawing]);
+  const run = useCallback(
+    (id: string) => void commands.run(id, commandContext(store, drawing)),
+    [commands, store, drawing],
+  );
   const canUndo = useEditorSnapshot((s) => s.canUndo);
   const canRedo = useEditorSnapshot((s) => s.canRedo);
   const disabled = useMemo(
     () => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]),
     [canUndo, canRedo],
   );
+  const canvasPort = useMemo(() => canvasPortOf(store), [store]);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
@@ -125,7 +131,9 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
-        <FlowCanvas onMenu={openMenu} />
+        <CanvasPortProvider port={canvasPort}>
+          <FlowCanvas onMenu={openMenu} />
+        </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>
       <div className="pm-right-column">

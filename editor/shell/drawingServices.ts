@@ -30,7 +30,10 @@ export interface DrawingServices {
   warmUp(): void;
 }
 
-export function createDrawingServices(store: EditorStore, makeEngine: () => LayoutEngine = createPageLayoutEngine): DrawingServices {
+export function createDrawingServices(
+  store: EditorStore,
+  makeEngine: () => LayoutEngine = createPageLayoutEngine,
+): DrawingServices {
   let engine: LayoutEngine | null = null;
   const layoutEngine = () => (engine ??= makeEngine());
 
