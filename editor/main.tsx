@@ -3,6 +3,7 @@ import '../assets/global.css';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
+import { createDrawingServices } from './shell/drawingServices';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
@@ -13,20 +14,20 @@ void store
   .loadSettings()
   .catch(() => undefined)
   .then(() => store.startUp());
+// Started now so that the first layout does not wait for the engine.
+const drawing = createDrawingServices(store);
+drawing.warmUp();
 const commands = createEditorCommands();
-const context = commandContext(store);
+const context = commandContext(store, drawing);
 installWindowListeners(window, {
-  handleKey: (event) => commands.handleKey(event, context),
-  // A finished label edit on the canvas is one step of its own.
-  updateNode: (id, patch) => store.updateNode(id, patch, undefined, true),
-  updateEdge: (id, patch) => store.updateEdge(id, patch, true),
+  keyPressed: (event) => commands.runKeyPress(event, context),
 });
 installSessionListeners(window, store);
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
     <DrawingGuard store={store}>
-      <App commands={commands} />
+      <App commands={commands} drawing={drawing} />
     </DrawingGuard>
   </EditorProvider>,
 );
