@@ -83,6 +83,28 @@ describe('applyNodeChanges', () => {
     expect(node.position).toEqual({ x: 5, y: 6, z: 3 });
   });
 
+  it('a run of changes lands on the records it names, across lists and with an id used twice', () => {
+    const first = [n('a'), n('b'), n('c')];
+    let list = first;
+    for (let x = 1; x <= 3; x++) list = applyNodeChanges(list, [{ type: 'position', id: 'b', position: { x, y: 0 } }]);
+    expect(list.map((r) => r.position.x)).toEqual([0, 3, 0]);
+    // The same ids in another order, and an older list: each change finds the record in its own list.
+    const reordered = applyNodeChanges([list[2], list[0], list[1]], [{ type: 'select', id: 'c', selected: true }]);
+    expect(reordered.map((r) => r.selected === true)).toEqual([true, false, false]);
+    const older = applyNodeChanges(first, [{ type: 'position', id: 'c', position: { x: 9, y: 0 } }]);
+    expect(older.map((r) => r.position.x)).toEqual([0, 0, 9]);
+    // An id used twice: both records take the change.
+    const twice = applyNodeChanges([n('a'), n('b'), n('a')], [{ type: 'select', id: 'a', selected: true }]);
+    expect(twice.map((r) => r.selected === true)).toEqual([true, false, true]);
+    // A removal, then a move of a record after it.
+    const removed = applyNodeChanges(list, [{ type: 'remove', id: 'a' }]);
+    const moved = applyNodeChanges(removed, [{ type: 'position', id: 'c', position: { x: 7, y: 0 } }]);
+    expect(moved.map((r) => [r.id, r.position.x])).toEqual([
+      ['b', 3],
+      ['c', 7],
+    ]);
+  });
+
   it('applies edge selection and removal the same way', () => {
     const edges = sampleEdges();
     const next = applyEdgeChanges(edges, [

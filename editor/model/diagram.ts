@@ -31,12 +31,51 @@ function groupById<C extends { id: string; type: string }>(changes: readonly C[]
   return groups;
 }
 
+/**
+ * Where each id stands in the list last changed, so the change a drag reports on every frame touches
+ * only the records it names instead of looking at every record. A list with the same ids in the same
+ * order (what such a change makes) takes the index over. Null when an id occurs twice.
+ */
+interface IndexCache {
+  list: readonly { id: string }[] | null;
+  index: Map<string, number> | null;
+}
+
+function indexOf(cache: IndexCache, list: readonly { id: string }[]): Map<string, number> | null {
+  if (cache.list === list) return cache.index;
+  let index: Map<string, number> | null = new Map();
+  for (let i = 0; i < list.length; i++) {
+    if (index.has(list[i].id)) {
+      index = null;
+      break;
+    }
+    index.set(list[i].id, i);
+  }
+  cache.list = list;
+  cache.index = index;
+  return index;
+}
+
+const nodeIndex: IndexCache = { list: null, index: null };
+const edgeIndex: IndexCache = { list: null, index: null };
+
 function applyGrouped<R extends { id: string }, C extends { id: string; type: string }>(
   list: readonly R[],
   changes: readonly C[],
   apply: (record: R, change: C) => R,
+  cache: IndexCache,
 ): R[] {
   const groups = groupById(changes);
+  const index = [...groups.values()].includes('remove') ? null : indexOf(cache, list);
+  if (index) {
+    const next = list.slice();
+    for (const [id, group] of groups) {
+      const at = index.get(id);
+      if (at !== undefined && group !== 'remove') next[at] = group.reduce(apply, next[at]);
+    }
+    cache.list = next;
+    return next;
+  }
   const next: R[] = [];
   for (const record of list) {
     const group = groups.get(record.id);
@@ -46,35 +85,46 @@ function applyGrouped<R extends { id: string }, C extends { id: string; type: st
   return next;
 }
 
-/** Applies a canvas change set; always a new list, entries for unknown ids have no effect. */
+/**
+ * Applies a canvas change set; always a new list, entries for unknown ids have no effect. Like every
+ * list, the answer is never changed in place (the index of its ids is kept for the next change).
+ */
 export function applyNodeChanges(nodes: NodeList, changes: readonly NodeChange[]): FlowNode[] {
-  return applyGrouped(nodes, changes, (node, change): FlowNode => {
-    switch (change.type) {
-      case 'select':
-        return { ...node, selected: change.selected };
-      case 'position': {
-        let next: FlowNode = node;
-        if (change.position) {
-          const old: unknown = node.position;
-          const base = isRecord(old) ? old : {};
-          next = { ...next, position: { ...base, x: change.position.x, y: change.position.y } };
+  return applyGrouped(
+    nodes,
+    changes,
+    (node, change): FlowNode => {
+      switch (change.type) {
+        case 'select':
+          return { ...node, selected: change.selected };
+        case 'position': {
+          let next: FlowNode = node;
+          if (change.position) {
+            const old: unknown = node.position;
+            const base = isRecord(old) ? old : {};
+            next = { ...next, position: { ...base, x: change.position.x, y: change.position.y } };
+          }
+          if (change.dragging !== undefined) next = { ...next, dragging: change.dragging };
+          return next === node ? { ...node } : next;
         }
-        if (change.dragging !== undefined) next = { ...next, dragging: change.dragging };
-        return next === node ? { ...node } : next;
+        case 'dimensions':
+          return change.dimensions
+            ? { ...node, measured: { width: change.dimensions.width, height: change.dimensions.height } }
+            : { ...node };
+        default:
+          return { ...node };
       }
-      case 'dimensions':
-        return change.dimensions
-          ? { ...node, measured: { width: change.dimensions.width, height: change.dimensions.height } }
-          : { ...node };
-      default:
-        return { ...node };
-    }
-  });
+    },
+    nodeIndex,
+  );
 }
 
 export function applyEdgeChanges(edges: EdgeList, changes: readonly EdgeChange[]): FlowEdge[] {
-  return applyGrouped(edges, changes, (edge, change): FlowEdge =>
-    change.type === 'select' ? { ...edge, selected: change.selected } : { ...edge },
+  return applyGrouped(
+    edges,
+    changes,
+    (edge, change): FlowEdge => (change.type === 'select' ? { ...edge, selected: change.selected } : { ...edge }),
+    edgeIndex,
   );
 }
 
