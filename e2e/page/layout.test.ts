@@ -58,9 +58,11 @@ function hostFor(doc: { nodes: DocNode[]; edges: DocEdge[] }, saved: string[]) {
 
 async function openDoc(editor: EditorPage, count: number) {
   await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
-  await expect.poll(() => editor.page.locator('.react-flow__node').count()).toBe(count);
-  // Nodes are shown once measured; a layout before that would use the sizes of unmeasured nodes.
-  for (let i = 0; i < count; i++) await editor.page.locator('.react-flow__node').nth(i).waitFor();
+  // Only nodes in view are drawn, but every node is drawn once to be measured, and the overview map
+  // shows each node that has its size; a layout before that would use the sizes of unmeasured nodes.
+  await expect.poll(() => editor.page.locator('.react-flow__minimap-node').count()).toBe(count);
+  const drawn = await editor.page.locator('.react-flow__node').count();
+  for (let i = 0; i < drawn; i++) await editor.page.locator('.react-flow__node').nth(i).waitFor();
 }
 
 /** The document as saved now (the first save asks for a name, which the host allows). */
