@@ -207,8 +207,11 @@ describe('documents the reader takes', () => {
         const loads = editor.calls.filter((c) => c.name === 'load_flowchart').length;
         await editor.page.getByRole('button', { name: 'Open' }).click();
         await expect.poll(() => editor.calls.filter((c) => c.name === 'load_flowchart').length).toBe(loads + 1);
-        await expect.poll(() => editor.page.locator('.react-flow__node').count(), { message: text }).toBe(nodes);
-        // Every node gets drawn (measured and shown).
+        // Every node gets its size (the overview map draws each node that has one); those in view are
+        // drawn (measured and shown).
+        await expect
+          .poll(() => editor.page.locator('.react-flow__minimap-node').count(), { message: text })
+          .toBe(nodes);
         await expect
           .poll(
             () =>
