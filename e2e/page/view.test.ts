@@ -42,7 +42,8 @@ async function editorWith(
   if (doc !== null) {
     const count = (doc as { nodes: unknown[] }).nodes.length;
     await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
-    await expect.poll(() => editor.page.locator('.react-flow__node').count(), { timeout: 20_000 }).toBe(count);
+    // Only nodes in view are drawn; the overview map draws every node that has its size.
+    await expect.poll(() => editor.page.locator('.react-flow__minimap-node').count(), { timeout: 20_000 }).toBe(count);
     // Nodes are shown once measured.
     await expect
       .poll(() =>
