@@ -2,6 +2,7 @@
 // state; the canvas imports nothing of the shell.
 import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
+import type { TextEnv } from '../layout_export/textLayout';
 import type { Viewport } from './viewport';
 
 export type { Viewport } from './viewport';
@@ -44,6 +45,8 @@ export interface CanvasPort {
   commitEdgeLabel(id: string, label: string): void;
   /** The mounted canvas's view operations, or null once it goes. */
   setViewHandle(handle: CanvasViewHandle | null): void;
+  /** The text metrics the export measures with, so shapes break their text on the same lines. */
+  textMetrics(): TextEnv;
 }
 
 const CanvasPortContext = createContext<CanvasPort | null>(null);

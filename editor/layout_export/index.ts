@@ -6,7 +6,7 @@ import { createWorkerEngine, type LayoutEngine, type WorkerPort } from './layout
 export { autoLayout, type AutoLayoutDeps } from './autoLayout';
 export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export type { LayoutEngine } from './layoutEngine';
-export { pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
+export { overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
 export { renderDiagramSvg } from './svgRender';
 
 function portOf(worker: Worker): WorkerPort {

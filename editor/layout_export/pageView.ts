@@ -16,35 +16,39 @@ export const OVERLAY_SELECTORS = [
   '.react-flow__minimap',
 ];
 
-let hideDepth = 0;
-let hiddenItems: { el: HTMLElement | SVGElement; value: string; priority: string }[] = [];
+/** Hides the overlays and gives back their removal; see `overlayHider`. */
+export type HideOverlays = () => () => void;
 
 /**
- * Hides the overlays without moving anything (they keep their place). Nested calls share one hiding,
- * so overlapping exports cannot leave the overlays hidden for good.
+ * Hides the overlays without moving anything (they keep their place). Nested calls of one hider share
+ * one hiding, so overlapping exports cannot leave the overlays hidden for good. One hider per editor.
  */
-export function hideOverlays(root: ParentNode = document): () => void {
-  if (hideDepth++ === 0) {
-    hiddenItems = [];
-    for (const el of root.querySelectorAll<HTMLElement | SVGElement>(OVERLAY_SELECTORS.join(','))) {
-      hiddenItems.push({
-        el,
-        value: el.style.getPropertyValue('visibility'),
-        priority: el.style.getPropertyPriority('visibility'),
-      });
-      el.style.setProperty('visibility', 'hidden', 'important');
-    }
-  }
-  let done = false;
+export function overlayHider(root: ParentNode = document): HideOverlays {
+  let depth = 0;
+  let hiddenItems: { el: HTMLElement | SVGElement; value: string; priority: string }[] = [];
   return () => {
-    if (done) return;
-    done = true;
-    if (--hideDepth > 0) return;
-    for (const { el, value, priority } of hiddenItems) {
-      if (value) el.style.setProperty('visibility', value, priority);
-      else el.style.removeProperty('visibility');
+    if (depth++ === 0) {
+      hiddenItems = [];
+      for (const el of root.querySelectorAll<HTMLElement | SVGElement>(OVERLAY_SELECTORS.join(','))) {
+        hiddenItems.push({
+          el,
+          value: el.style.getPropertyValue('visibility'),
+          priority: el.style.getPropertyPriority('visibility'),
+        });
+        el.style.setProperty('visibility', 'hidden', 'important');
+      }
     }
-    hiddenItems = [];
+    let done = false;
+    return () => {
+      if (done) return;
+      done = true;
+      if (--depth > 0) return;
+      for (const { el, value, priority } of hiddenItems) {
+        if (value) el.style.setProperty('visibility', value, priority);
+        else el.style.removeProperty('visibility');
+      }
+      hiddenItems = [];
+    };
   };
 }
 
@@ -93,6 +97,7 @@ function findLayer(handle: CanvasViewHandle | null): PageLayer | null {
  */
 export async function prepareExportView(
   handle: CanvasViewHandle | null,
+  hideOverlays: HideOverlays,
   bounds: () => Box | null = () => null,
 ): Promise<PreparedView<PageLayer>> {
   if (handle) {

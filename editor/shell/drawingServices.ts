@@ -7,6 +7,7 @@ import {
   createPageLayoutEngine,
   exportPngWith,
   exportSvgWith,
+  overlayHider,
   pageTextEnv,
   prepareExportView,
   rasterisePng,
@@ -36,6 +37,7 @@ export function createDrawingServices(
 ): DrawingServices {
   let engine: LayoutEngine | null = null;
   const layoutEngine = () => (engine ??= makeEngine());
+  const hideOverlays = overlayHider();
 
   const draw = (layer: PageLayer, scale: number) => {
     const s = store.getSnapshot();
@@ -53,7 +55,7 @@ export function createDrawingServices(
 
   const exportDeps: ExportDeps<PageLayer> = {
     prepareView: () =>
-      prepareExportView(store.viewHandle(), () =>
+      prepareExportView(store.viewHandle(), hideOverlays, () =>
         // The nodes the picture draws: measured and not hidden.
         measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
       ),

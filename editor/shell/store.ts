@@ -86,6 +86,7 @@ import {
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
+import { hoursMinutes } from '../model/timeStamps';
 import {
   documentHost,
   isMissingCommand,
@@ -191,14 +192,6 @@ function stillThere(selection: Selection | null, lists: Lists): Selection | null
   if (!selection) return null;
   const list: readonly { id: string }[] = selection.type === 'node' ? lists.nodes : lists.edges;
   return list.some((r) => r.id === selection.id) ? selection : null;
-}
-
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** HH:MM in local time. */
-function hoursMinutes(ms: number): string {
-  const d = new Date(ms);
-  return `${two(d.getHours())}:${two(d.getMinutes())}`;
 }
 
 /**
@@ -835,7 +828,7 @@ export class EditorStore {
       this.recoveryKept = true;
       const buttons = [historyText(language, 'restore'), historyText(language, 'discard')];
       const choice = await this.session
-        .questionDialog(restoreQuestionText(language, hoursMinutes(copy.time)), '', buttons)
+        .questionDialog(restoreQuestionText(language, hoursMinutes(new Date(copy.time))), '', buttons)
         .catch((error: unknown) => {
           if (!isMissingCommand(error)) this.log('Question failed:', error);
           return null;
