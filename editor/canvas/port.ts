@@ -49,6 +49,15 @@ export interface CanvasPort {
   textMetrics(): TextEnv;
 }
 
+/** Applies selection change sets through the editor's lists; empty sets are not reported. */
+export function applySelectionChanges(
+  port: Pick<CanvasPort, 'applyNodeChangeSet' | 'applyEdgeChangeSet'>,
+  changes: { nodes: readonly NodeChange[]; edges: readonly EdgeChange[] },
+): void {
+  if (changes.nodes.length > 0) port.applyNodeChangeSet(changes.nodes);
+  if (changes.edges.length > 0) port.applyEdgeChangeSet(changes.edges);
+}
+
 const CanvasPortContext = createContext<CanvasPort | null>(null);
 
 export function CanvasPortProvider({ port, children }: { port: CanvasPort; children?: ReactNode }) {

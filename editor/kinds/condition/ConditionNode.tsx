@@ -17,8 +17,8 @@ import {
   RING_WIDTH,
 } from './geometry';
 
-function ConditionShape({ id, data }: { id: string; data: Record<string, unknown> }) {
-  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data);
+function ConditionShape({ id, data, selectable }: { id: string; data: Record<string, unknown>; selectable: boolean }) {
+  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data, selectable);
   // The page's text metrics, as the export measures them, so both break the text on the same lines.
   const port = useCanvasPort();
   const shape = useMemo(() => conditionShape(conditionText(data.label), port.textMetrics()), [data.label, port]);
@@ -56,5 +56,7 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
   );
 }
 
-export const ConditionNode = memo((props: NodeProps) => <ConditionShape id={props.id} data={props.data} />);
+export const ConditionNode = memo((props: NodeProps) => (
+  <ConditionShape id={props.id} data={props.data} selectable={props.selectable !== false} />
+));
 ConditionNode.displayName = 'ConditionNode';
