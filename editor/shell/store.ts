@@ -35,8 +35,8 @@ import {
   snapToGrid,
   updateEdge,
   updateNode,
-  type NodeKind,
 } from '../model/diagram';
+import { nodeCreation } from '../kinds';
 import { documentText, readDocument, type DocumentProblem } from '../model/documentText';
 import {
   canRedo,
@@ -443,9 +443,10 @@ export class EditorStore {
     this.update({ selection: next });
   }
 
-  private add(kind: NodeKind): void {
+  /** A node of the kind named `kind` (see `nodeCreation`) at the toolbar's random place. */
+  private add(kind: string): void {
     const s = this.snapshot;
-    const made = createNode(s.nodes, s.nodeCounter, kind, this.random);
+    const made = createNode(s.nodes, s.nodeCounter, nodeCreation(kind), this.random);
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
   }
 
@@ -497,10 +498,10 @@ export class EditorStore {
     return true;
   }
 
-  /** A node of `kind` at a canvas point, snapped to the canvas grid. */
-  addNodeAt(kind: NodeKind, at: { x: number; y: number }): void {
+  /** A node of the kind named `kind` (see `nodeCreation`) at a canvas point, snapped to the canvas grid. */
+  addNodeAt(kind: string, at: { x: number; y: number }): void {
     const s = this.snapshot;
-    const made = createNodeAt(s.nodes, s.nodeCounter, kind, snapToGrid(at, CANVAS_GRID));
+    const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), snapToGrid(at, CANVAS_GRID));
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
   }
 
