@@ -1,4 +1,6 @@
 // The editor state: one EditorStore per window owns the diagram and everything the page shows about it.
+// It holds three parts and publishes them side by side as one snapshot: the document (documentPart.ts,
+// with the undo history), the file session (fileSession.ts) and the preferences (preferences.ts).
 //
 // API (all edits go through these; the lists are never changed in place):
 //   getSnapshot(), subscribe(listener)          for useSyncExternalStore; the snapshot object is replaced on
@@ -39,8 +41,6 @@ import {
 import { nodeCreation } from '../kinds';
 import { documentText, readDocument, type DocumentProblem } from '../model/documentText';
 import {
-  canRedo,
-  canUndo,
   emptyHistory,
   hasEdits,
   HISTORY_LIMIT,
@@ -77,7 +77,6 @@ import {
   type EdgeList,
   type EditorSettings,
   type FlowEdge,
-  type FlowNode,
   type NewConnection,
   type NodeChange,
   type NodeData,
@@ -85,7 +84,6 @@ import {
   type Selection,
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
-import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
 import { hoursMinutes } from '../model/timeStamps';
 import {
   documentHost,
@@ -96,6 +94,20 @@ import {
   type SessionHost,
   type StartupState,
 } from './hostCommands';
+import {
+  DOCUMENT_KEYS,
+  historyFlags,
+  initialDocument,
+  type DocumentFields,
+  type DocumentSnapshot,
+} from './documentPart';
+import {
+  afterWrite,
+  FILE_SESSION_KEYS,
+  initialFileSession,
+  replacedSession,
+  type FileSessionSnapshot,
+} from './fileSession';
 import { initialPreferences, Preferences, type PreferencesState } from './preferences';
 import { indexedDbBackend, type SettingsBackend } from './settings';
 import {
@@ -110,32 +122,24 @@ import {
 
 export type { CanvasViewHandle, Viewport } from '../canvas/port';
 
-/** The document part: the two lists and what belongs to them (its undo history is kept by the store). */
-export interface DocumentSnapshot {
-  readonly nodes: NodeList;
-  readonly edges: EdgeList;
-  readonly selection: Selection | null;
-  readonly nodeCounter: number;
-  readonly clipboardNode: FlowNode | null;
-  /** Several nodes copied together; while set, it is what Paste pastes (a later single-node copy clears it). */
-  readonly clipboardGroup: NodeGroup | null;
-  /** The document differs from what was last written or opened (the title shows "*"). */
-  readonly hasEdits: boolean;
-  readonly canUndo: boolean;
-  readonly canRedo: boolean;
-}
+export type { DocumentSnapshot } from './documentPart';
+export type { FileSessionSnapshot } from './fileSession';
 
-/** The file session part: where the document lives and what the last file operation said. */
-export interface FileSessionSnapshot {
-  readonly currentPath: string | null;
-  readonly unsaved: boolean;
-  readonly statusMessage: string | null;
-  /** HH:MM:SS of the last successful write; cleared by Open. */
-  readonly lastSaveTime: string | null;
-}
-
-/** The three parts side by side; each field has one owner (preferences: `Preferences`). */
+/**
+ * The three parts side by side; each field has one owner: the document (`documentPart.ts`, with the undo
+ * history), the file session (`fileSession.ts`) and the preferences (`Preferences`).
+ */
 export type EditorSnapshot = DocumentSnapshot & FileSessionSnapshot & PreferencesState;
+
+/** A change of the document part and the file session part, applied together. */
+type StatePatch = Partial<DocumentFields & FileSessionSnapshot>;
+
+/** The fields of `patch` that `keys` names. */
+function picked<T, K extends keyof T>(patch: Partial<T>, keys: readonly K[]): Partial<Pick<T, K>> {
+  const out: Partial<Pick<T, K>> = {};
+  for (const key of keys) if (key in patch) out[key] = patch[key];
+  return out;
+}
 
 export interface EditorStoreDeps {
   host?: DocumentHost;
@@ -220,26 +224,16 @@ const realClock: Clock = {
 };
 
 export function initialSnapshot(): EditorSnapshot {
-  return {
-    nodes: sampleNodes(),
-    edges: sampleEdges(),
-    selection: null,
-    nodeCounter: FIRST_NODE_NUMBER,
-    clipboardNode: null,
-    clipboardGroup: null,
-    currentPath: null,
-    unsaved: false,
-    statusMessage: null,
-    lastSaveTime: null,
-    ...initialPreferences(),
-    hasEdits: false,
-    canUndo: false,
-    canRedo: false,
-  };
+  return { ...initialDocument(), ...initialFileSession(), ...initialPreferences(), ...historyFlags(emptyHistory()) };
 }
 
 export class EditorStore {
+  /** What components read: the three parts side by side, replaced on every change. */
   private snapshot: EditorSnapshot = initialSnapshot();
+  /** The document part (its undo history is `history`). */
+  private document: DocumentFields = initialDocument();
+  /** The file session part. */
+  private file: FileSessionSnapshot = initialFileSession();
   private readonly listeners = new Set<() => void>();
   private readonly views = new ViewHandleSlot();
   private readonly lifecycle: DocumentLifecycle;
@@ -270,7 +264,7 @@ export class EditorStore {
   constructor(deps: EditorStoreDeps = {}) {
     this.random = deps.random ?? Math.random;
     this.setTitle = deps.setTitle ?? setWindowTitle;
-    this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), (state) => this.update(state));
+    this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
     const alert = deps.alert ?? ((text: string) => window.alert(text));
     const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
     this.alert = alert;
@@ -287,30 +281,19 @@ export class EditorStore {
       unsaved: () => this.snapshot.unsaved,
       saved: (path, written, time, status) => {
         const s = this.snapshot;
-        const unchanged = s.nodes === written.nodes && s.edges === written.edges;
         if (written.generation !== this.generation) {
           // A file was opened while this write ran: the write belongs to the old document, so it must
           // not retitle the new one or mark it saved.
           if (status !== null) this.update({ statusMessage: status });
           return;
         }
+        const unchanged = s.nodes === written.nodes && s.edges === written.edges;
+        const session = afterWrite(this.file, { path, unchanged, time, status });
+        if (!session) return;
         const state = this.writtenStates.get(written);
-        if (status === null) {
-          // The periodic save never moves the document; a Save As may have done so meanwhile.
-          if (path !== s.currentPath) return;
-          if (state !== undefined) this.history = markSaved(this.history, state);
-          this.update({ unsaved: unchanged ? false : s.unsaved, lastSaveTime: time });
-          return;
-        }
         if (state !== undefined) this.history = markSaved(this.history, state);
-        this.update({
-          currentPath: path,
-          // Edits made while the write was under way were not written; they stay unsaved.
-          unsaved: unchanged ? false : s.unsaved,
-          lastSaveTime: time,
-          statusMessage: status,
-        });
-        if (!hasEdits(this.history)) this.dropRecovery();
+        this.update(session);
+        if (status !== null && !hasEdits(this.history)) this.dropRecovery();
       },
       opened: (path, nodes, edges) => {
         const s = this.snapshot;
@@ -323,9 +306,7 @@ export class EditorStore {
           nodes: nextNodes,
           edges: nextEdges,
           selection: selectionFromFlags(nextNodes, nextEdges),
-          currentPath: path,
-          unsaved: false,
-          lastSaveTime: null,
+          ...replacedSession(path, false),
         });
       },
     };
@@ -364,10 +345,17 @@ export class EditorStore {
     this.cancelRecoveryTimer();
   }
 
-  private update(patch: Partial<EditorSnapshot>): void {
+  /** Applies a change to the document and file session parts and publishes the new snapshot. */
+  private update(patch: StatePatch): void {
     const prev = this.snapshot;
-    const h = this.history;
-    const next: EditorSnapshot = { ...prev, ...patch, hasEdits: hasEdits(h), canUndo: canUndo(h), canRedo: canRedo(h) };
+    this.document = { ...this.document, ...picked(patch, DOCUMENT_KEYS) };
+    this.file = { ...this.file, ...picked(patch, FILE_SESSION_KEYS) };
+    const next: EditorSnapshot = {
+      ...this.document,
+      ...this.file,
+      ...this.preferences.state,
+      ...historyFlags(this.history),
+    };
     this.snapshot = next;
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
@@ -387,7 +375,7 @@ export class EditorStore {
    * Replaces the lists as an edit: the document becomes unsaved. The same versions are no change.
    * `step` says how the history takes it; null for selection and measurement, which are no step.
    */
-  private edit(nodes: NodeList, edges: EdgeList, patch: Partial<EditorSnapshot> = {}, step: Step | null = {}): void {
+  private edit(nodes: NodeList, edges: EdgeList, patch: StatePatch = {}, step: Step | null = {}): void {
     const s = this.snapshot;
     if (nodes === s.nodes && edges === s.edges) {
       if (Object.keys(patch).length > 0) this.update(patch);
@@ -690,9 +678,7 @@ export class EditorStore {
       edges: [],
       selection: null,
       nodeCounter: 1,
-      currentPath: null,
-      unsaved: false,
-      lastSaveTime: null,
+      ...replacedSession(null, false),
     });
   }
 
@@ -862,9 +848,7 @@ export class EditorStore {
       nodes,
       edges,
       selection: selectionFromFlags(nodes, edges),
-      currentPath: copy.path,
-      unsaved: true,
-      lastSaveTime: null,
+      ...replacedSession(copy.path, true),
     });
     void this.views.get()?.fitView({ padding: 0.1 });
     return true;
