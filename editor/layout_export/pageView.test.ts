@@ -47,6 +47,24 @@ describe('hiding the overlays during an export', () => {
   });
 });
 
+describe('overlay hiders of two editors', () => {
+  it('each hides and restores its own overlays, whatever the other one does', () => {
+    const els = page();
+    const other = document.createElement('div');
+    other.innerHTML = '<div class="plotmarch-toolbar"></div>';
+    const otherToolbar = other.querySelector<HTMLElement>('.plotmarch-toolbar')!;
+    const mine = overlayHider(document.querySelector('.react-flow')!);
+    const theirs = overlayHider(other);
+    const restoreTheirs = theirs();
+    const restoreMine = mine();
+    expect([els.zoom.style.visibility, otherToolbar.style.visibility]).toEqual(['hidden', 'hidden']);
+    restoreTheirs();
+    expect([els.zoom.style.visibility, otherToolbar.style.visibility]).toEqual(['hidden', '']);
+    restoreMine();
+    expect(els.zoom.style.visibility).toBe('visible');
+  });
+});
+
 describe('reading the view transform of the diagram layer', () => {
   it.each([
     ['translate(12px, -40.5px) scale(1.25)', { x: 12, y: -40.5, zoom: 1.25 }],
