@@ -228,12 +228,12 @@ export function initialSnapshot(): EditorSnapshot {
 }
 
 export class EditorStore {
-  /** What components read: the three parts side by side, replaced on every change. */
-  private snapshot: EditorSnapshot = initialSnapshot();
   /** The document part (its undo history is `history`). */
-  private document: DocumentFields = initialDocument();
+  private document: DocumentFields;
   /** The file session part. */
-  private file: FileSessionSnapshot = initialFileSession();
+  private file: FileSessionSnapshot;
+  /** What components read: the three parts side by side, replaced on every change. */
+  private snapshot: EditorSnapshot;
   private readonly listeners = new Set<() => void>();
   private readonly views = new ViewHandleSlot();
   private readonly lifecycle: DocumentLifecycle;
@@ -262,6 +262,10 @@ export class EditorStore {
   private asking = false;
 
   constructor(deps: EditorStoreDeps = {}) {
+    // One snapshot made of the parts themselves, so the lists keep their identity from the start.
+    this.snapshot = initialSnapshot();
+    this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
+    this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
     this.random = deps.random ?? Math.random;
     this.setTitle = deps.setTitle ?? setWindowTitle;
     this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
