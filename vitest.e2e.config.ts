@@ -8,7 +8,5 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,
-    // Gestures and real windows depend on frame timing; one retry keeps a slow moment from failing a run.
-    retry: 1,
   },
 });
