@@ -356,9 +356,9 @@ describe('image export in the page', () => {
       );
     };
     const withPanel = await widthOfExport();
-    const open = (await canvasArea(page)).width;
+    const panelOpen = (await canvasArea(page)).width;
     await page.locator('.pm-panel-toggle').click();
-    await expect.poll(async () => (await canvasArea(page)).width).toBeGreaterThan(open);
+    await expect.poll(async () => (await canvasArea(page)).width).toBeGreaterThan(panelOpen);
     // The canvas has taken in its new size (its resize observer reports before the next frame is drawn).
     await canvasAtRest(page);
     const closed = await widthOfExport();
