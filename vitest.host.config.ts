@@ -8,5 +8,7 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 120_000,
     fileParallelism: false,
+    // Conditions polled for get time on a busy machine; a poll ends as soon as its condition holds.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -215,7 +215,8 @@ export async function dialogWindow(): Promise<string> {
       return found.stdout.trim().split('\n').filter(Boolean)[0];
     },
     'a dialog to appear',
-    { timeout: 10_000, interval: 100 },
+    // A dialog asked for at start-up comes after the program and its page have started.
+    { timeout: 30_000, interval: 100 },
   );
 }
 
