@@ -100,7 +100,7 @@ async function zoomToOne(page: Page): Promise<void> {
   const spot = await emptySpot(page);
   await page.mouse.dblclick(spot.x, spot.y);
   // The 250 ms animation may run late on a busy machine.
-  await expect.poll(async () => (await viewport(page)).zoom, { timeout: 3000 }).toBe(1);
+  await expect.poll(async () => (await viewport(page)).zoom).toBe(1);
   await canvasAtRest(page);
   const start = (await page.locator(nodeSel('1')).boundingBox())!;
   const from = await emptySpot(page);

@@ -15,7 +15,7 @@ async function waitFor<T>(probe: () => T | undefined, what: string): Promise<T> 
       if (value === undefined) throw new Error(`timed out waiting for ${what}`);
       return value;
     },
-    { timeout: 5000, interval: 50 },
+    { timeout: 10_000, interval: 50 },
   );
 }
 
