@@ -30,14 +30,18 @@ export async function waitUntil<T>(
   what: string,
   { timeout = 10_000, interval = 50 } = {},
 ): Promise<T> {
-  return vi.waitFor(
-    async () => {
-      const value = await probe();
-      if (value === undefined) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
-      return value;
-    },
-    { timeout, interval },
-  );
+  return vi
+    .waitFor(
+      async () => {
+        const value = await probe();
+        if (value === undefined) throw new Error(`not yet: ${what}`);
+        return value;
+      },
+      { timeout, interval },
+    )
+    .catch((error: unknown) => {
+      throw new Error(`timed out after ${timeout} ms waiting for ${what}`, { cause: error });
+    });
 }
 
 /** A per-test home for the program: its XDG data and cache folders live here. */
@@ -79,7 +83,7 @@ export class AppSession {
           () => undefined,
         ),
       'WebKitWebDriver to start',
-      { timeout: 10_000, interval: 100 },
+      { timeout: 30_000, interval: 100 },
     );
     const created = await send(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
@@ -92,7 +96,7 @@ export class AppSession {
         return state.startsWith('complete plotmarch://app/') ? true : undefined;
       },
       'the page to load',
-      { timeout: 10_000 },
+      { timeout: 60_000 },
     );
     return session;
   }

@@ -11,6 +11,23 @@ function pngSize(bytes: Buffer) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
+/** The language in the page's stored settings, read in a transaction of its own. */
+const storedLanguage = (app: AppSession) =>
+  app.runAsync<unknown>(`const done = arguments[arguments.length - 1];
+    const req = indexedDB.open('PlotmarchSettings');
+    req.onerror = () => done(null);
+    req.onsuccess = () => {
+      const db = req.result;
+      try {
+        const get = db.transaction('settings', 'readonly').objectStore('settings').get('language');
+        get.onsuccess = () => { db.close(); done(get.result ?? null); };
+        get.onerror = () => { db.close(); done(null); };
+      } catch {
+        db.close();
+        done(null);
+      }
+    };`);
+
 describe('the editor in the real program', () => {
   const home = new AppHome();
   let app: AppSession;
@@ -66,6 +83,8 @@ describe('the editor in the real program', () => {
   it('remembers the language across a restart', async () => {
     await app.run(`[...document.querySelectorAll('.pm-choice')].find((b) => b.textContent.includes('中文')).click();`);
     await expect.poll(() => app.run<string>('return document.body.textContent')).toContain('背景');
+    // The choice is stored before the program ends: a later read of the settings sees it.
+    await expect.poll(() => storedLanguage(app), { timeout: 15_000 }).toBe('zh');
     await app.stop();
     app = await AppSession.start(home);
     await expect.poll(() => app.run<string>('return document.body.textContent'), { timeout: 15_000 }).toContain('背景');
