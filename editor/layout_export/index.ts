@@ -53,6 +53,7 @@ export function runLayout(store: EditorStore): Promise<void> {
     fitView: (options) => void store.getSnapshot().viewHandle?.fitView(options),
     later: (fn, ms) => void setTimeout(fn, ms),
     logError,
+    tellFailure: () => store.showStatus(store.uiText('layoutFail')),
   });
 }
 
