@@ -1,6 +1,6 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
-import { App, commandContext } from './shell/App';
+import { App, commandContext, prepareDrawingServices } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
 import { EditorProvider, EditorStore } from './shell/store';
@@ -12,7 +12,11 @@ store.start();
 void store
   .loadSettings()
   .catch(() => undefined)
-  .then(() => store.startUp());
+  .then(() => store.startUp())
+  // Layout and export are loaded, and the layout engine started, once the start-up work is done.
+  .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))
+  .then(prepareDrawingServices)
+  .catch(() => undefined);
 const commands = createEditorCommands();
 const context = commandContext(store);
 installWindowListeners(window, {

@@ -41,7 +41,10 @@ function layoutEngine(): LayoutEngine {
   return engine;
 }
 
-if (typeof Worker !== 'undefined') layoutEngine().start();
+/** Starts the layout engine's worker ahead of the first layout. */
+export function prepareLayoutEngine(): void {
+  if (typeof Worker !== 'undefined') layoutEngine().start();
+}
 
 const logError = (prefix: string, error: unknown) => console.error(prefix, error);
 

@@ -2,7 +2,6 @@
 // the right, and the status message. Every control only calls the editor's operations.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
-import { exportPng, exportSvg, runLayout } from '../layout_export';
 import type { XY } from '../model/records';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
@@ -18,14 +17,43 @@ function openProductPage(): void {
   openUrl(__PRODUCT_URL__).catch(() => undefined);
 }
 
+/** Layout and export load apart from the page, so the first drawing does not wait for them. */
+const drawingServices = () => import('../layout_export');
+
+/** Loads layout and export ahead of their first use and starts the layout engine. */
+export function prepareDrawingServices(): Promise<void> {
+  return drawingServices().then((services) => services.prepareLayoutEngine());
+}
+
+function exportLoadFailed(title: string, error: unknown): void {
+  console.error(title, error);
+  window.alert(`${title} ${error instanceof Error ? error.message : String(error)}`);
+}
+
 /** What the commands run against; `at` is the canvas position a menu was opened at. */
 export function commandContext(store: EditorStore, at?: XY): CommandContext {
   return {
     store,
     services: {
-      layout: () => runLayout(store),
-      exportSvg: () => exportSvg(store),
-      exportPng: () => exportPng(store),
+      // Code that cannot be loaded fails as the command itself would.
+      layout: () =>
+        drawingServices().then(
+          (services) => services.runLayout(store),
+          (error: unknown) => {
+            console.error('Layout failed:', error);
+            store.showStatus(store.uiText('layoutFail'));
+          },
+        ),
+      exportSvg: () =>
+        drawingServices().then(
+          (services) => services.exportSvg(store),
+          (error: unknown) => exportLoadFailed('Export SVG failed:', error),
+        ),
+      exportPng: () =>
+        drawingServices().then(
+          (services) => services.exportPng(store),
+          (error: unknown) => exportLoadFailed('Export PNG failed:', error),
+        ),
       about: openProductPage,
     },
     ...(at ? { at } : {}),
