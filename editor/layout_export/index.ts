@@ -6,11 +6,23 @@ import { autoLayout } from './autoLayout';
 import { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 import { createWorkerEngine, type LayoutEngine, type WorkerPort } from './layoutEngine';
 import { pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
-import { renderDiagramSvg } from './svgRender';
+import { renderDiagramSvgInPieces } from './svgRender';
 import { validSize } from '../canvas/drawnRecords';
 import { measuredBounds } from '../canvas/viewport';
 
 const PNG_RATIO = 3;
+
+/** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 function portOf(worker: Worker): WorkerPort {
   const port: WorkerPort = {
@@ -63,16 +75,19 @@ export function runLayout(store: EditorStore): Promise<void> {
 function exportDeps(store: EditorStore): ExportDeps<PageLayer> {
   const draw = (layer: PageLayer, scale: number) => {
     const s = store.getSnapshot();
-    return renderDiagramSvg({
-      nodes: s.nodes,
-      edges: s.edges,
-      viewport: layer.viewport,
-      width: layer.width,
-      height: layer.height,
-      handleStyle: s.settings.handleStyle,
-      text: pageTextEnv(),
-      scale,
-    });
+    return renderDiagramSvgInPieces(
+      {
+        nodes: s.nodes,
+        edges: s.edges,
+        viewport: layer.viewport,
+        width: layer.width,
+        height: layer.height,
+        handleStyle: s.settings.handleStyle,
+        text: pageTextEnv(),
+        scale,
+      },
+      nextTask,
+    );
   };
   return {
     prepareView: () =>
@@ -81,9 +96,9 @@ function exportDeps(store: EditorStore): ExportDeps<PageLayer> {
         measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
       ),
     renderSvg: (layer) => draw(layer, 1),
-    renderPng: (layer, creditLine) =>
+    renderPng: async (layer, creditLine) =>
       rasterisePng(
-        draw(layer, PNG_RATIO),
+        await draw(layer, PNG_RATIO),
         layer.width * PNG_RATIO,
         layer.height * PNG_RATIO,
         creditLine,
