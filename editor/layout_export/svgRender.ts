@@ -77,7 +77,7 @@ const SHADOW_FILTER =
   `<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>`;
 
 /** Records drawn between two pauses of `renderDiagramSvgInPieces`. */
-export const RECORDS_PER_PIECE = 250;
+export const RECORDS_PER_PIECE = 50;
 
 /** The whole picture as SVG text. */
 export function renderDiagramSvg(input: RenderInput): string {
