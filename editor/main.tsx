@@ -1,36 +1,35 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
-import { App, commandContext, prepareDrawingServices } from './shell/App';
+import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
+import { createDrawingServices } from './shell/drawingServices';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
 const store = new EditorStore();
 store.start();
 // The start-up questions come in the stored language.
+const drawing = createDrawingServices(store);
 void store
   .loadSettings()
   .catch(() => undefined)
   .then(() => store.startUp())
-  // Layout and export are loaded, and the layout engine started, once the start-up work is done.
+  // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
+  // while the window draws its first picture), so that the first layout does not wait for them.
   .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))
-  .then(prepareDrawingServices)
-  .catch(() => undefined);
+  .then(() => drawing.warmUp());
 const commands = createEditorCommands();
-const context = commandContext(store);
+const context = commandContext(store, drawing);
 installWindowListeners(window, {
-  handleKey: (event) => commands.handleKey(event, context),
-  // A finished label edit on the canvas is one step of its own.
-  updateNode: (id, patch) => store.updateNode(id, patch, undefined, true),
-  updateEdge: (id, patch) => store.updateEdge(id, patch, true),
+  keyPressed: (event) => commands.runKeyPress(event, context),
 });
 installSessionListeners(window, store);
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
     <DrawingGuard store={store}>
-      <App commands={commands} />
+      <App commands={commands} drawing={drawing} />
     </DrawingGuard>
   </EditorProvider>,
 );

@@ -516,17 +516,13 @@ describe('canvas gestures', () => {
     try {
       const text = page.locator(`${nodeSel('2')} .plotmarch-node-text`);
       const field = page.locator(`${nodeSel('2')} .plotmarch-node-field`);
-      await page.evaluate(() => {
-        const w = window as unknown as { sent: unknown[] };
-        w.sent = [];
-        window.addEventListener('node-label-update', (e) => w.sent.push((e as CustomEvent).detail));
-      });
-      const sent = () => page.evaluate(() => (window as unknown as { sent: unknown[] }).sent);
+      // A commit is a step of the document: the title shows "*" once it has edits.
+      const edited = () => editor.titles.at(-1)?.startsWith('*') ?? false;
       const before = await viewport(page);
       await text.dblclick();
       await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
       expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 7]);
-      expect(await sent()).toEqual([]);
+      expect(edited()).toBe(false);
       expect(await viewport(page)).toEqual(before);
       // A press in the field places the caret, also inside the selected text, and moves nothing.
       for (const [at, caret] of [
@@ -555,21 +551,25 @@ describe('canvas gestures', () => {
       await page.keyboard.type('Nope');
       await page.keyboard.press('Escape');
       await expect.poll(() => text.textContent()).toBe('Procesed');
-      expect(await sent()).toEqual([{ id: '2', label: 'Procesed' }]);
+      let doc = await editor.saved();
+      expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('Procesed');
+      // The title loses its "*" once the host has answered the write.
+      await expect.poll(edited).toBe(false);
 
-      // Leaving the field unchanged still sends the text.
+      // Leaving the field unchanged still commits the text: a step of its own.
       const spot = await emptySpot(page);
       await text.dblclick();
       await page.mouse.click(spot.x, spot.y);
-      await expect.poll(sent).toHaveLength(2);
-      expect((await sent())[1]).toEqual({ id: '2', label: 'Procesed' });
+      await expect.poll(edited).toBe(true);
+      await expect.poll(() => text.textContent()).toBe('Procesed');
 
       await text.dblclick();
       await page.keyboard.press('Backspace');
       await page.mouse.click(spot.x, spot.y);
       // An empty label shows the kind's fallback word.
       await expect.poll(() => text.textContent()).toBe('Node');
-      expect((await sent())[2]).toEqual({ id: '2', label: '' });
+      doc = await editor.saved();
+      expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('');
 
       // The decision's field is 70 px wide and commits its own id.
       const decision = page.locator(`${nodeSel('3')} .plotmarch-node-text`);
@@ -579,14 +579,16 @@ describe('canvas gestures', () => {
       await page.keyboard.type('Ok?');
       await page.keyboard.press('Enter');
       await expect.poll(() => decision.textContent()).toBe('Ok?');
-      expect((await sent())[3]).toEqual({ id: '3', label: 'Ok?' });
+      doc = await editor.saved();
+      expect(doc.nodes.find((n) => n.id === '3')?.data?.label).toBe('Ok?');
+      expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('');
 
       // Pressing in a field and dragging moves the node.
       await text.dblclick();
       const start = await centre(page, `${nodeSel('2')} .plotmarch-node-field`);
       await drag(page, start, { x: start.x + 60, y: start.y });
       expect((await nodePosition(page, '2')).x).toBeGreaterThan(100);
-      const doc = await editor.saved();
+      doc = await editor.saved();
       expect(doc.nodes.find((n) => n.id === '2')?.data?.label).toBe('');
     } finally {
       await editor.close();

@@ -174,16 +174,25 @@ describe('core on the page', () => {
     }
   });
 
-  it('label notifications, Ctrl+C and Ctrl+V reach the diagram that is saved', async () => {
+  it('label edits, Ctrl+C and Ctrl+V reach the diagram that is saved', async () => {
     const editor = await openEditor(chromium.browser, chromium.url, {
       host: ({ name }) => (name === 'save_file_dialog' ? { value: '/d/keys.pmarch' } : { value: null }),
     });
     try {
       const { page } = editor;
-      await page.evaluate(() => {
-        window.dispatchEvent(new CustomEvent('node-label-update', { detail: { id: '2', label: '处理' } }));
-        window.dispatchEvent(new CustomEvent('edge-label-update', { detail: { id: 'e3-4', label: '' } }));
-      });
+      // The in-place editors select the whole label when they open.
+      await page.locator('.react-flow__node[data-id="2"] .plotmarch-node-text').dblclick();
+      const nodeField = page.locator('.react-flow__node[data-id="2"] .plotmarch-node-field');
+      await expect.poll(() => nodeField.evaluate((el) => el === document.activeElement)).toBe(true);
+      await page.keyboard.insertText('处理');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => nodeField.count()).toBe(0);
+      await page.locator('.plotmarch-edge-label[data-edge-id="e3-4"]').dblclick();
+      const edgeField = page.locator('.plotmarch-edge-field');
+      await expect.poll(() => edgeField.evaluate((el) => el === document.activeElement)).toBe(true);
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => edgeField.count()).toBe(0);
       await page.locator('.react-flow__node[data-id="4"]').click();
       await page.keyboard.press('Control+c');
       await page.keyboard.press('Control+v');

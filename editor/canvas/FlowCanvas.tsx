@@ -13,10 +13,10 @@ import {
   type NodeChangeset,
   type ReactFlowInstance,
 } from '@xyflow/react';
-import type { EdgeChange, FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
-import { isTextField } from '../shell/commands';
-import { useEditorSnapshot, useEditorStore, type CanvasViewHandle } from '../shell/store';
+import type { FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
 import { CanvasSharedContext } from './canvasContext';
+import { FitScheduler } from './fitScheduler';
+import { useCanvasPort, useCanvasValue, type CanvasViewHandle } from './port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
 import {
@@ -30,8 +30,10 @@ import {
 } from './drawnRecords';
 import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
+import { plainClickSelection } from './selectionPolicy';
+import { isTextField } from './textField';
 import { RubberBand } from './RubberBand';
-import { areaSize, fitViewport, MAX_ZOOM, measuredBounds, MIN_ZOOM } from './viewport';
+import { MAX_ZOOM, MIN_ZOOM } from './viewport';
 import { ZoomControls } from './ZoomControls';
 
 const SNAP_GRID: [number, number] = [20, 20];
@@ -45,65 +47,24 @@ const miniMapColour = (node: { data?: Record<string, unknown> }) => {
   return typeof colour === 'string' && colour !== '' ? colour : '#eee';
 };
 
-interface PendingFit {
-  padding: number;
-  duration: number;
-  resolve(): void;
-}
-
 /** The view operations the editor keeps; fits wait for the nodes to be measured. */
 function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | null {
   const { nodesStore, viewportStore, optionsStore } = useReactFlowStoreApi();
   return useMemo(() => {
     if (!instance) return null;
-    const pending: PendingFit[] = [];
-    let frame = 0;
-    let waited = 0;
-
-    const allMeasured = () => {
-      for (const node of nodesStore.getState().nodeLookup.values()) {
-        if (!node.measured.width || !node.measured.height) return false;
-      }
-      return true;
-    };
-
-    const run = () => {
-      frame = 0;
-      // A node that is never measured (the canvas hidden, say) must not hold a caller forever:
-      // after about two seconds the fit uses what has been measured.
-      if (!allMeasured() && waited++ < 120) {
-        frame = requestAnimationFrame(run);
-        return;
-      }
-      waited = 0;
-      const fits = pending.splice(0);
-      const items = [...nodesStore.getState().nodeLookup.values()].map((n) => ({
-        position: n.internals.positionAbsolute,
-        measured: n.measured,
-        hidden: n.hidden,
-      }));
-      const bounds = measuredBounds(items);
-      const { width, height } = viewportStore.getState();
-      for (const fit of fits) {
-        if (!bounds) {
-          fit.resolve();
-          continue;
-        }
-        const area = areaSize(width, height);
-        const target = fitViewport(bounds, area.width, area.height, fit.padding);
-        void Promise.resolve(
-          instance.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined),
-        ).then(() => fit.resolve());
-      }
-    };
-
+    const fits = new FitScheduler({
+      nextFrame: (fn) => void requestAnimationFrame(fn),
+      items: () =>
+        [...nodesStore.getState().nodeLookup.values()].map((n) => ({
+          position: n.internals.positionAbsolute,
+          measured: n.measured,
+          hidden: n.hidden,
+        })),
+      size: () => viewportStore.getState(),
+      setViewport: (viewport, options) => instance.setViewport(viewport, options),
+    });
     return {
-      fitView(options) {
-        return new Promise<void>((resolve) => {
-          pending.push({ padding: options?.padding ?? 0.1, duration: options?.duration ?? 0, resolve });
-          if (!frame) frame = requestAnimationFrame(run);
-        });
-      },
+      fitView: (options) => fits.fitView(options),
       getViewport: () => instance.getViewport(),
       setViewport: (viewport, options) => instance.setViewport(viewport, options),
       getElement: () => optionsStore.getState().domNode,
@@ -121,10 +82,10 @@ export interface CanvasMenuRequest {
 }
 
 function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
-  const store = useEditorStore();
-  const nodes = useEditorSnapshot((s) => s.nodes);
-  const edges = useEditorSnapshot((s) => s.edges);
-  const settings = useEditorSnapshot((s) => s.settings);
+  const store = useCanvasPort();
+  const nodes = useCanvasValue((p) => p.nodes());
+  const edges = useCanvasValue((p) => p.edges());
+  const settings = useCanvasValue((p) => p.settings());
   const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
   const [locked, setLocked] = useState(false);
   const viewHandle = useViewHandle(instance);
@@ -145,7 +106,8 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     store.setViewHandle(viewHandle);
     if (!fittedOnce.current) {
       fittedOnce.current = true;
-      // The mark tells start-up measurements that the fitted sample is on screen.
+      // The page's one performance mark, documented in the README: start-up measurements and browser
+      // tests wait for it to know that the fitted sample is on screen.
       void Promise.resolve(viewHandle.fitView({ padding: 0.1 })).then(() =>
         requestAnimationFrame(() => performance.mark('plotmarch:ready')),
       );
@@ -219,21 +181,12 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
       }),
     [store],
   );
-  // The component keeps a multiple selection when one of its nodes is pressed, so the press can drag
-  // the group; a plain click that did not become a drag leaves that node as the only selected item.
   // Not handed over while locked: a click handler would make the nodes catch the pointer again.
   const onNodeClick = useCallback(
     (event: ReactMouseEvent, node: { id: string }) => {
-      if (event.ctrlKey || event.metaKey || event.shiftKey || !gate.holding()) return;
-      const { nodes: current, edges: currentEdges } = store.getSnapshot();
-      const nodeSet: NodeChange[] = current
-        .filter((n) => n.selected === true && n.id !== node.id)
-        .map((n) => ({ type: 'select', id: n.id, selected: false }));
-      const edgeSet: EdgeChange[] = currentEdges
-        .filter((e) => e.selected === true)
-        .map((e) => ({ type: 'select', id: e.id, selected: false }));
-      if (nodeSet.length > 0) store.applyNodeChangeSet(nodeSet);
-      if (edgeSet.length > 0) store.applyEdgeChangeSet(edgeSet);
+      const change = plainClickSelection(store.nodes(), store.edges(), node.id, event, gate.holding());
+      if (change.nodes.length > 0) store.applyNodeChangeSet(change.nodes);
+      if (change.edges.length > 0) store.applyEdgeChangeSet(change.edges);
     },
     [store, gate],
   );
@@ -249,7 +202,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   useEffect(() => {
     if (styleSeen.current === settings.handleStyle) return;
     styleSeen.current = settings.handleStyle;
-    updateNodeInternals(store.getSnapshot().nodes.map((n) => n.id));
+    updateNodeInternals(store.nodes().map((n) => n.id));
   }, [settings.handleStyle, store, updateNodeInternals]);
 
   // A right-click in a text field (a label being edited) keeps the field's own menu.

@@ -1,10 +1,14 @@
 // The in-place label editor's state: open/closed and the text being typed.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useCanvasPort } from './port';
 
-export type LabelUpdateEvent = 'node-label-update' | 'edge-label-update';
-
-export function sendLabelUpdate(name: LabelUpdateEvent, id: string, label: string): void {
-  window.dispatchEvent(new CustomEvent(name, { detail: { id, label } }));
+/** Hands a finished label edit of the node or connection `id` to the editor, through the canvas's port. */
+export function useLabelCommit(kind: 'node' | 'edge', id: string): (text: string) => void {
+  const port = useCanvasPort();
+  return useCallback(
+    (text: string) => (kind === 'node' ? port.commitNodeLabel(id, text) : port.commitEdgeLabel(id, text)),
+    [port, kind, id],
+  );
 }
 
 /**

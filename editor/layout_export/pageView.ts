@@ -1,6 +1,6 @@
 // The page side of the export: fitting the view, hiding the floating overlays, finding the diagram
 // layer, measuring text with the page's fonts and rasterising the picture.
-import type { CanvasViewHandle } from '../shell/store';
+import type { CanvasViewHandle } from '../canvas/port';
 import type { Box, Viewport } from '../canvas/viewport';
 import { wholeDiagramFrame } from './exportFrame';
 import { drawPngCreditLine } from './creditLine';

@@ -1,7 +1,7 @@
 // Pure edits of the node and edge lists. Lists and records are never changed in place: every edit
 // builds new records (spread keeps existing keys where they were, new keys go last) and a new list.
 import {
-  handleKey,
+  handleIdKey,
   isRecord,
   nodeData,
   type EdgeChange,
@@ -94,7 +94,7 @@ export function uniqueId(base: string, list: readonly { id: string }[]): string 
  * must carry exactly this form, so it is not ours to tidy. Ids read from a document are never rebuilt.
  */
 export function connectionId(conn: NewConnection, edges: EdgeList): string {
-  const base = `qz-edge__${conn.source}${handleKey(conn.sourceHandle)}-${conn.target}${handleKey(conn.targetHandle)}`;
+  const base = `qz-edge__${conn.source}${handleIdKey(conn.sourceHandle)}-${conn.target}${handleIdKey(conn.targetHandle)}`;
   return uniqueId(base, edges);
 }
 
@@ -105,8 +105,8 @@ export function connect(edges: EdgeList, conn: NewConnection): EdgeList {
     (e) =>
       e.source === conn.source &&
       e.target === conn.target &&
-      handleKey(e.sourceHandle) === handleKey(conn.sourceHandle) &&
-      handleKey(e.targetHandle) === handleKey(conn.targetHandle),
+      handleIdKey(e.sourceHandle) === handleIdKey(conn.sourceHandle) &&
+      handleIdKey(e.targetHandle) === handleIdKey(conn.targetHandle),
   );
   if (duplicate) return edges;
   const edge: FlowEdge = {

@@ -161,6 +161,6 @@ export function edgeData(edge: FlowEdge): EdgeData {
 }
 
 /** A handle id, with absent, null and empty all meaning "the point without id". */
-export function handleKey(handle: unknown): string {
+export function handleIdKey(handle: unknown): string {
   return typeof handle === 'string' ? handle : '';
 }

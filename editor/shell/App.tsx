@@ -2,9 +2,12 @@
 // the right, and the status message. Every control only calls the editor's operations.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
+import { CanvasPortProvider } from '../canvas/port';
 import type { XY } from '../model/records';
+import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
+import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
 import { createStatusLifetime } from './statusLifetime';
@@ -17,43 +20,14 @@ function openProductPage(): void {
   openUrl(__PRODUCT_URL__).catch(() => undefined);
 }
 
-/** Layout and export load apart from the page, so the first drawing does not wait for them. */
-const drawingServices = () => import('../layout_export');
-
-/** Loads layout and export ahead of their first use and starts the layout engine. */
-export function prepareDrawingServices(): Promise<void> {
-  return drawingServices().then((services) => services.prepareLayoutEngine());
-}
-
-function exportLoadFailed(title: string, error: unknown): void {
-  console.error(title, error);
-  window.alert(`${title} ${error instanceof Error ? error.message : String(error)}`);
-}
-
 /** What the commands run against; `at` is the canvas position a menu was opened at. */
-export function commandContext(store: EditorStore, at?: XY): CommandContext {
+export function commandContext(store: EditorStore, drawing: DrawingServices, at?: XY): CommandContext {
   return {
     store,
     services: {
-      // Code that cannot be loaded fails as the command itself would.
-      layout: () =>
-        drawingServices().then(
-          (services) => services.runLayout(store),
-          (error: unknown) => {
-            console.error('Layout failed:', error);
-            store.showStatus(store.uiText('layoutFail'));
-          },
-        ),
-      exportSvg: () =>
-        drawingServices().then(
-          (services) => services.exportSvg(store),
-          (error: unknown) => exportLoadFailed('Export SVG failed:', error),
-        ),
-      exportPng: () =>
-        drawingServices().then(
-          (services) => services.exportPng(store),
-          (error: unknown) => exportLoadFailed('Export PNG failed:', error),
-        ),
+      layout: () => drawing.layout(),
+      exportSvg: () => drawing.exportSvg(),
+      exportPng: () => drawing.exportPng(),
       about: openProductPage,
     },
     ...(at ? { at } : {}),
@@ -128,32 +102,38 @@ function StatusMessage() {
   );
 }
 
-export function App({ commands: given }: { commands?: CommandRegistry }) {
+export function App({ commands: given, drawing }: { commands?: CommandRegistry; drawing: DrawingServices }) {
   const store = useEditorStore();
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
   const commands = useMemo(() => given ?? createEditorCommands(), [given]);
-  const run = useCallback((id: string) => void commands.run(id, commandContext(store)), [commands, store]);
+  const run = useCallback(
+    (id: string) => void commands.run(id, commandContext(store, drawing)),
+    [commands, store, drawing],
+  );
   const canUndo = useEditorSnapshot((s) => s.canUndo);
   const canRedo = useEditorSnapshot((s) => s.canRedo);
   const disabled = useMemo(
     () => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]),
     [canUndo, canRedo],
   );
+  const canvasPort = useMemo(() => canvasPortOf(store), [store]);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
   const openMenu = useCallback(
     ({ item, clientX, clientY, at }: CanvasMenuRequest) => {
       if (item) store.selectItem(item);
-      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, at) });
+      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, drawing, at) });
     },
-    [store],
+    [store, drawing],
   );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
-        <FlowCanvas onMenu={openMenu} />
+        <CanvasPortProvider port={canvasPort}>
+          <FlowCanvas onMenu={openMenu} />
+        </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>
       <div className="pm-right-column">

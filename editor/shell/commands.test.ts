@@ -68,7 +68,7 @@ describe('the keys of the editor commands', () => {
     ['plain v', press('v'), null, false],
   ] as const)('%s', (_name, event, call, prevented) => {
     const store = fakeStore();
-    createEditorCommands().handleKey(event, context(store));
+    createEditorCommands().runKeyPress(event, context(store));
     for (const name of STORE_CALLS) expect(store[name]).toHaveBeenCalledTimes(name === call ? 1 : 0);
     expect(event.preventDefault).toHaveBeenCalledTimes(prevented ? 1 : 0);
   });
@@ -77,8 +77,8 @@ describe('the keys of the editor commands', () => {
     const store = fakeStore({ canPaste: false, canCopy: false });
     const registry = createEditorCommands();
     const paste = press('v', { ctrlKey: true });
-    registry.handleKey(paste, context(store));
-    registry.handleKey(press('c', { ctrlKey: true }), context(store));
+    registry.runKeyPress(paste, context(store));
+    registry.runKeyPress(press('c', { ctrlKey: true }), context(store));
     expect(paste.preventDefault).not.toHaveBeenCalled();
     expect(store.pasteClipboard).not.toHaveBeenCalled();
     expect(store.copySelection).not.toHaveBeenCalled();
@@ -100,7 +100,7 @@ describe('the keys of the editor commands', () => {
     const store = fakeStore();
     const registry = createEditorCommands();
     const keys = ['c', 'v', 'x', 'a', 'd'].map((key) => press(key, { ctrlKey: true, target }));
-    for (const key of keys) registry.handleKey(key, context(store));
+    for (const key of keys) registry.runKeyPress(key, context(store));
     for (const name of [
       'copySelection',
       'pasteClipboard',
@@ -113,7 +113,7 @@ describe('the keys of the editor commands', () => {
     expect(keys[1].preventDefault).toHaveBeenCalledTimes(field ? 0 : 1);
     // Saving is the editor's wherever the focus is.
     const save = press('s', { ctrlKey: true, target });
-    registry.handleKey(save, context(store));
+    registry.runKeyPress(save, context(store));
     expect(store.saveDocument).toHaveBeenCalledTimes(1);
     expect(save.preventDefault).toHaveBeenCalledTimes(1);
   });
@@ -152,11 +152,11 @@ describe('CommandRegistry', () => {
     registry.register(mine);
     const ctx = context(fakeStore());
     expect(registry.run('mine', ctx)).toBe(false);
-    registry.handleKey(press('q', { ctrlKey: true }), ctx);
+    registry.runKeyPress(press('q', { ctrlKey: true }), ctx);
     expect(mine.perform).not.toHaveBeenCalled();
     mine.enabled.mockReturnValue(true);
     registry.run('mine', ctx);
-    registry.handleKey(press('q', { metaKey: true }), ctx);
+    registry.runKeyPress(press('q', { metaKey: true }), ctx);
     expect(mine.perform).toHaveBeenCalledTimes(2);
     expect(() => registry.run('nothing', ctx)).toThrow('no command "nothing"');
   });

@@ -1,5 +1,6 @@
 // The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
 // menu all run from, so a command's key, label and action are written once.
+import { isTextField } from '../canvas/textField';
 import type { NodeKind } from '../model/diagram';
 import type { XY } from '../model/records';
 import type { EditorStore } from './store';
@@ -59,18 +60,7 @@ export function modifierKey(keys: readonly string[], shift = false): (event: Key
   return (event) => withModifier(event) && event.shiftKey === shift && keys.includes(event.key);
 }
 
-const TEXT_INPUT_TYPES = new Set(['', 'text', 'search', 'url', 'tel', 'email', 'password', 'number']);
-
-/** Whether `target` is an element that takes typed text: a text input, a text area or editable content. */
-export function isTextField(target: unknown): boolean {
-  if (typeof target !== 'object' || target === null) return false;
-  const el = target as { tagName?: unknown; type?: unknown; isContentEditable?: unknown };
-  if (el.isContentEditable === true) return true;
-  const tag = typeof el.tagName === 'string' ? el.tagName.toUpperCase() : '';
-  if (tag === 'TEXTAREA') return true;
-  if (tag !== 'INPUT') return false;
-  return TEXT_INPUT_TYPES.has(typeof el.type === 'string' ? el.type.toLowerCase() : '');
-}
+export { isTextField };
 
 // Every key press a registry checks for two commands claiming the same key.
 const PROBE_KEYS: readonly string[] = [
@@ -165,7 +155,7 @@ export class CommandRegistry {
    * every other key. The key's default action is suppressed when the command did something, unless
    * the command keeps it.
    */
-  handleKey(event: KeyPress, ctx: CommandContext): void {
+  runKeyPress(event: KeyPress, ctx: CommandContext): void {
     const command = this.forKey(event);
     if (!command) return;
     if (!command.inTextFields && isTextField(event.target)) return;
@@ -296,8 +286,8 @@ export function editorCommands(): EditorCommand[] {
     {
       id: 'fitView',
       label: 'fitView',
-      enabled: ({ store }) => store.getSnapshot().viewHandle !== null,
-      perform: ({ store }) => void store.getSnapshot().viewHandle?.fitView({ padding: 0.1 }),
+      enabled: ({ store }) => store.viewHandle() !== null,
+      perform: ({ store }) => void store.viewHandle()?.fitView({ padding: 0.1 }),
     },
     placeHere('newStartHere', 'start'),
     placeHere('newNodeHere', 'process'),

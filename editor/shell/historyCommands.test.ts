@@ -39,7 +39,7 @@ describe('undo, redo and New in the command registry', () => {
     ['plain z', press('z'), null, false],
   ])('%s', (_name, event, call, prevented) => {
     const { store, ctx } = context();
-    createEditorCommands().handleKey(event, ctx);
+    createEditorCommands().runKeyPress(event, ctx);
     for (const name of ['undo', 'redo', 'newDocument'] as const)
       expect(store[name]).toHaveBeenCalledTimes(name === call ? 1 : 0);
     expect(event.preventDefault).toHaveBeenCalledTimes(prevented ? 1 : 0);
@@ -48,8 +48,8 @@ describe('undo, redo and New in the command registry', () => {
   it('with nothing to undo or redo the keys do nothing and the buttons are disabled', () => {
     const { store, ctx } = context({ canUndo: false, canRedo: false });
     const registry = createEditorCommands();
-    registry.handleKey(press('z', { ctrlKey: true }), ctx);
-    registry.handleKey(press('y', { ctrlKey: true }), ctx);
+    registry.runKeyPress(press('z', { ctrlKey: true }), ctx);
+    registry.runKeyPress(press('y', { ctrlKey: true }), ctx);
     expect(store.undo).not.toHaveBeenCalled();
     expect(store.redo).not.toHaveBeenCalled();
     expect(registry.isEnabled('undo', ctx)).toBe(false);

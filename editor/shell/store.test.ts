@@ -35,7 +35,7 @@ function setup() {
 
 describe('EditorStore start-up', () => {
   it('holds the sample, counter 5, no path, saved, and titles the window untitled', () => {
-    const { s, titles } = setup();
+    const { store, s, titles } = setup();
     expect(documentText(s().nodes, s().edges)).toBe(documentText(sampleNodes(), sampleEdges()));
     expect(s()).toMatchObject({
       nodeCounter: 5,
@@ -44,7 +44,8 @@ describe('EditorStore start-up', () => {
       selection: null,
       clipboardNode: null,
     });
-    expect(s()).toMatchObject({ sidePanelOpen: true, showWatermark: true, statusMessage: null, viewHandle: null });
+    expect(s()).toMatchObject({ sidePanelOpen: true, showWatermark: true, statusMessage: null });
+    expect(store.viewHandle()).toBeNull();
     expect(titles).toEqual(['未命名 - Plotmarch']);
   });
 

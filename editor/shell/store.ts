@@ -12,7 +12,7 @@
 //   selectAll(), selectItem(selection), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
-//   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), showStatus(text | null)
+//   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
 //   undo(), redo(), sealHistory()               the undo history (sealHistory ends a typing step)
 //   newDocument(), closeRequested(event), startUp()   unsaved-work questions, recovery copy, start-up file
@@ -75,7 +75,6 @@ import {
   type NodeGroup,
 } from '../model/selectionEdits';
 import {
-  DEFAULT_SETTINGS,
   type EdgeChange,
   type EdgeList,
   type EditorSettings,
@@ -87,6 +86,7 @@ import {
   type NodeList,
   type Selection,
 } from '../model/records';
+import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
 import {
   documentHost,
@@ -97,14 +97,8 @@ import {
   type SessionHost,
   type StartupState,
 } from './hostCommands';
-import {
-  indexedDbBackend,
-  loadSettings,
-  SETTING_KEYS,
-  settingOrDefault,
-  type SettingKey,
-  type SettingsBackend,
-} from './settings';
+import { initialPreferences, Preferences, type PreferencesState } from './preferences';
+import { indexedDbBackend, type SettingsBackend } from './settings';
 import {
   historyText,
   openFailText,
@@ -115,22 +109,10 @@ import {
   type UiKey,
 } from './strings';
 
-export interface Viewport {
-  x: number;
-  y: number;
-  zoom: number;
-}
+export type { CanvasViewHandle, Viewport } from '../canvas/port';
 
-/** What the canvas offers once it is ready; layout and export move the view through it. */
-export interface CanvasViewHandle {
-  fitView(options?: { padding?: number; duration?: number }): void | Promise<unknown>;
-  getViewport(): Viewport;
-  setViewport(viewport: Viewport, options?: { duration?: number }): void | Promise<unknown>;
-  /** The canvas's root element (its size is the visible area), when it is mounted. */
-  getElement?(): HTMLElement | null;
-}
-
-export interface EditorSnapshot {
+/** The document part: the two lists and what belongs to them (its undo history is kept by the store). */
+export interface DocumentSnapshot {
   readonly nodes: NodeList;
   readonly edges: EdgeList;
   readonly selection: Selection | null;
@@ -138,20 +120,23 @@ export interface EditorSnapshot {
   readonly clipboardNode: FlowNode | null;
   /** Several nodes copied together; while set, it is what Paste pastes (a later single-node copy clears it). */
   readonly clipboardGroup: NodeGroup | null;
-  readonly currentPath: string | null;
-  readonly unsaved: boolean;
-  readonly statusMessage: string | null;
-  /** HH:MM:SS of the last successful write; cleared by Open. */
-  readonly lastSaveTime: string | null;
-  readonly settings: Readonly<EditorSettings>;
-  readonly sidePanelOpen: boolean;
-  readonly showWatermark: boolean;
-  readonly viewHandle: CanvasViewHandle | null;
   /** The document differs from what was last written or opened (the title shows "*"). */
   readonly hasEdits: boolean;
   readonly canUndo: boolean;
   readonly canRedo: boolean;
 }
+
+/** The file session part: where the document lives and what the last file operation said. */
+export interface FileSessionSnapshot {
+  readonly currentPath: string | null;
+  readonly unsaved: boolean;
+  readonly statusMessage: string | null;
+  /** HH:MM:SS of the last successful write; cleared by Open. */
+  readonly lastSaveTime: string | null;
+}
+
+/** The three parts side by side; each field has one owner (preferences: `Preferences`). */
+export type EditorSnapshot = DocumentSnapshot & FileSessionSnapshot & PreferencesState;
 
 export interface EditorStoreDeps {
   host?: DocumentHost;
@@ -257,10 +242,7 @@ export function initialSnapshot(): EditorSnapshot {
     unsaved: false,
     statusMessage: null,
     lastSaveTime: null,
-    settings: { ...DEFAULT_SETTINGS },
-    sidePanelOpen: true,
-    showWatermark: true,
-    viewHandle: null,
+    ...initialPreferences(),
     hasEdits: false,
     canUndo: false,
     canRedo: false,
@@ -270,13 +252,12 @@ export function initialSnapshot(): EditorSnapshot {
 export class EditorStore {
   private snapshot: EditorSnapshot = initialSnapshot();
   private readonly listeners = new Set<() => void>();
+  private readonly views = new ViewHandleSlot();
   private readonly lifecycle: DocumentLifecycle;
   private readonly random: () => number;
   private readonly setTitle: (text: string) => void;
-  private readonly settingsBackend: SettingsBackend;
-  /** Settings the user changed before the stored ones arrived; the stored values do not override them. */
-  private readonly changedBeforeLoad = new Set<SettingKey>();
-  private settingsLoaded = false;
+  /** The preferences part: it owns the settings, the side panel and the watermark. */
+  private readonly preferences: Preferences;
   /** Counts successful Opens. */
   private generation = 0;
   private readonly clock: Clock;
@@ -301,7 +282,7 @@ export class EditorStore {
   constructor(deps: EditorStoreDeps = {}) {
     this.random = deps.random ?? Math.random;
     this.setTitle = deps.setTitle ?? setWindowTitle;
-    this.settingsBackend = deps.settings ?? indexedDbBackend();
+    this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), (state) => this.update(state));
     const alert = deps.alert ?? ((text: string) => window.alert(text));
     const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
     this.alert = alert;
@@ -660,46 +641,29 @@ export class EditorStore {
 
   /** Changes view settings; each changed value is written to the store by itself. Invalid values are ignored. */
   setSettings(partial: Partial<EditorSettings>): void {
-    const current = this.snapshot.settings;
-    const next: EditorSettings = { ...current };
-    const changed: SettingKey[] = [];
-    for (const key of SETTING_KEYS) {
-      if (!(key in partial)) continue;
-      const value = partial[key];
-      if (value === undefined || settingOrDefault(key, value) !== value || value === current[key]) continue;
-      (next as unknown as Record<SettingKey, unknown>)[key] = value;
-      changed.push(key);
-    }
-    if (changed.length === 0) return;
-    if (!this.settingsLoaded) for (const key of changed) this.changedBeforeLoad.add(key);
-    this.update({ settings: next });
-    for (const key of changed) this.settingsBackend.write(key, next[key]);
+    this.preferences.setSettings(partial);
   }
 
   /** Reads the five stored settings together, applies them in one change, then writes all five. */
-  async loadSettings(): Promise<void> {
-    const stored = await loadSettings(this.settingsBackend);
-    this.settingsLoaded = true;
-    const next: EditorSettings = { ...this.snapshot.settings };
-    for (const key of SETTING_KEYS) {
-      if (!this.changedBeforeLoad.has(key)) (next as unknown as Record<SettingKey, unknown>)[key] = stored[key];
-    }
-    const current = this.snapshot.settings;
-    if (SETTING_KEYS.some((key) => next[key] !== current[key])) this.update({ settings: next });
-    // Written only after the reads have answered, so a default never replaces a stored value.
-    for (const key of SETTING_KEYS) this.settingsBackend.write(key, next[key]);
+  loadSettings(): Promise<void> {
+    return this.preferences.loadSettings();
   }
 
   setSidePanelOpen(open: boolean): void {
-    if (open !== this.snapshot.sidePanelOpen) this.update({ sidePanelOpen: open });
+    this.preferences.setSidePanelOpen(open);
   }
 
   setShowWatermark(on: boolean): void {
-    if (on !== this.snapshot.showWatermark) this.update({ showWatermark: on });
+    this.preferences.setShowWatermark(on);
   }
 
+  /** The mounted canvas's view operations; kept beside the state, not in it. */
   setViewHandle(handle: CanvasViewHandle | null): void {
-    if (handle !== this.snapshot.viewHandle) this.update({ viewHandle: handle });
+    this.views.set(handle);
+  }
+
+  viewHandle(): CanvasViewHandle | null {
+    return this.views.get();
   }
 
   /** Sets or clears the status message; its 3-second life is kept by the component that shows it. */
@@ -892,7 +856,7 @@ export class EditorStore {
     if (restored || state.file === null) return;
     const generation = this.generation;
     await this.lifecycle.openPath(state.file);
-    if (this.generation !== generation) void this.snapshot.viewHandle?.fitView({ padding: 0.1 });
+    if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
   }
 
   /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
@@ -918,7 +882,7 @@ export class EditorStore {
       unsaved: true,
       lastSaveTime: null,
     });
-    void this.snapshot.viewHandle?.fitView({ padding: 0.1 });
+    void this.views.get()?.fitView({ padding: 0.1 });
     return true;
   }
 

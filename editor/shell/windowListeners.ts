@@ -1,41 +1,15 @@
 // The editor's window-wide listeners: the one keyboard listener (its keys are the command registry's)
-// and the in-place label editors' notifications. They see every key press, text fields included.
-import { isRecord } from '../model/records';
+// and the browser's own menu. They see every key press, text fields included.
 import { isTextField, type KeyPress } from './commands';
 
-export const NODE_LABEL_UPDATE = 'node-label-update';
-export const EDGE_LABEL_UPDATE = 'edge-label-update';
-
-/** The detail of a label-update notification: `new CustomEvent(NODE_LABEL_UPDATE, { detail: { id, label } })`. */
-export interface LabelUpdate {
-  id: string;
-  label: string;
-}
-
-export interface EditorCommands {
+export interface KeyListener {
   /** Every key press of the window, text fields included (the command registry decides). */
-  handleKey(event: KeyPress): void;
-  updateNode(id: string, patch: { label: string }): void;
-  updateEdge(id: string, patch: { label: string }): void;
-}
-
-export function labelUpdateOf(event: Event): LabelUpdate | null {
-  const detail: unknown = (event as CustomEvent<unknown>).detail;
-  if (!isRecord(detail) || typeof detail.id !== 'string' || typeof detail.label !== 'string') return null;
-  return { id: detail.id, label: detail.label };
+  keyPressed(event: KeyPress): void;
 }
 
 /** Installs the listeners for the life of the editor; returns their removal. */
-export function installWindowListeners(target: EventTarget, commands: EditorCommands): () => void {
-  const onKey = (e: Event) => commands.handleKey(e as KeyboardEvent);
-  const onNodeLabel = (e: Event) => {
-    const update = labelUpdateOf(e);
-    if (update) commands.updateNode(update.id, { label: update.label });
-  };
-  const onEdgeLabel = (e: Event) => {
-    const update = labelUpdateOf(e);
-    if (update) commands.updateEdge(update.id, { label: update.label });
-  };
+export function installWindowListeners(target: EventTarget, commands: KeyListener): () => void {
+  const onKey = (e: Event) => commands.keyPressed(e as KeyboardEvent);
   // The editor shows its own menu; elsewhere the browser's (Back, Reload, …) has no place. Text fields
   // keep theirs for cut, copy and paste.
   const onMenu = (e: Event) => {
@@ -43,13 +17,9 @@ export function installWindowListeners(target: EventTarget, commands: EditorComm
   };
   target.addEventListener('keydown', onKey);
   target.addEventListener('contextmenu', onMenu);
-  target.addEventListener(NODE_LABEL_UPDATE, onNodeLabel);
-  target.addEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   return () => {
     target.removeEventListener('keydown', onKey);
     target.removeEventListener('contextmenu', onMenu);
-    target.removeEventListener(NODE_LABEL_UPDATE, onNodeLabel);
-    target.removeEventListener(EDGE_LABEL_UPDATE, onEdgeLabel);
   };
 }
 

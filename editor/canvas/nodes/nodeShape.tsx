@@ -1,12 +1,12 @@
 // What every node shape shares: hover state, colours, the in-place label editor and its text.
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { nodeColours, nonEmpty } from '../looks';
-import { sendLabelUpdate, useInPlaceLabel } from '../labelEditor';
+import { useInPlaceLabel, useLabelCommit } from '../labelEditor';
 import { useSelectOnHandleClick } from './NodeHandles';
 
 export function useNodeShape(id: string, data: Record<string, unknown>) {
   const [hovered, setHovered] = useState(false);
-  const commit = useCallback((text: string) => sendLabelUpdate('node-label-update', id, text), [id]);
+  const commit = useLabelCommit('node', id);
   return {
     hovered,
     hoverHandlers: { onMouseEnter: () => setHovered(true), onMouseLeave: () => setHovered(false) },

@@ -3,7 +3,7 @@ import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, useReactFlowStoreApi, type EdgeProps } from '@xyflow/react';
 import { connectionCurve, type Side } from '../../canvas/geometry';
 import { editableLook } from '../../canvas/looks';
-import { sendLabelUpdate, useInPlaceLabel } from '../../canvas/labelEditor';
+import { useInPlaceLabel, useLabelCommit } from '../../canvas/labelEditor';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
 
 function Marker({
@@ -47,7 +47,7 @@ function EdgeLabel({
   selectable: boolean;
 }) {
   const { optionsStore, edgesStore } = useReactFlowStoreApi();
-  const commit = useCallback((text: string) => sendLabelUpdate('edge-label-update', id, text), [id]);
+  const commit = useLabelCommit('edge', id);
   const editor = useInPlaceLabel(label, commit);
   const text = typeof label === 'string' ? label : '';
 

@@ -1,0 +1,66 @@
+// What the canvas needs from the editor, and what it offers back. The shell implements the port over its
+// state; the canvas imports nothing of the shell.
+import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
+import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
+import type { Viewport } from './viewport';
+
+export type { Viewport } from './viewport';
+
+/** What the canvas offers once it is ready; layout and export move the view through it. */
+export interface CanvasViewHandle {
+  fitView(options?: { padding?: number; duration?: number }): void | Promise<unknown>;
+  getViewport(): Viewport;
+  setViewport(viewport: Viewport, options?: { duration?: number }): void | Promise<unknown>;
+  /** The canvas's root element (its size is the visible area), when it is mounted. */
+  getElement?(): HTMLElement | null;
+}
+
+/** Holds the view handle of the mounted canvas (no state of the document: it is not in any snapshot). */
+export class ViewHandleSlot {
+  private handle: CanvasViewHandle | null = null;
+
+  get(): CanvasViewHandle | null {
+    return this.handle;
+  }
+
+  set(handle: CanvasViewHandle | null): void {
+    this.handle = handle;
+  }
+}
+
+/** The editor operations the canvas reports its gestures to, and the state it draws. */
+export interface CanvasPort {
+  subscribe(listener: () => void): () => void;
+  nodes(): NodeList;
+  edges(): EdgeList;
+  settings(): Readonly<EditorSettings>;
+  applyNodeChangeSet(changes: readonly NodeChange[]): void;
+  applyEdgeChangeSet(changes: readonly EdgeChange[]): void;
+  connect(conn: NewConnection): void;
+  reconnect(oldEdge: { id: string }, conn: NewConnection): void;
+  selectionChanged(nodes: readonly { id: string }[], edges: readonly { id: string }[]): void;
+  /** A finished in-place label edit (also an unchanged one): one step of its own. */
+  commitNodeLabel(id: string, label: string): void;
+  commitEdgeLabel(id: string, label: string): void;
+  /** The mounted canvas's view operations, or null once it goes. */
+  setViewHandle(handle: CanvasViewHandle | null): void;
+}
+
+const CanvasPortContext = createContext<CanvasPort | null>(null);
+
+export function CanvasPortProvider({ port, children }: { port: CanvasPort; children?: ReactNode }) {
+  return createElement(CanvasPortContext.Provider, { value: port }, children);
+}
+
+export function useCanvasPort(): CanvasPort {
+  const port = useContext(CanvasPortContext);
+  if (!port) throw new Error('useCanvasPort needs a CanvasPortProvider');
+  return port;
+}
+
+/** A value the port reads; the reader must return values the port keeps (not new objects). */
+export function useCanvasValue<T>(read: (port: CanvasPort) => T): T {
+  const port = useCanvasPort();
+  const get = () => read(port);
+  return useSyncExternalStore(port.subscribe, get, get);
+}

@@ -1,0 +1,20 @@
+// The canvas's port over the editor state.
+import type { CanvasPort } from '../canvas/port';
+import type { EditorStore } from './store';
+
+export function canvasPortOf(store: EditorStore): CanvasPort {
+  return {
+    subscribe: store.subscribe,
+    nodes: () => store.getSnapshot().nodes,
+    edges: () => store.getSnapshot().edges,
+    settings: () => store.getSnapshot().settings,
+    applyNodeChangeSet: (changes) => store.applyNodeChangeSet(changes),
+    applyEdgeChangeSet: (changes) => store.applyEdgeChangeSet(changes),
+    connect: (conn) => store.connect(conn),
+    reconnect: (oldEdge, conn) => store.reconnect(oldEdge, conn),
+    selectionChanged: (nodes, edges) => store.selectionChanged(nodes, edges),
+    commitNodeLabel: (id, label) => store.updateNode(id, { label }, undefined, true),
+    commitEdgeLabel: (id, label) => store.updateEdge(id, { label }, true),
+    setViewHandle: (handle) => store.setViewHandle(handle),
+  };
+}
