@@ -7,7 +7,7 @@ export { autoLayout, type AutoLayoutDeps } from './autoLayout';
 export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export type { LayoutEngine } from './layoutEngine';
 export { overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
-export { renderDiagramSvg } from './svgRender';
+export { renderDiagramSvg, renderDiagramSvgInPieces } from './svgRender';
 
 function portOf(worker: Worker): WorkerPort {
   const port: WorkerPort = {

@@ -168,6 +168,18 @@ function loadImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
+function pngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => {
+      if (!blob) return reject(new Error('The bitmap could not be encoded as PNG'));
+      const reader = new FileReader();
+      reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : '');
+      reader.onerror = () => reject(reader.error ?? new Error('The bitmap could not be encoded as PNG'));
+      reader.readAsDataURL(blob);
+    }, 'image/png');
+  });
+}
+
 /**
  * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
  * PNG as Base64 without header.
@@ -191,7 +203,8 @@ export async function rasterisePng(
     ctx.fillRect(0, 0, bitmapWidth, bitmapHeight);
     ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
     if (creditLine()) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
-    const dataUrl = canvas.toDataURL('image/png');
+    // Encoded away from the page's thread (toDataURL would encode the whole bitmap in one task here).
+    const dataUrl = await pngDataUrl(canvas);
     const comma = dataUrl.indexOf(',');
     if (!dataUrl.startsWith('data:image/png') || comma < 0) throw new Error('The bitmap could not be encoded as PNG');
     return dataUrl.slice(comma + 1);

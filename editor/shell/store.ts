@@ -39,7 +39,9 @@ import {
   updateNode,
 } from '../model/diagram';
 import { nodeCreation } from '../kinds';
-import { documentText, readDocument, type DocumentProblem } from '../model/documentText';
+import type { DocumentProblem, ReadDocument } from '../model/documentText';
+import type { DocumentTextService } from '../model/documentTextService';
+import { workerDocumentText } from './documentTextWorker';
 import {
   emptyHistory,
   hasEdits,
@@ -152,6 +154,8 @@ export interface EditorStoreDeps {
   settings?: SettingsBackend;
   /** Questions, closing, the recovery copy, the start-up state. */
   session?: SessionHost;
+  /** Reads and builds document text (default: in a worker, or on this thread when none can run). */
+  documentText?: DocumentTextService;
 }
 
 /** The recovery copy is written at most this long after an edit. */
@@ -247,6 +251,7 @@ export class EditorStore {
   private readonly session: SessionHost;
   private readonly alert: (text: string) => void;
   private readonly log: (prefix: string, error: unknown) => void;
+  private readonly documentText: DocumentTextService;
   private history: History<Lists> = emptyHistory();
   /** The history state of each list set handed to a write, so its end can mark that state saved. */
   private readonly writtenStates = new WeakMap<object, number>();
@@ -275,6 +280,7 @@ export class EditorStore {
     this.log = log;
     this.clock = deps.clock ?? realClock;
     this.session = deps.session ?? (deps.host ? absentSession : sessionHost);
+    this.documentText = deps.documentText ?? workerDocumentText();
     const state: DocumentState = {
       lists: () => {
         const lists = { nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation };
@@ -319,6 +325,7 @@ export class EditorStore {
       clock: this.clock,
       alert,
       log,
+      documentText: this.documentText,
       showStatus: (text) => this.update({ statusMessage: text }),
       texts: {
         saveSuccess: () => this.uiText('saveSuccess'),
@@ -771,15 +778,18 @@ export class EditorStore {
   private writeRecovery(): void {
     if (!hasEdits(this.history)) return;
     const s = this.snapshot;
-    let text: string;
-    try {
-      text = documentText(s.nodes, s.edges);
-    } catch (error) {
-      this.log('Recovery copy failed:', error);
-      return;
-    }
     this.recoveryKept = true;
-    this.recoveryCommand(() => this.session.writeRecovery(text, s.currentPath));
+    // The text is built in the queue, so a removal asked for meanwhile still comes after this write.
+    this.recoveryCommand(async () => {
+      let text: string;
+      try {
+        text = await this.documentText.write(s.nodes, s.edges);
+      } catch (error) {
+        this.log('Recovery copy failed:', error);
+        return;
+      }
+      await this.session.writeRecovery(text, s.currentPath);
+    });
   }
 
   /** Removes the copy when one may exist; `always` asks the host even when this page wrote none. */
@@ -824,7 +834,7 @@ export class EditorStore {
           if (!isMissingCommand(error)) this.log('Question failed:', error);
           return null;
         });
-      if (choice === 0) restored = this.restoreRecovery(copy);
+      if (choice === 0) restored = await this.restoreRecovery(copy);
       else if (choice === 1) this.dropRecovery();
     }
     if (restored || state.file === null) return;
@@ -834,10 +844,10 @@ export class EditorStore {
   }
 
   /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
-  private restoreRecovery(copy: RecoveryCopy): boolean {
-    let doc: ReturnType<typeof readDocument>;
+  private async restoreRecovery(copy: RecoveryCopy): Promise<boolean> {
+    let doc: ReadDocument;
     try {
-      doc = readDocument(copy.data);
+      doc = await this.documentText.read(copy.data);
     } catch (error) {
       this.log('Restore failed:', error);
       this.alert(openFailText(this.snapshot.settings.language, problemOf(error)));
