@@ -1,13 +1,12 @@
-// Benchmarks of the real program under X: start-up time and peak memory against the same host with an
-// empty page compiled in, and saving a large document against a plain JSON.stringify and write.
+// The start-up of the real program under X: time, peak memory and phases, against the same host with an
+// empty page compiled in; and the process helpers the other real-program benchmarks share.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, AppSession } from '../e2e/host/app';
+import { AppHome } from '../e2e/host/app';
 import { HostSession, monotonicToEpoch } from './driver';
 import { phaseTable, startupPhases, type Phase, type StartupSample } from './trace';
-import { documentText, generateDocument } from './generate';
-import { alternate, alternateMany, figureOf, type Figure } from './stats';
+import { alternateMany, figureOf, type Figure } from './stats';
 
 export interface HostBenchOptions {
   pairs: number;
@@ -274,104 +273,4 @@ export class HostBench {
         ]),
     );
   }
-
-  async save(count: number): Promise<void> {
-    this.requireProgram();
-    const home = this.home();
-    const text = documentText(generateDocument(count, count));
-    const path = join(home.dir, `diagram-${count}.pmarch`);
-    const plainPath = join(home.dir, `plain-${count}.pmarch`);
-    writeFileSync(path, text);
-    const session = await AppSession.start(home);
-    try {
-      await waitFor(session, 'return document.querySelectorAll(".react-flow__node").length >= 4', 30_000);
-      this.options.log(`save ${count}: opening the document through the file dialog`);
-      await session.run('document.querySelector(".pm-action-open").click()');
-      await answerOpenDialog(path);
-      await waitFor(session, `return document.querySelectorAll(".react-flow__node").length === ${count}`, 120_000);
-      await session.run('window.benchDoc = JSON.parse(arguments[0]); return 0', text);
-
-      const result = await alternate(
-        this.options.pairs,
-        async () => {
-          // The status line of the previous save must be gone, so the next one can be seen coming.
-          await waitFor(session, 'return document.querySelector(".pm-status") === null', 10_000);
-          return session.runAsync<number>(SAVE_SCRIPT);
-        },
-        async () => {
-          const stringify = await session.run<number>(
-            'const start = performance.now(); window.benchText = JSON.stringify(window.benchDoc, null, 2); return performance.now() - start;',
-          );
-          const start = performance.now();
-          writeFileSync(plainPath, text);
-          return stringify + (performance.now() - start);
-        },
-      );
-      const saved = readFileSync(path, 'utf8');
-      if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
-      this.options.emit(figureOf(`save-${count}`, 'ms', result));
-    } finally {
-      await session.stop();
-    }
-  }
-}
-
-// Presses Save and finishes with the ms until the status line reports the save.
-const SAVE_SCRIPT = String.raw`
-const done = arguments[arguments.length - 1];
-let start = 0;
-const observer = new MutationObserver(() => {
-  if (document.querySelector('.pm-status')) {
-    observer.disconnect();
-    done(performance.now() - start);
-  }
-});
-observer.observe(document.body, { childList: true, subtree: true });
-start = performance.now();
-document.querySelector('.pm-action-save').click();`;
-
-async function waitFor(session: AppSession, script: string, timeoutMs: number): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!(await session.run<boolean>(script))) {
-    if (Date.now() > end) throw new Error(`timed out: ${script}`);
-    await sleep(50);
-  }
-}
-
-function dialogWindows(): string[] {
-  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
-  // The dialog is the program's other mapped top-level window; the main one carries the document title.
-  return [...tree.matchAll(/(0x[0-9a-f]+) "([^"]*)": \("com\.plotmarch\.app"/g)]
-    .filter((m) => !m[2].endsWith(' - Plotmarch'))
-    .map((m) => m[1])
-    .filter((id) => {
-      try {
-        return /Map State: IsViewable/.test(
-          execFileSync('xwininfo', ['-id', id], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
-        );
-      } catch {
-        return false; // gone meanwhile
-      }
-    });
-}
-
-/** Types the path into the program's open dialog and confirms until the dialog has gone. */
-async function answerOpenDialog(path: string): Promise<void> {
-  for (let i = 0; i < 100 && dialogWindows().length === 0; i++) await sleep(100);
-  const [id] = dialogWindows();
-  if (!id) throw new Error('the open dialog did not appear');
-  await sleep(500);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  // The location field, emptied first: it may hold text the chooser put there itself.
-  execFileSync('xdotool', ['key', 'ctrl+l']);
-  await sleep(300);
-  execFileSync('xdotool', ['key', 'ctrl+a']);
-  execFileSync('xdotool', ['type', '--delay', '10', path]);
-  // The first Return may only take the completion the location field offers.
-  for (let i = 0; i < 5 && dialogWindows().length > 0; i++) {
-    await sleep(400);
-    execFileSync('xdotool', ['key', 'Return']);
-    await sleep(600);
-  }
-  if (dialogWindows().length > 0) throw new Error('the open dialog did not take the path');
 }

@@ -72,7 +72,7 @@ export const BENCHMARKS: Record<string, Benchmark> = {
   drag: (o, emit, report) => withReal(o, emit, report, (r) => r.dragBenchmark([1000, 3000])),
   layout: (o, emit, report) => withReal(o, emit, report, (r) => r.layoutBenchmark([200, 1000, 3000])),
   responsive: (o, emit, report) => withReal(o, emit, report, (r) => r.responsiveBenchmark(5000)),
-  save: (o, emit, report) => withHost(o, emit, report, (h) => h.save(5000)),
+  save: (o, emit, report) => withReal(o, emit, report, (r) => r.saveBenchmark(5000)),
   'chromium-open': (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
   'chromium-drag': (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
   'chromium-layout': (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),

@@ -6,7 +6,7 @@
 // dialog commands at once with a prepared path (as a user who knows the file would) and hands every other
 // command to the host unchanged, noting when it was asked and answered.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppHome, mainWindowsOf } from '../e2e/host/app';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
@@ -14,7 +14,7 @@ import { HostSession, monotonicToEpoch } from './driver';
 import { documentText, generateDocument } from './generate';
 import { findProgram, PeakMemory, treeRssKiB } from './host';
 import { PROBE_SCRIPT } from './probe';
-import { alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
+import { alternate, alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
 import { firstAt, phaseTable, type Phase } from './trace';
 
 export interface RealBenchOptions {
@@ -144,9 +144,10 @@ interface Launched {
 
 export class RealBench {
   private readonly homes: AppHome[] = [];
-  private readonly files = new Map<number, { text: string; path: string }>();
+  private readonly files = new Map<number, { text: string }>();
   private bareBinaryPath: string | null = null;
   private readonly work: string;
+  private runs = 0;
 
   constructor(private readonly options: RealBenchOptions) {
     const home = new AppHome();
@@ -187,14 +188,11 @@ export class RealBench {
     return this.bareBinaryPath;
   }
 
-  /** A generated document written to a real file (the host reads it as a user's file). */
-  private file(count: number): { text: string; path: string } {
+  /** The text of a generated document. */
+  private file(count: number): { text: string } {
     let f = this.files.get(count);
     if (!f) {
-      const text = documentText(generateDocument(count, count));
-      const path = join(this.work, `diagram-${count}.pmarch`);
-      writeFileSync(path, text);
-      f = { text, path };
+      f = { text: documentText(generateDocument(count, count)) };
       this.files.set(count, f);
     }
     return f;
@@ -243,8 +241,10 @@ export class RealBench {
     run: Launched,
     count: number,
     memory?: { peakKiB: number },
-  ): Promise<{ ms: number; worstRoundTrip: number; watch: Watch; phases: Phase[] }> {
-    const { path } = this.file(count);
+  ): Promise<{ ms: number; worstRoundTrip: number; watch: Watch; phases: Phase[]; path: string }> {
+    // A copy per run: a run that saves must not change the document the next runs open.
+    const path = join(this.work, `run-${++this.runs}-${count}.pmarch`);
+    writeFileSync(path, this.file(count).text);
     const toEpoch = monotonicToEpoch();
     const oldIds = await run.session.run<string[]>(
       'return [...document.querySelectorAll(".react-flow__node")].map((n) => n.dataset.id)',
@@ -303,7 +303,7 @@ export class RealBench {
       { name: 'steady drawing (end of open-N)', ms: since(watch.done) },
       { name: 'longest stall of the page (duration)', ms: watch.stall },
     ];
-    return { ms: watch.done! - page.answered, worstRoundTrip, watch, phases };
+    return { ms: watch.done! - page.answered, worstRoundTrip, watch, phases, path };
   }
 
   private async stop(run: Launched) {
@@ -575,6 +575,53 @@ export class RealBench {
       `trace-layout-${count}`,
       'ms from the Layout button, median of the runs:\n' + phaseTable([{ title: 'ms', runs: counted(layoutRuns) }]),
     );
+  }
+
+  /**
+   * Save of an opened document: Save button to the answer of `save_flowchart` (document text built, written
+   * by the host on its worker thread with fsync, answered). Baseline: the same work natively in this Node
+   * process, JSON.stringify of the parsed document, then write, fsync and rename of a file beside it.
+   */
+  async saveBenchmark(count: number): Promise<void> {
+    this.requireProgram();
+    const { text } = this.file(count);
+    const doc: unknown = JSON.parse(text);
+    const plain = join(this.work, `plain-${count}.pmarch`);
+    const run = await this.launch(false);
+    try {
+      const { path } = await this.open(run, count);
+      this.options.log(`save ${count} (real program)`);
+      const result = await alternate(
+        this.options.pairs,
+        async () => {
+          await run.session.run(WATCH_WORK, 'save_flowchart');
+          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+          const w = await run.session.run<Watch>('return window.benchWatch');
+          await sleep(300);
+          return w.done! - w.start;
+        },
+        async () => {
+          const start = performance.now();
+          const bytes = JSON.stringify(doc, null, 2);
+          const temp = `${plain}.tmp`;
+          const fd = openSync(temp, 'w');
+          try {
+            writeSync(fd, bytes);
+            fsyncSync(fd);
+          } finally {
+            closeSync(fd);
+          }
+          renameSync(temp, plain);
+          return performance.now() - start;
+        },
+      );
+      const saved = readFileSync(path, 'utf8');
+      if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
+      this.options.emit(figureOf(`save-${count}`, 'ms', result));
+    } finally {
+      await this.stop(run);
+    }
   }
 
   private requireProgram() {
