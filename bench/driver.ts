@@ -64,7 +64,7 @@ export class HostSession {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
     });
     const session = new HostSession(driver, stderr, base, (created as { sessionId: string }).sessionId);
-    for (let i = 0; i < 1200; i++) {
+    for (let i = 0; i < 12_000; i++) {
       const state = await session.run<string>('return document.readyState + " " + location.href');
       if (state.startsWith('complete plotmarch://app/')) return session;
       await sleep(25);

@@ -154,6 +154,11 @@ const check = () => {
         firstPaint: paint ? origin + paint.startTime : undefined,
         ...seen,
         ready: mark ? origin + mark.startTime : undefined,
+        // Hashed chunk names differ from build to build; the table groups by what they are.
+        resources: performance.getEntriesByType('resource').map((e) => ({
+          name: e.name.split('/').pop().replace(/-[\w-]{8}(?=\.\w+$)/, ''),
+          end: origin + e.responseEnd,
+        })),
       },
     });
   }

@@ -207,9 +207,9 @@ export class RealBench {
       await session.scriptTimeout(600_000);
       const pid = findProgram(binary);
       if (pid === null) throw new Error(`the started program ${binary} was not found`);
-      if (bare) await waitFor(session, 'return window.benchBaseline !== undefined', 60_000);
+      if (bare) await waitFor(session, 'return window.benchBaseline !== undefined', 300_000);
       // The editor's start-up drawing first, so its own start is not timed as part of the work.
-      else await waitFor(session, 'return performance.getEntriesByName("plotmarch:ready").length > 0', 120_000);
+      else await waitFor(session, 'return performance.getEntriesByName("plotmarch:ready").length > 0', 300_000);
       await session.run(`${PROBE_SCRIPT}; return 0;`);
       await session.run(CHANNEL_HOOK);
       return { session, pid, bare };
@@ -550,8 +550,8 @@ export class RealBench {
       }
     };
     this.options.log(`responsive ${count} (real program: open, layout, save, export)`);
-    const result = await alternateMany(Math.min(this.options.pairs, 3), editorSide, bareSide);
-    // The warm-up pair is in the traces' lists first.
+    // Long runs: no warm-up pair (the side that goes first still swaps every pair).
+    const result = await alternateMany(Math.min(this.options.pairs, 3), editorSide, bareSide, false);
     const counted = <T>(list: T[]) => list.slice(list.length - result.worst.subject.length);
     const perOp = Object.fromEntries(Object.entries(ops).map(([k, v]) => [k, quantile(counted(v), 0.5)]));
     this.options.emit(figureOf(`responsive-${count}`, 'ms', result.worst, perOp));

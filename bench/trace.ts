@@ -44,14 +44,17 @@ export interface StartupSample {
     measured?: { at: number; early: boolean };
     fitted?: { at: number; early: boolean };
     ready?: number;
+    /** Files the page fetched (scripts, styles, fonts), with when each had arrived. */
+    resources?: { name: string; end: number }[];
   };
 }
 
 /** The start-up by phase, in the order they happen in the editor. Missing ones stay without a value. */
 export function startupPhases(s: StartupSample): Phase[] {
-  const since = (at: number | undefined) => (at === undefined ? undefined : at - s.processStart);
+  // WebDriver hands missing values back as null.
+  const since = (at: number | null | undefined) => (at === undefined || at === null ? undefined : at - s.processStart);
   const host = (event: string, detail?: string) => since(firstAt(s.host, event, detail));
-  const seen = (name: string, o?: { at: number; early: boolean }): Phase => ({
+  const seen = (name: string, o?: { at: number; early: boolean } | null): Phase => ({
     name,
     ms: since(o?.at),
     early: o?.early,
@@ -65,6 +68,7 @@ export function startupPhases(s: StartupSample): Phase[] {
     { name: 'page load started', ms: host('load-started') },
     { name: 'page load committed', ms: host('load-committed') },
     { name: 'page document read', ms: since(s.page.responseEnd) },
+    ...(s.page.resources ?? []).map((r) => ({ name: `loaded ${r.name}`, ms: since(r.end) })),
     { name: 'scripts parsed and run (DOMContentLoaded)', ms: since(s.page.scriptsRun) },
     { name: 'load event', ms: host('load-finished') },
     { name: 'first paint (first-contentful-paint)', ms: since(s.page.firstPaint) },
