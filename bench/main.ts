@@ -65,13 +65,14 @@ async function withReal(
   }
 }
 
-// The real program first (WebKitGTK through WebDriver), then the page alone in headless Chromium.
+// The real program first (WebKitGTK through WebDriver; the traces early), then the page alone in headless
+// Chromium.
 export const BENCHMARKS: Record<string, Benchmark> = {
   startup: (o, emit, report) => withHost(o, emit, report, (h) => h.startup()),
+  responsive: (o, emit, report) => withReal(o, emit, report, (r) => r.responsiveBenchmark(5000)),
   open: (o, emit, report) => withReal(o, emit, report, (r) => r.openBenchmark([1000, 5000])),
   drag: (o, emit, report) => withReal(o, emit, report, (r) => r.dragBenchmark([1000, 3000])),
   layout: (o, emit, report) => withReal(o, emit, report, (r) => r.layoutBenchmark([200, 1000, 3000])),
-  responsive: (o, emit, report) => withReal(o, emit, report, (r) => r.responsiveBenchmark(5000)),
   save: (o, emit, report) => withReal(o, emit, report, (r) => r.saveBenchmark(5000)),
   'chromium-open': (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
   'chromium-drag': (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
