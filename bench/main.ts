@@ -12,6 +12,8 @@ export const ROOT = resolve(dirname(new URL(import.meta.url).pathname), '../..')
 
 interface Options {
   pairs: number;
+  /** Pairs of the real-program benchmarks, whose runs each start the program: 3 unless --pairs says. */
+  realPairs: number;
   editorDir: string;
   baselineDir: string;
   out: string;
@@ -57,7 +59,7 @@ async function withReal(
   report: Report,
   run: (r: RealBench) => Promise<void>,
 ): Promise<void> {
-  const real = new RealBench({ pairs: o.pairs, root: ROOT, log, emit, report });
+  const real = new RealBench({ pairs: o.realPairs, root: ROOT, log, emit, report });
   try {
     await run(real);
   } finally {
@@ -105,13 +107,14 @@ export async function main(args: readonly string[]): Promise<number> {
   const names: string[] = [];
   const options: Options = {
     pairs: 5,
+    realPairs: 3,
     editorDir: process.env.PLOTMARCH_PAGE_DIR ?? resolve(ROOT, 'build/page'),
     baselineDir: resolve(ROOT, 'build/bench-page'),
     out: resolve(ROOT, 'build/bench.json'),
   };
   for (const arg of args) {
     const pairs = /^--pairs=(\d+)$/.exec(arg);
-    if (pairs && Number(pairs[1]) >= 1) options.pairs = Number(pairs[1]);
+    if (pairs && Number(pairs[1]) >= 1) options.pairs = options.realPairs = Number(pairs[1]);
     else if (arg in BENCHMARKS) names.push(arg);
     else if (arg in GROUPS) names.push(...GROUPS[arg].filter((n) => !names.includes(n)));
     else {
