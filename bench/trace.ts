@@ -70,7 +70,7 @@ export function startupPhases(s: StartupSample): Phase[] {
     { name: 'page document read', ms: since(s.page.responseEnd) },
     ...(s.page.resources ?? []).map((r) => ({ name: `loaded ${r.name}`, ms: since(r.end) })),
     { name: 'scripts parsed and run (DOMContentLoaded)', ms: since(s.page.scriptsRun) },
-    { name: 'load event', ms: host('load-finished') },
+    { name: 'load finished (as the host hears it)', ms: host('load-finished') },
     { name: 'first paint (first-contentful-paint)', ms: since(s.page.firstPaint) },
     { name: 'settings read (startup_state asked)', ms: host('command', 'startup_state') },
     seen('nodes first in the page', s.page.firstNode),
