@@ -228,7 +228,20 @@ export class RealBench {
     const end = Date.now() + timeoutMs;
     for (;;) {
       const t = performance.now();
-      const done = await run.session.run<boolean>(script);
+      let done: boolean;
+      try {
+        // A page reloaded meanwhile (its web process ended) has lost the watch: the script throws.
+        done = await run.session.run<boolean>(script);
+      } catch (error) {
+        const reloaded = await run.session
+          .run<boolean>('return window.benchProbe === undefined')
+          .catch(() => 'driver gone' as const);
+        if (reloaded === true)
+          throw new Error('the page was reloaded while working (its web process ended)', { cause: error });
+        if (reloaded === 'driver gone')
+          throw new Error('the driver stopped answering (the program or its web process ended)', { cause: error });
+        throw error;
+      }
       worst = Math.max(worst, performance.now() - t);
       if (done) return worst;
       if (Date.now() > end) throw new Error(`timed out waiting for ${script}`);
@@ -400,7 +413,8 @@ export class RealBench {
     await run.session.run(WATCH_WORK, 'moved');
     await run.session.run('document.querySelector(".pm-action-layout").click(); return 0;');
     const worstRoundTrip = await this.pollUntil(run, 'return window.benchWatch.done !== null');
-    const w = await run.session.run<Watch>('return window.benchWatch');
+    const w = await run.session.run<Watch | null>('return window.benchWatch ?? null');
+    if (w === null) throw new Error('the page was reloaded during Layout (its web process ended)');
     if (w.done === -1) throw new Error('no node moved after Layout');
     return { ms: w.done! - w.start, stall: w.stall, worstRoundTrip };
   }
