@@ -24,6 +24,8 @@ declare global {
   }
 }
 
+let elkEngine: InstanceType<typeof import('elkjs/lib/elk.bundled.js').default> | undefined;
+
 function Baseline() {
   const [nodes, setNodes, onNodesChange] = useNodesState<Node>([]);
   const [edges, setEdges, onEdgesChange] = useEdgesState<Edge>([]);
@@ -44,8 +46,9 @@ function Baseline() {
         return answered;
       },
       async layout(request) {
+        // One engine for the page, made before the clock starts, as the Chromium baseline does.
         const { default: ELK } = await import('elkjs/lib/elk.bundled.js');
-        const elk = new ELK();
+        const elk = (elkEngine ??= new ELK());
         const start = performance.now();
         await elk.layout(structuredClone(request) as Parameters<typeof elk.layout>[0]);
         return performance.now() - start;
