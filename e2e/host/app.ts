@@ -236,6 +236,10 @@ export async function readyDialog(app: AppSession): Promise<string> {
   return id;
 }
 
+/** Time for the file chooser's own idle work (showing the location field, completing a name). */
+const GTK_IDLE_MS = 300;
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
 /**
  * Answers the open file chooser: types a path (replacing the proposed name or whatever the location field
  * holds) and presses a key. After each group of keys the program's main loop runs once, so the dialog has
@@ -245,11 +249,15 @@ export async function answerDialog(app: AppSession, keys: { type?: string; key: 
   await readyDialog(app);
   if (keys.type !== undefined) {
     // The save dialog's name field takes a whole path; the open dialog needs its location field first.
+    // GTK's chooser shows that field and completes typed names from the folder in idle time of its own,
+    // which nothing outside the dialog can observe; a short pause lets it finish before the next keys.
     execFileSync('xdotool', ['key', keys.save === false ? 'ctrl+l' : 'ctrl+a']);
     await app.roundTrip();
+    await sleep(GTK_IDLE_MS);
     if (keys.save === false) execFileSync('xdotool', ['key', 'ctrl+a']);
     execFileSync('xdotool', ['type', '--delay', '15', keys.type]);
     await app.roundTrip();
+    await sleep(GTK_IDLE_MS);
   }
   execFileSync('xdotool', ['key', keys.key]);
 }
