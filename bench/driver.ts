@@ -1,23 +1,10 @@
 // A WebKitWebDriver session on one start of a host binary, for the benchmarks: like the tests' session, but
 // it keeps the program's standard error (the host's PLOTMARCH_TRACE lines) and knows the program's process.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { createServer } from 'node:net';
-import type { AppHome } from '../e2e/host/app';
+import { freePort, type AppHome } from '../e2e/host/app';
 import { parseTrace, type TraceEvent } from './trace';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 /** Epoch ms of a CLOCK_MONOTONIC reading in ms (Node's hrtime runs on the host's trace clock). */
 export function monotonicToEpoch(): (ms: number) => number {

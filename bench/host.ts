@@ -8,6 +8,28 @@ import { HostSession, monotonicToEpoch } from './driver';
 import { phaseTable, startupPhases, type Phase, type StartupSample } from './trace';
 import { alternateMany, figureOf, type Figure } from './stats';
 
+/** The program's host sources built with another page compiled in; returns the binary's path. */
+export function buildHostWithPage(root: string, pageDir: string, buildDir: string): string {
+  const build = join(root, buildDir);
+  execFileSync(
+    'cmake',
+    [
+      '-S',
+      join(root, 'host'),
+      '-B',
+      build,
+      '-DCMAKE_BUILD_TYPE=Release',
+      `-DPAGE_DIR=${join(root, pageDir)}`,
+      `-DOUTPUT_DIR=${join(build, 'bin')}`,
+    ],
+    { stdio: ['ignore', 'ignore', 'inherit'] },
+  );
+  execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  return join(build, 'bin/plotmarch');
+}
+
 export interface HostBenchOptions {
   pairs: number;
   root: string;
@@ -176,26 +198,8 @@ export class HostBench {
 
   /** The same host sources with an empty page compiled in, built apart from the program. */
   private emptyPageBinary(): string {
-    const build = join(this.options.root, 'build/bench-host');
-    const binary = join(build, 'bin/plotmarch');
     this.options.log('building the host with an empty page');
-    execFileSync(
-      'cmake',
-      [
-        '-S',
-        join(this.options.root, 'host'),
-        '-B',
-        build,
-        '-DCMAKE_BUILD_TYPE=Release',
-        `-DPAGE_DIR=${join(this.options.root, 'bench/empty-page')}`,
-        `-DOUTPUT_DIR=${join(build, 'bin')}`,
-      ],
-      { stdio: ['ignore', 'ignore', 'inherit'] },
-    );
-    execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], {
-      stdio: ['ignore', 'ignore', 'inherit'],
-    });
-    return binary;
+    return buildHostWithPage(this.options.root, 'bench/empty-page', 'build/bench-host');
   }
 
   private home(): AppHome {

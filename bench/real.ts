@@ -12,7 +12,7 @@ import { AppHome, mainWindowsOf } from '../e2e/host/app';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { HostSession, monotonicToEpoch } from './driver';
 import { documentText, generateDocument } from './generate';
-import { findProgram, PeakMemory, treeRssKiB } from './host';
+import { buildHostWithPage, findProgram, PeakMemory, treeRssKiB } from './host';
 import { PROBE_SCRIPT } from './probe';
 import { alternate, alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
 import { firstAt, phaseTable, type Phase } from './trace';
@@ -166,25 +166,8 @@ export class RealBench {
   /** The same host sources with the bare @xyflow/react page (build/bench-page) compiled in. */
   private bareBinary(): string {
     if (this.bareBinaryPath) return this.bareBinaryPath;
-    const build = join(this.options.root, 'build/bench-host-xyflow');
     this.options.log('building the host with the bare @xyflow/react page');
-    execFileSync(
-      'cmake',
-      [
-        '-S',
-        join(this.options.root, 'host'),
-        '-B',
-        build,
-        '-DCMAKE_BUILD_TYPE=Release',
-        `-DPAGE_DIR=${join(this.options.root, 'build/bench-page')}`,
-        `-DOUTPUT_DIR=${join(build, 'bin')}`,
-      ],
-      { stdio: ['ignore', 'ignore', 'inherit'] },
-    );
-    execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], {
-      stdio: ['ignore', 'ignore', 'inherit'],
-    });
-    this.bareBinaryPath = join(build, 'bin/plotmarch');
+    this.bareBinaryPath = buildHostWithPage(this.options.root, 'build/bench-page', 'build/bench-host-xyflow');
     return this.bareBinaryPath;
   }
 

@@ -9,7 +9,8 @@ import { vi } from 'vitest';
 
 export const BINARY = fileURLToPath(new URL('../../build/plotmarch', import.meta.url));
 
-async function freePort(): Promise<number> {
+/** A TCP port free on the loopback interface at the time of asking. */
+export async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);

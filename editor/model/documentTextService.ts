@@ -80,7 +80,7 @@ export interface TextWorkerPort {
   postMessage(message: unknown): void;
   terminate(): void;
   onmessage: ((event: { data: unknown }) => void) | null;
-  onerror: ((event: unknown) => void) | null;
+  onerror: ((event: { message?: string }) => void) | null;
 }
 
 interface Pending {
