@@ -70,8 +70,9 @@ test-app: host
 test: build
 	bash scripts/test-all.sh
 
+# Every benchmark, or some: `make bench BENCH="open drag"` (names in README "Benchmarks").
 bench: build
-	node bench/run.mjs
+	node bench/run.mjs $(BENCH)
 
 clean:
 	rm -rf $(BUILD)

@@ -14,8 +14,9 @@ export function programVersion(): string {
   return found[1];
 }
 
-// The page is compiled into the host, so the build is one script, one stylesheet and the
-// two static icons, all addressed from the root of the app's origin.
+// The page is compiled into the host: the entry script and stylesheet, the parts loaded later (layout
+// and export, after the first drawing), the workers and the two static icons, all addressed from the root
+// of the app's origin. Only the entry is called index-*.
 export default defineConfig({
   root: here('./assets'),
   publicDir: here('./assets/public'),
@@ -42,7 +43,7 @@ export default defineConfig({
     modulePreload: false,
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
-      output: { codeSplitting: false },
+      output: { chunkFileNames: 'assets/part-[hash].js' },
     },
   },
   worker: { format: 'es' },

@@ -5,10 +5,11 @@ export default defineConfig({
   test: {
     include: ['e2e/page/**/*.test.ts'],
     environment: 'node',
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // As long as the real program's tests: a 300-node export on a busy machine takes over a minute.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
     fileParallelism: false,
-    // Gestures and real windows depend on frame timing; one retry keeps a slow moment from failing a run.
-    retry: 1,
+    // Conditions polled for get time on a busy machine; a poll ends as soon as its condition holds.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -8,7 +8,7 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 120_000,
     fileParallelism: false,
-    // Gestures and real windows depend on frame timing; one retry keeps a slow moment from failing a run.
-    retry: 1,
+    // Conditions polled for get time on a busy machine; a poll ends as soon as its condition holds.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

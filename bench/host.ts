@@ -1,17 +1,42 @@
-// Benchmarks of the real program under X: start-up time and peak memory against the same host with an
-// empty page compiled in, and saving a large document against a plain JSON.stringify and write.
+// The start-up of the real program under X: time, peak memory and phases, against the same host with an
+// empty page compiled in; and the process helpers the other real-program benchmarks share.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, AppSession } from '../e2e/host/app';
-import { documentText, generateDocument } from './generate';
-import { alternate, alternateMany, figureOf, type Figure } from './stats';
+import { AppHome } from '../e2e/host/app';
+import { HostSession, monotonicToEpoch } from './driver';
+import { phaseTable, startupPhases, type Phase, type StartupSample } from './trace';
+import { alternateMany, figureOf, type Figure } from './stats';
+
+/** The program's host sources built with another page compiled in; returns the binary's path. */
+export function buildHostWithPage(root: string, pageDir: string, buildDir: string): string {
+  const build = join(root, buildDir);
+  execFileSync(
+    'cmake',
+    [
+      '-S',
+      join(root, 'host'),
+      '-B',
+      build,
+      '-DCMAKE_BUILD_TYPE=Release',
+      `-DPAGE_DIR=${join(root, pageDir)}`,
+      `-DOUTPUT_DIR=${join(build, 'bin')}`,
+    ],
+    { stdio: ['ignore', 'ignore', 'inherit'] },
+  );
+  execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  return join(build, 'bin/plotmarch');
+}
 
 export interface HostBenchOptions {
   pairs: number;
   root: string;
   log(text: string): void;
   emit(figure: Figure): void;
+  /** A report of several lines (a trace), printed and kept with the figures. */
+  report(name: string, text: string): void;
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -56,7 +81,7 @@ function rssKiB(pid: number): number {
 }
 
 /** The program started (through the driver) by this process: the descendant running `binary`. */
-function findProgram(binary: string): number | null {
+export function findProgram(binary: string): number | null {
   const target = realpathSync(binary);
   for (const pid of descendants(process.pid, processTable())) {
     try {
@@ -68,8 +93,25 @@ function findProgram(binary: string): number | null {
   return null;
 }
 
+/** Summed resident memory of a process and everything it started. */
+export function treeRssKiB(root: number): number {
+  return descendants(root, processTable()).reduce((sum, pid) => sum + rssKiB(pid), 0);
+}
+
+/** The web process a program started (WebKit names it WebKitWebProcess). */
+export function webProcessOf(program: number): number | null {
+  for (const pid of descendants(program, processTable())) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) return pid;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
+}
+
 /** Wall-clock start of a process, in ms since the epoch (to the kernel's tick). */
-function processStartEpochMs(pid: number): number {
+export function processStartEpochMs(pid: number): number {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   const startTicks = Number(fields[19]);
@@ -80,7 +122,7 @@ function processStartEpochMs(pid: number): number {
 }
 
 /** Samples the summed resident memory of a process and everything it started, keeping the peak. */
-class PeakMemory {
+export class PeakMemory {
   peakKiB = 0;
   private timer: NodeJS.Timeout | null = null;
   constructor(private readonly findRoot: () => number | null) {}
@@ -89,8 +131,7 @@ class PeakMemory {
     this.timer = setInterval(() => {
       root ??= this.findRoot();
       if (root === null) return;
-      const total = descendants(root, processTable()).reduce((sum, pid) => sum + rssKiB(pid), 0);
-      this.peakKiB = Math.max(this.peakKiB, total);
+      this.peakKiB = Math.max(this.peakKiB, treeRssKiB(root));
     }, 40);
   }
   stop() {
@@ -100,24 +141,50 @@ class PeakMemory {
 
 // Finishes with the wall-clock time at which the page was ready: its `plotmarch:ready` mark when it has
 // one, else the first moment the start-up drawing was seen measured and fitted (the page is polled every
-// few ms from before it draws, as the driver's session is up well before that).
-const READY_SCRIPT = String.raw`
+// few ms from the moment its document has loaded). Also gives what the start-up trace needs: when nodes were
+// first seen, measured and fitted, and the page's navigation and paint entries (all in epoch ms).
+const STARTUP_SCRIPT = String.raw`
 const done = arguments[arguments.length - 1];
-let seen = 0;
 const epoch = () => performance.timeOrigin + performance.now();
+const seen = {};
+let first = true;
+let fittedAt = 0;
 const check = () => {
-  const mark = performance.getEntriesByName('plotmarch:ready')[0];
-  if (mark) return done({ at: performance.timeOrigin + mark.startTime, how: 'mark' });
+  const t = epoch();
   const nodes = document.querySelectorAll('.react-flow__node');
   const viewport = document.querySelector('.react-flow__viewport');
-  const fitted =
-    nodes.length >= 4 &&
-    !document.querySelector('.react-flow__node[style*="visibility: hidden"]') &&
-    viewport && !/translate\(0px, 0px\) scale\(1\)/.test(viewport.style.transform);
-  if (fitted && !seen) seen = epoch();
+  const state = {
+    firstNode: nodes.length > 0,
+    measured: nodes.length > 0 && !document.querySelector('.react-flow__node[style*="visibility: hidden"]'),
+    fitted: nodes.length >= 4 && !!viewport && !/translate\(0px, 0px\) scale\(1\)/.test(viewport.style.transform),
+  };
+  for (const key of Object.keys(state)) if (state[key] && !seen[key]) seen[key] = { at: t, early: first };
+  first = false;
+  if (state.measured && state.fitted && !fittedAt) fittedAt = t;
+  const mark = performance.getEntriesByName('plotmarch:ready')[0];
   // A mark may still follow the drawing; give it a moment before settling for what was seen.
-  if (seen && epoch() - seen > 1000) return done({ at: seen, how: 'seen' });
-  setTimeout(check, 5);
+  if (mark || (fittedAt && t - fittedAt > 1000) || t - performance.timeOrigin > 120000) {
+    const nav = performance.getEntriesByType('navigation')[0];
+    const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+    const origin = performance.timeOrigin;
+    return done({
+      at: mark ? origin + mark.startTime : fittedAt || null,
+      how: mark ? 'mark' : 'seen',
+      page: {
+        responseEnd: nav ? origin + nav.responseEnd : undefined,
+        scriptsRun: nav && nav.domContentLoadedEventStart > 0 ? origin + nav.domContentLoadedEventStart : undefined,
+        firstPaint: paint ? origin + paint.startTime : undefined,
+        ...seen,
+        ready: mark ? origin + mark.startTime : undefined,
+        // Hashed chunk names differ from build to build; the table groups by what they are.
+        resources: performance.getEntriesByType('resource').map((e) => ({
+          name: e.name.split('/').pop().replace(/-[\w-]{8}(?=\.\w+$)/, ''),
+          end: origin + e.responseEnd,
+        })),
+      },
+    });
+  }
+  setTimeout(check, 4);
 };
 check();`;
 
@@ -131,26 +198,8 @@ export class HostBench {
 
   /** The same host sources with an empty page compiled in, built apart from the program. */
   private emptyPageBinary(): string {
-    const build = join(this.options.root, 'build/bench-host');
-    const binary = join(build, 'bin/plotmarch');
     this.options.log('building the host with an empty page');
-    execFileSync(
-      'cmake',
-      [
-        '-S',
-        join(this.options.root, 'host'),
-        '-B',
-        build,
-        '-DCMAKE_BUILD_TYPE=Release',
-        `-DPAGE_DIR=${join(this.options.root, 'bench/empty-page')}`,
-        `-DOUTPUT_DIR=${join(build, 'bin')}`,
-      ],
-      { stdio: ['ignore', 'ignore', 'inherit'] },
-    );
-    execFileSync('cmake', ['--build', build, '--target', 'plotmarch', '-j2'], {
-      stdio: ['ignore', 'ignore', 'inherit'],
-    });
-    return binary;
+    return buildHostWithPage(this.options.root, 'bench/empty-page', 'build/bench-host');
   }
 
   private home(): AppHome {
@@ -167,30 +216,31 @@ export class HostBench {
     if (!existsSync(this.subjectBinary)) throw new Error('build/plotmarch is missing; run `make build` first');
   }
 
-  /** One start of `binary`: ms from process start to ready, and the peak memory until a second after. */
-  private async startOnce(binary: string): Promise<{ ms: number; mib: number; how: string }> {
+  /** One start of `binary`: ms from process start to ready, the peak memory until a second after, its phases. */
+  private async startOnce(binary: string): Promise<{ ms: number; mib: number; how: string; phases: Phase[] }> {
     const home = this.home();
     const memory = new PeakMemory(() => findProgram(binary));
     memory.start();
-    const session = await AppSession.start(home, binary);
-    const sessionAt = Date.now();
+    const toEpoch = monotonicToEpoch();
+    const session = await HostSession.start(home, binary);
     try {
       const pid = findProgram(binary);
       if (pid === null) throw new Error(`the started program ${binary} was not found among this run's processes`);
-      const ready = await session.runAsync<{ at: number; how: string }>(READY_SCRIPT);
+      const ready = await session.runAsync<{ at: number | null; how: string; page: StartupSample['page'] }>(
+        STARTUP_SCRIPT,
+      );
+      if (ready.at === null) throw new Error(`${binary} did not show its start-up drawing`);
       const started = processStartEpochMs(pid);
-      const ms = ready.at - started;
-      if (process.env.BENCH_DEBUG) {
-        const detail = await session.run<number[]>(
-          'return [performance.timeOrigin, ...performance.getEntriesByName("plotmarch:ready").map((m) => performance.timeOrigin + m.startTime)]',
-        );
-        this.options.log(
-          `${binary}: ${ready.how} at ${ms.toFixed(0)} ms; page origin ${(detail[0] - started).toFixed(0)} ms, marks ${detail.slice(1).map((m) => (m - started).toFixed(0))}; session ${(sessionAt - started).toFixed(0)} ms`,
-        );
-      }
+      const web = webProcessOf(pid);
+      const phases = startupPhases({
+        processStart: started,
+        webProcessStart: web === null ? undefined : processStartEpochMs(web),
+        host: session.trace().map((e) => ({ ...e, ms: toEpoch(e.ms) })),
+        page: ready.page,
+      });
       await sleep(1000);
       memory.stop();
-      return { ms, mib: memory.peakKiB / 1024, how: ready.how };
+      return { ms: ready.at - started, mib: memory.peakKiB / 1024, how: ready.how, phases };
     } finally {
       memory.stop();
       await session.stop();
@@ -201,15 +251,19 @@ export class HostBench {
     this.requireProgram();
     const empty = this.emptyPageBinary();
     const ways = new Set<string>();
+    const editorRuns: Phase[][] = [];
+    const emptyRuns: Phase[][] = [];
     const result = await alternateMany(
       this.options.pairs,
       async () => {
         const r = await this.startOnce(this.subjectBinary);
         ways.add(r.how);
+        editorRuns.push(r.phases);
         return { ms: r.ms, mib: r.mib };
       },
       async () => {
         const r = await this.startOnce(empty);
+        emptyRuns.push(r.phases);
         return { ms: r.ms, mib: r.mib };
       },
     );
@@ -218,105 +272,14 @@ export class HostBench {
     );
     this.options.emit(figureOf('startup-time', 'ms', result.ms));
     this.options.emit(figureOf('startup-peak-rss', 'MiB', result.mib));
+    // The warm-up pair is left out of the trace too.
+    this.options.report(
+      'trace-startup',
+      'ms from the process start, median of the runs:\n' +
+        phaseTable([
+          { title: 'plotmarch', runs: editorRuns.slice(1) },
+          { title: 'empty page', runs: emptyRuns.slice(1) },
+        ]),
+    );
   }
-
-  async save(count: number): Promise<void> {
-    this.requireProgram();
-    const home = this.home();
-    const text = documentText(generateDocument(count, count));
-    const path = join(home.dir, `diagram-${count}.pmarch`);
-    const plainPath = join(home.dir, `plain-${count}.pmarch`);
-    writeFileSync(path, text);
-    const session = await AppSession.start(home);
-    try {
-      await waitFor(session, 'return document.querySelectorAll(".react-flow__node").length >= 4', 30_000);
-      this.options.log(`save ${count}: opening the document through the file dialog`);
-      await session.run('document.querySelector(".pm-action-open").click()');
-      await answerOpenDialog(path);
-      await waitFor(session, `return document.querySelectorAll(".react-flow__node").length === ${count}`, 120_000);
-      await session.run('window.benchDoc = JSON.parse(arguments[0]); return 0', text);
-
-      const result = await alternate(
-        this.options.pairs,
-        async () => {
-          // The status line of the previous save must be gone, so the next one can be seen coming.
-          await waitFor(session, 'return document.querySelector(".pm-status") === null', 10_000);
-          return session.runAsync<number>(SAVE_SCRIPT);
-        },
-        async () => {
-          const stringify = await session.run<number>(
-            'const start = performance.now(); window.benchText = JSON.stringify(window.benchDoc, null, 2); return performance.now() - start;',
-          );
-          const start = performance.now();
-          writeFileSync(plainPath, text);
-          return stringify + (performance.now() - start);
-        },
-      );
-      const saved = readFileSync(path, 'utf8');
-      if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
-      this.options.emit(figureOf(`save-${count}`, 'ms', result));
-    } finally {
-      await session.stop();
-    }
-  }
-}
-
-// Presses Save and finishes with the ms until the status line reports the save.
-const SAVE_SCRIPT = String.raw`
-const done = arguments[arguments.length - 1];
-let start = 0;
-const observer = new MutationObserver(() => {
-  if (document.querySelector('.pm-status')) {
-    observer.disconnect();
-    done(performance.now() - start);
-  }
-});
-observer.observe(document.body, { childList: true, subtree: true });
-start = performance.now();
-document.querySelector('.pm-action-save').click();`;
-
-async function waitFor(session: AppSession, script: string, timeoutMs: number): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!(await session.run<boolean>(script))) {
-    if (Date.now() > end) throw new Error(`timed out: ${script}`);
-    await sleep(50);
-  }
-}
-
-function dialogWindows(): string[] {
-  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
-  // The dialog is the program's other mapped top-level window; the main one carries the document title.
-  return [...tree.matchAll(/(0x[0-9a-f]+) "([^"]*)": \("com\.plotmarch\.app"/g)]
-    .filter((m) => !m[2].endsWith(' - Plotmarch'))
-    .map((m) => m[1])
-    .filter((id) => {
-      try {
-        return /Map State: IsViewable/.test(
-          execFileSync('xwininfo', ['-id', id], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
-        );
-      } catch {
-        return false; // gone meanwhile
-      }
-    });
-}
-
-/** Types the path into the program's open dialog and confirms until the dialog has gone. */
-async function answerOpenDialog(path: string): Promise<void> {
-  for (let i = 0; i < 100 && dialogWindows().length === 0; i++) await sleep(100);
-  const [id] = dialogWindows();
-  if (!id) throw new Error('the open dialog did not appear');
-  await sleep(500);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  // The location field, emptied first: it may hold text the chooser put there itself.
-  execFileSync('xdotool', ['key', 'ctrl+l']);
-  await sleep(300);
-  execFileSync('xdotool', ['key', 'ctrl+a']);
-  execFileSync('xdotool', ['type', '--delay', '10', path]);
-  // The first Return may only take the completion the location field offers.
-  for (let i = 0; i < 5 && dialogWindows().length > 0; i++) {
-    await sleep(400);
-    execFileSync('xdotool', ['key', 'Return']);
-    await sleep(600);
-  }
-  if (dialogWindows().length > 0) throw new Error('the open dialog did not take the path');
 }

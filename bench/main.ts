@@ -5,18 +5,22 @@ import { dirname, resolve } from 'node:path';
 import { documentText, generateDocument } from './generate';
 import { HostBench } from './host';
 import { PageBench } from './pages';
+import { RealBench } from './real';
 import { formatFigure, skipped, type Figure } from './stats';
 
 export const ROOT = resolve(dirname(new URL(import.meta.url).pathname), '../..');
 
 interface Options {
   pairs: number;
+  /** Pairs of the real-program benchmarks, whose runs each start the program: 3 unless --pairs says. */
+  realPairs: number;
   editorDir: string;
   baselineDir: string;
   out: string;
 }
 
-type Benchmark = (o: Options, emit: (f: Figure) => void) => Promise<void>;
+type Report = (name: string, text: string) => void;
+type Benchmark = (o: Options, emit: (f: Figure) => void, report: Report) => Promise<void>;
 
 const log = (text: string) => process.stderr.write(`[bench] ${text}\n`);
 
@@ -35,8 +39,13 @@ async function withPages(o: Options, emit: (f: Figure) => void, run: (p: PageBen
   }
 }
 
-async function withHost(o: Options, emit: (f: Figure) => void, run: (h: HostBench) => Promise<void>): Promise<void> {
-  const host = new HostBench({ pairs: o.pairs, root: ROOT, log, emit });
+async function withHost(
+  o: Options,
+  emit: (f: Figure) => void,
+  report: Report,
+  run: (h: HostBench) => Promise<void>,
+): Promise<void> {
+  const host = new HostBench({ pairs: o.pairs, root: ROOT, log, emit, report });
   try {
     await run(host);
   } finally {
@@ -44,16 +53,43 @@ async function withHost(o: Options, emit: (f: Figure) => void, run: (h: HostBenc
   }
 }
 
+async function withReal(
+  o: Options,
+  emit: (f: Figure) => void,
+  report: Report,
+  run: (r: RealBench) => Promise<void>,
+): Promise<void> {
+  const real = new RealBench({ pairs: o.realPairs, root: ROOT, log, emit, report });
+  try {
+    await run(real);
+  } finally {
+    real.cleanUp();
+  }
+}
+
+// The real program first (WebKitGTK through WebDriver; the traces early), then the page alone in headless
+// Chromium.
 export const BENCHMARKS: Record<string, Benchmark> = {
-  startup: (o, emit) => withHost(o, emit, (h) => h.startup()),
-  open: (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
-  drag: (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
-  layout: (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),
-  export: (o, emit) => withPages(o, emit, (p) => p.export([100, 1000])),
-  save: (o, emit) => withHost(o, emit, (h) => h.save(5000)),
+  startup: (o, emit, report) => withHost(o, emit, report, (h) => h.startup()),
+  responsive: (o, emit, report) => withReal(o, emit, report, (r) => r.responsiveBenchmark(5000)),
+  open: (o, emit, report) => withReal(o, emit, report, (r) => r.openBenchmark([1000, 5000])),
+  drag: (o, emit, report) => withReal(o, emit, report, (r) => r.dragBenchmark([1000, 3000])),
+  layout: (o, emit, report) => withReal(o, emit, report, (r) => r.layoutBenchmark([200, 1000, 3000])),
+  save: (o, emit, report) => withReal(o, emit, report, (r) => r.saveBenchmark(5000)),
+  'chromium-open': (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
+  'chromium-drag': (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
+  'chromium-layout': (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),
+  'chromium-export': (o, emit) => withPages(o, emit, (p) => p.export([100, 1000])),
 };
 
-const USAGE = `usage: node bench/run.mjs [${Object.keys(BENCHMARKS).join('|')} ...] [--pairs=N]
+/** Names that stand for several benchmarks. */
+export const GROUPS: Record<string, string[]> = {
+  real: ['startup', 'open', 'drag', 'layout', 'responsive', 'save'],
+  chromium: ['chromium-open', 'chromium-drag', 'chromium-layout', 'chromium-export'],
+  trace: ['startup', 'responsive'],
+};
+
+const USAGE = `usage: node bench/run.mjs [${[...Object.keys(BENCHMARKS), ...Object.keys(GROUPS)].join('|')} ...] [--pairs=N]
        node bench/run.mjs generate COUNT [SEED]   (writes a generated document to standard output)`;
 
 export async function main(args: readonly string[]): Promise<number> {
@@ -71,14 +107,16 @@ export async function main(args: readonly string[]): Promise<number> {
   const names: string[] = [];
   const options: Options = {
     pairs: 5,
+    realPairs: 3,
     editorDir: process.env.PLOTMARCH_PAGE_DIR ?? resolve(ROOT, 'build/page'),
     baselineDir: resolve(ROOT, 'build/bench-page'),
     out: resolve(ROOT, 'build/bench.json'),
   };
   for (const arg of args) {
     const pairs = /^--pairs=(\d+)$/.exec(arg);
-    if (pairs && Number(pairs[1]) >= 1) options.pairs = Number(pairs[1]);
+    if (pairs && Number(pairs[1]) >= 1) options.pairs = options.realPairs = Number(pairs[1]);
     else if (arg in BENCHMARKS) names.push(arg);
+    else if (arg in GROUPS) names.push(...GROUPS[arg].filter((n) => !names.includes(n)));
     else {
       process.stderr.write(`unknown argument: ${arg}\n${USAGE}\n`);
       return 2;
@@ -89,12 +127,13 @@ export async function main(args: readonly string[]): Promise<number> {
   process.on('unhandledRejection', (error) => log(`ignored late error: ${(error as Error)?.message ?? String(error)}`));
 
   const figures: Figure[] = [];
+  const reports: { name: string; text: string }[] = [];
   // Written after every figure, so a run cut short keeps what it measured.
   const save = () => {
     mkdirSync(dirname(options.out), { recursive: true });
     writeFileSync(
       options.out,
-      JSON.stringify({ date: new Date().toISOString(), pairs: options.pairs, figures }, null, 2) + '\n',
+      JSON.stringify({ date: new Date().toISOString(), pairs: options.pairs, figures, reports }, null, 2) + '\n',
     );
   };
   const emit = (f: Figure) => {
@@ -102,10 +141,15 @@ export async function main(args: readonly string[]): Promise<number> {
     process.stdout.write(formatFigure(f) + '\n');
     save();
   };
+  const report = (name: string, text: string) => {
+    reports.push({ name, text });
+    process.stdout.write(`${name}:\n${text}\n`);
+    save();
+  };
   for (const name of selected) {
     const before = figures.length;
     try {
-      await BENCHMARKS[name](options, emit);
+      await BENCHMARKS[name](options, emit, report);
     } catch (error) {
       // A benchmark whose part of the editor is missing or broken reports why and lets the rest run.
       const reason = ((error as Error).message ?? String(error)).split('\n')[0];

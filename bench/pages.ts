@@ -146,7 +146,7 @@ export class PageBench {
         },
         count === counts[0],
       );
-      this.options.emit(figureOf(`open-${count}`, 'ms', result));
+      this.options.emit(figureOf(`chromium-open-${count}`, 'ms', result));
     }
   }
 
@@ -167,8 +167,8 @@ export class PageBench {
         return frames;
       },
     );
-    this.options.emit(figureOf(`drag-${count}-frame-median`, 'ms', result.median));
-    this.options.emit(figureOf(`drag-${count}-frame-p95`, 'ms', result.p95));
+    this.options.emit(figureOf(`chromium-drag-${count}-frame-median`, 'ms', result.median));
+    this.options.emit(figureOf(`chromium-drag-${count}-frame-p95`, 'ms', result.p95));
   }
 
   async layout(counts: readonly number[]): Promise<void> {
@@ -201,8 +201,8 @@ export class PageBench {
         tasks.baseline.push(elkRun.longest);
         tasks.ratios.push(elkRun.longest > 0 ? editorRun.longest / elkRun.longest : Number.NaN);
       }
-      this.options.emit(figureOf(`layout-${count}`, 'ms', times));
-      this.options.emit(figureOf(`layout-${count}-longest-task`, 'ms', tasks));
+      this.options.emit(figureOf(`chromium-layout-${count}`, 'ms', times));
+      this.options.emit(figureOf(`chromium-layout-${count}-longest-task`, 'ms', tasks));
     }
   }
 
@@ -232,8 +232,8 @@ export class PageBench {
         },
         count === counts[0],
       );
-      this.options.emit(figureOf(`export-png-${count}`, 'ms', result.png));
-      this.options.emit(figureOf(`export-svg-${count}`, 'ms', result.svg));
+      this.options.emit(figureOf(`chromium-export-png-${count}`, 'ms', result.png));
+      this.options.emit(figureOf(`chromium-export-svg-${count}`, 'ms', result.svg));
       await editor.close();
     }
   }

@@ -20,8 +20,10 @@ export const PROBE_SCRIPT = String.raw`(() => {
 
   // Host calls and answers are timed in the page, so the bridge's own transport is not charged to
   // either side.
+  // In the real program the bridge cannot be replaced; bench/real.ts hooks its channel instead.
   const host = window.plotmarchHost;
-  if (host) {
+  const own = Object.getOwnPropertyDescriptor(window, 'plotmarchHost');
+  if (host && (!own || own.writable || own.set)) {
     window.plotmarchHost = Object.freeze({
       invoke(name, args) {
         probe.hostCalls.push({ name, at: performance.now() });

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Runs the benchmarks: `node bench/run.mjs [startup|open|drag|layout|export|save ...] [--pairs=N]`.
+// Runs the benchmarks: `node bench/run.mjs [name ...] [--pairs=N]` (names: bench/main.ts, README "Benchmarks").
 // Needs `make build` first. Bundles the runner (TypeScript) and builds the baseline page, then runs.
 // The real-program benchmarks need an X display; without one the run restarts itself under xvfb-run.
 import { spawnSync } from 'node:child_process';
@@ -8,8 +8,21 @@ import { resolve } from 'node:path';
 
 const root = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const args = process.argv.slice(2);
-const HOST_BENCHMARKS = ['startup', 'save'];
-const PAGE_BENCHMARKS = ['open', 'drag', 'layout', 'export'];
+// Those that start the real program (under X) and those that need the bare @xyflow/react page built.
+const HOST_BENCHMARKS = ['startup', 'open', 'drag', 'layout', 'responsive', 'save', 'real', 'trace'];
+const PAGE_BENCHMARKS = [
+  'open',
+  'drag',
+  'layout',
+  'responsive',
+  'real',
+  'trace',
+  'chromium',
+  'chromium-open',
+  'chromium-drag',
+  'chromium-layout',
+  'chromium-export',
+];
 const named = args.filter((a) => !a.startsWith('--'));
 const generating = named[0] === 'generate';
 const wanted = (list) => !generating && (named.length === 0 || named.some((n) => list.includes(n)));

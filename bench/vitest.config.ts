@@ -1,6 +1,6 @@
 import { defineConfig } from 'vitest/config';
 
-// Unit tests of the benchmark helpers (the generator and the statistics); no figure is tested.
+// Unit tests of the benchmark helpers (the generator, the statistics, the trace); no figure is tested.
 export default defineConfig({
   test: {
     include: ['bench/**/*.test.ts'],

@@ -9,14 +9,17 @@ import { installSessionListeners, installWindowListeners } from './shell/windowL
 
 const store = new EditorStore();
 store.start();
+const drawing = createDrawingServices(store);
 // The start-up questions come in the stored language.
 void store
   .loadSettings()
   .catch(() => undefined)
-  .then(() => store.startUp());
-// Started now so that the first layout does not wait for the engine.
-const drawing = createDrawingServices(store);
-drawing.warmUp();
+  .then(() => store.startUp())
+  // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
+  // while the window draws its first picture), so that the first layout does not wait for them.
+  .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))
+  .then(() => drawing.warmUp())
+  .catch(() => undefined);
 const commands = createEditorCommands();
 const context = commandContext(store, drawing);
 installWindowListeners(window, {

@@ -12,6 +12,10 @@ interface DocumentRecords {
 
 interface BaselineApi {
   load(text: string): void;
+  /** Reads a document through the host it runs in (when built into the host): ms of the answer. */
+  open(path: string): Promise<number>;
+  /** Raw elkjs (its bundled build, on this thread) on a layout request: ms it took. */
+  layout(request: object): Promise<number>;
 }
 
 declare global {
@@ -19,6 +23,8 @@ declare global {
     benchBaseline?: BaselineApi;
   }
 }
+
+let elkEngine: InstanceType<typeof import('elkjs/lib/elk.bundled.js').default> | undefined;
 
 function Baseline() {
   const [nodes, setNodes, onNodesChange] = useNodesState<Node>([]);
@@ -29,6 +35,23 @@ function Baseline() {
         const doc = JSON.parse(text) as DocumentRecords;
         setNodes(doc.nodes.map((n) => ({ id: n.id, position: n.position, data: { label: n.data?.label ?? '' } })));
         setEdges(doc.edges.map((e) => ({ id: e.id, source: e.source, target: e.target })));
+      },
+      async open(path) {
+        const host = (window as { plotmarchHost?: { invoke(name: string, args: object): Promise<unknown> } })
+          .plotmarchHost;
+        if (!host) throw new Error('no host to read from');
+        const text = await host.invoke('load_flowchart', { path });
+        const answered = performance.now();
+        this.load(text as string);
+        return answered;
+      },
+      async layout(request) {
+        // One engine for the page, made before the clock starts, as the Chromium baseline does.
+        const { default: ELK } = await import('elkjs/lib/elk.bundled.js');
+        const elk = (elkEngine ??= new ELK());
+        const start = performance.now();
+        await elk.layout(structuredClone(request) as Parameters<typeof elk.layout>[0]);
+        return performance.now() - start;
       },
     };
   }, [setNodes, setEdges]);

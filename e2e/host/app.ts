@@ -5,10 +5,12 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { vi } from 'vitest';
 
 export const BINARY = fileURLToPath(new URL('../../build/plotmarch', import.meta.url));
 
-async function freePort(): Promise<number> {
+/** A TCP port free on the loopback interface at the time of asking. */
+export async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);
@@ -20,7 +22,28 @@ async function freePort(): Promise<number> {
   });
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+/**
+ * Polls `probe` until it gives a value (not undefined) and returns it; fails naming `what` after
+ * `timeout` ms. For conditions outside the page (processes, windows, files) that send no event.
+ */
+export async function waitUntil<T>(
+  probe: () => T | undefined | Promise<T | undefined>,
+  what: string,
+  { timeout = 10_000, interval = 50 } = {},
+): Promise<T> {
+  return vi
+    .waitFor(
+      async () => {
+        const value = await probe();
+        if (value === undefined) throw new Error(`not yet: ${what}`);
+        return value;
+      },
+      { timeout, interval },
+    )
+    .catch((error: unknown) => {
+      throw new Error(`timed out after ${timeout} ms waiting for ${what}`, { cause: error });
+    });
+}
 
 /** A per-test home for the program: its XDG data and cache folders live here. */
 export class AppHome {
@@ -54,26 +77,37 @@ export class AppSession {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
-    for (let i = 0; ; i++) {
-      try {
-        const status = await fetch(`${base}/status`);
-        if (status.ok) break;
-      } catch {
-        if (i > 100) throw new Error('WebKitWebDriver did not start');
-      }
-      await sleep(100);
-    }
+    await waitUntil(
+      () =>
+        fetch(`${base}/status`).then(
+          (status) => (status.ok ? true : undefined),
+          () => undefined,
+        ),
+      'WebKitWebDriver to start',
+      { timeout: 30_000, interval: 100 },
+    );
     const created = await send(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
     });
     const session = new AppSession(driver, base, (created as { sessionId: string }).sessionId);
     // The page loads by itself; wait until its entry document has run.
-    for (let i = 0; i < 200; i++) {
-      const state = await session.run<string>('return document.readyState + " " + location.href');
-      if (state.startsWith('complete plotmarch://app/')) return session;
-      await sleep(50);
-    }
-    throw new Error('the page did not load');
+    await waitUntil(
+      async () => {
+        const state = await session.run<string>('return document.readyState + " " + location.href');
+        return state.startsWith('complete plotmarch://app/') ? true : undefined;
+      },
+      'the page to load',
+      { timeout: 60_000 },
+    );
+    return session;
+  }
+
+  /**
+   * A round trip through the program's main loop (the driver's commands are served there): events the
+   * program had received before, such as keys from the X server, are handled by the time it returns.
+   */
+  async roundTrip(): Promise<void> {
+    await this.run('return 0');
   }
 
   /** Runs a synchronous script in the page and returns its value. */
@@ -178,36 +212,53 @@ export function windowShown(windowId: string): boolean {
   return info.status === 0 && /Map State: IsViewable/.test(info.stdout);
 }
 
-/** The file chooser: a visible window of the program titled with the bare product name. */
+/** The file chooser or message box: a visible window of the program titled with the bare product name. */
 export async function dialogWindow(): Promise<string> {
-  for (let i = 0; i < 100; i++) {
-    const found = spawnSync(
-      'xdotool',
-      ['search', '--onlyvisible', '--name', '^Plotmarch$'],
-      { encoding: 'utf8' },
-    );
-    const ids = found.stdout.trim().split('\n').filter(Boolean);
-    if (ids.length > 0) return ids[0];
-    await sleep(100);
-  }
-  throw new Error('no dialog appeared');
+  return waitUntil(
+    () => {
+      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Plotmarch$'], { encoding: 'utf8' });
+      return found.stdout.trim().split('\n').filter(Boolean)[0];
+    },
+    'a dialog to appear',
+    // A dialog asked for at start-up comes after the program and its page have started.
+    { timeout: 30_000, interval: 100 },
+  );
 }
 
 /**
- * Answers the open file chooser: types a path (replacing the proposed name or whatever the location field
- * holds) and presses a key.
+ * The dialog, ready for keys: shown, holding the input focus, and the program's main loop has run since
+ * it took the focus, so the dialog has handled its mapping and focus events before any key arrives.
  */
-export async function answerDialog(keys: { type?: string; key: string; save?: boolean }) {
+export async function readyDialog(app: AppSession): Promise<string> {
   const id = await dialogWindow();
-  await sleep(300);
   execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  await waitUntil(() => (windowShown(id) ? true : undefined), 'the dialog to be shown');
+  await app.roundTrip();
+  return id;
+}
+
+/** Time for the file chooser's own idle work (showing the location field, completing a name). */
+const GTK_IDLE_MS = 300;
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Answers the open file chooser: types a path (replacing the proposed name or whatever the location field
+ * holds) and presses a key. After each group of keys the program's main loop runs once, so the dialog has
+ * handled them before the next group.
+ */
+export async function answerDialog(app: AppSession, keys: { type?: string; key: string; save?: boolean }) {
+  await readyDialog(app);
   if (keys.type !== undefined) {
     // The save dialog's name field takes a whole path; the open dialog needs its location field first.
+    // GTK's chooser shows that field and completes typed names from the folder in idle time of its own,
+    // which nothing outside the dialog can observe; a short pause lets it finish before the next keys.
     execFileSync('xdotool', ['key', keys.save === false ? 'ctrl+l' : 'ctrl+a']);
-    await sleep(300);
+    await app.roundTrip();
+    await sleep(GTK_IDLE_MS);
     if (keys.save === false) execFileSync('xdotool', ['key', 'ctrl+a']);
     execFileSync('xdotool', ['type', '--delay', '15', keys.type]);
-    await sleep(200);
+    await app.roundTrip();
+    await sleep(GTK_IDLE_MS);
   }
   execFileSync('xdotool', ['key', keys.key]);
 }

@@ -15,7 +15,7 @@ describe('file dialogs of the real program', () => {
 
   it('appends the default extension to a name typed without one', async () => {
     const answer = app.invoke('save_file_dialog', { defaultName: 'flow_20250314_093005.pmarch' });
-    await answerDialog({ type: join(home.dir, 'myflow'), key: 'Return' });
+    await answerDialog(app, { type: join(home.dir, 'myflow'), key: 'Return' });
     expect(await answer).toEqual({ value: join(home.dir, 'myflow.pmarch') });
   });
 
@@ -25,7 +25,7 @@ describe('file dialogs of the real program', () => {
     expect(await app.invoke('load_flowchart', { path: join(home.dir, 'none.pmarch') })).toEqual({
       error: 'Failed to load: No such file or directory (os error 2)',
     });
-    await answerDialog({ key: 'Escape' });
+    await answerDialog(app, { key: 'Escape' });
     expect(await answer).toEqual({ value: null });
   });
 });

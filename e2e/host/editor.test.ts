@@ -11,14 +11,33 @@ function pngSize(bytes: Buffer) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
+/** The language in the page's stored settings, read in a transaction of its own. */
+const storedLanguage = (app: AppSession) =>
+  app.runAsync<unknown>(`const done = arguments[arguments.length - 1];
+    const req = indexedDB.open('PlotmarchSettings');
+    req.onerror = () => done(null);
+    req.onsuccess = () => {
+      const db = req.result;
+      try {
+        const get = db.transaction('settings', 'readonly').objectStore('settings').get('language');
+        get.onsuccess = () => { db.close(); done(get.result ?? null); };
+        get.onerror = () => { db.close(); done(null); };
+      } catch {
+        db.close();
+        done(null);
+      }
+    };`);
+
 describe('the editor in the real program', () => {
   const home = new AppHome();
   let app: AppSession;
   beforeAll(async () => {
     app = await AppSession.start(home);
     await app.runAsync(`const done = arguments[0];
-      const wait = () => document.querySelectorAll('.react-flow__node').length >= 4 ? done() : setTimeout(wait, 50);
-      wait();`);
+      const drawn = () => document.querySelectorAll('.react-flow__node').length >= 4;
+      if (drawn()) return done();
+      const watch = new MutationObserver(() => drawn() && (watch.disconnect(), done()));
+      watch.observe(document.body, { childList: true, subtree: true });`);
   });
   afterAll(async () => {
     await app?.stop();
@@ -28,7 +47,7 @@ describe('the editor in the real program', () => {
   it('saves the drawing to a real file and opens it again', async () => {
     const path = join(home.dir, 'mine.pmarch');
     await app.run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));`);
-    await answerDialog({ type: join(home.dir, 'mine'), key: 'Return' });
+    await answerDialog(app, { type: join(home.dir, 'mine'), key: 'Return' });
     await expect.poll(() => windowTitles()).toContain('mine.pmarch - Plotmarch');
     const saved = readFileSync(path, 'utf8');
     expect(saved.startsWith('{\n  "nodes": [\n    {\n      "id": "1",\n      "type": "input",')).toBe(true);
@@ -36,7 +55,7 @@ describe('the editor in the real program', () => {
 
     writeFileSync(path, saved.replace('"label": "Process"', '"label": "Edited on disk"'));
     await app.run(click('.pm-action-open'));
-    await answerDialog({ type: path, key: 'Return', save: false });
+    await answerDialog(app, { type: path, key: 'Return', save: false });
     await expect
       .poll(() => app.run<string>(`return document.querySelector('.react-flow__nodes').textContent`))
       .toContain('Edited on disk');
@@ -45,7 +64,7 @@ describe('the editor in the real program', () => {
   it('exports SVG and PNG files through the save dialog', async () => {
     const svgPath = join(home.dir, 'picture.svg');
     await app.run(click('.pm-action-svg'));
-    await answerDialog({ type: join(home.dir, 'picture'), key: 'Return' });
+    await answerDialog(app, { type: join(home.dir, 'picture'), key: 'Return' });
     await expect.poll(() => readFileSync(svgPath, 'utf8').length, { timeout: 15_000 }).toBeGreaterThan(0);
     const svg = readFileSync(svgPath, 'utf8');
     expect(svg).toMatch(/^<svg[^>]* viewBox="0 0 \d+ \d+"/);
@@ -54,7 +73,7 @@ describe('the editor in the real program', () => {
 
     const pngPath = join(home.dir, 'picture.png');
     await app.run(click('.pm-action-png'));
-    await answerDialog({ type: join(home.dir, 'picture'), key: 'Return' });
+    await answerDialog(app, { type: join(home.dir, 'picture'), key: 'Return' });
     await expect.poll(() => readFileSync(pngPath).length, { timeout: 20_000 }).toBeGreaterThan(100);
     const width = Number(svg.match(/width="(\d+(?:\.\d+)?)"/)![1]);
     const height = Number(svg.match(/height="(\d+(?:\.\d+)?)"/)![1]);
@@ -64,6 +83,8 @@ describe('the editor in the real program', () => {
   it('remembers the language across a restart', async () => {
     await app.run(`[...document.querySelectorAll('.pm-choice')].find((b) => b.textContent.includes('中文')).click();`);
     await expect.poll(() => app.run<string>('return document.body.textContent')).toContain('背景');
+    // The choice is stored before the program ends: a later read of the settings sees it.
+    await expect.poll(() => storedLanguage(app), { timeout: 15_000 }).toBe('zh');
     await app.stop();
     app = await AppSession.start(home);
     await expect.poll(() => app.run<string>('return document.body.textContent'), { timeout: 15_000 }).toContain('背景');

@@ -4,15 +4,21 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, AppSession, dialogWindow, requestClose, windowShown } from './app';
+import { AppHome, AppSession, readyDialog, requestClose, windowShown } from './app';
 
 const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
 const recoveryFiles = (home: AppHome) => (existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)) : []);
 const title = (id: string) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
 const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll(".react-flow__node").length');
 const addNode = (app: AppSession) => app.run('document.querySelector(".pm-create-node").click()');
-const press = async (keys: string[]) =>
-  execFileSync('xdotool', ['windowfocus', '--sync', await dialogWindow(), 'key', '--delay', '100', ...keys]);
+/** Presses keys in the message box once it is ready; the program handles each before the next is sent. */
+const press = async (app: AppSession, keys: string[]) => {
+  await readyDialog(app);
+  for (const [i, key] of keys.entries()) {
+    if (i > 0) await app.roundTrip();
+    execFileSync('xdotool', ['key', key]);
+  }
+};
 /** Whether a message box (a visible window titled with the bare product name) is open. */
 const boxOpen = () =>
   execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Plotmarch$'], { encoding: 'utf8' }).trim() !== '';
@@ -40,14 +46,14 @@ describe('unsaved work', () => {
 
       requestClose(id);
       await expect.poll(boxOpenNow, { timeout: 15_000 }).toBe(true);
-      await press(['Escape']);
+      await press(app, ['Escape']);
       await expect.poll(boxOpenNow, { timeout: 15_000 }).toBe(false);
       expect(windowShown(id)).toBe(true);
       expect(await nodeCount(app)).toBe(5);
 
       // The buttons run Save, Don't Save, Cancel; the focus starts on Save.
       requestClose(id);
-      await press(['Tab', 'space']);
+      await press(app, ['Tab', 'space']);
       await expect.poll(() => windowShown(id), { timeout: 15_000 }).toBe(false);
       expect(recoveryFiles(home)).toEqual([]);
     } finally {
@@ -70,7 +76,7 @@ describe('unsaved work', () => {
     app = await AppSession.start(home);
     try {
       // "Restore" is the box's first button and its default.
-      await press(['Return']);
+      await press(app, ['Return']);
       await expect.poll(() => nodeCount(app), { timeout: 30_000 }).toBe(6);
       const [id] = app.windows();
       await expect.poll(() => title(id)).toBe('*未命名 - Plotmarch');

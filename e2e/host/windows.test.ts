@@ -122,8 +122,9 @@ describe('one window', () => {
     await app.run(`window.menuAsked = 0; window.addEventListener('contextmenu', () => menuAsked++);`);
     execFileSync('xdotool', ['mousemove', '700', '600', 'click', '3']);
     await expect.poll(() => app.run('return window.menuAsked')).toBe(1);
-    // The menu would open in the same turn as the event; give it a moment to show up if it did.
-    await new Promise((r) => setTimeout(r, 500));
+    // The web view asks for its menu while it handles the event, before the page answers the driver; one
+    // more turn of the program's main loop has shown the menu, had it been asked for.
+    await app.roundTrip();
     expect(popups()).toEqual([]);
   });
 
@@ -135,8 +136,11 @@ describe('one window', () => {
     const [id] = app.windows();
     requestClose(id);
     await expect.poll(() => app.run('return window.closeAsked')).toBe(1);
-    // Past the time the host waits for an answer: a prevented close stays prevented.
+    // Past the time the host waits for an answer: a prevented close stays prevented. Only time passing
+    // shows that the host's answer timer (2 s) did not close the window, so this wait is bounded on
+    // purpose; the round trip after it lets the program run a timer that has come due.
     await new Promise((r) => setTimeout(r, 2500));
+    await app.roundTrip();
     expect(windowShown(id)).toBe(true);
     expect(recoveryFiles(home)).toHaveLength(1);
 

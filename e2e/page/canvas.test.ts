@@ -6,7 +6,15 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
 import { fitViewport } from '../../editor/canvas/viewport';
-import { openEditor, usePageBrowser, type EditorPage, type HostAnswer, type HostCall } from './harness';
+import {
+  canvasAtRest,
+  openEditor,
+  pageReady,
+  usePageBrowser,
+  type EditorPage,
+  type HostAnswer,
+  type HostCall,
+} from './harness';
 
 const chromium = usePageBrowser();
 
@@ -27,11 +35,14 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
     return { value: null };
   };
   const editor = await openEditor(chromium.browser, chromium.url, { host });
-  await settle(editor.page);
+  await pageReady(editor.page);
+  await canvasAtRest(editor.page);
   if (options.doc) {
     await editor.page.getByRole('button', { name: 'Open' }).click();
     await expect.poll(() => editor.titles.at(-1)).toBe('loaded.pmarch - Plotmarch');
-    await settle(editor.page);
+    const count = options.doc.nodes.length;
+    await expect.poll(() => editor.page.locator('.react-flow__node').count()).toBe(count);
+    await canvasAtRest(editor.page);
     file = '';
   }
   return {
@@ -45,10 +56,6 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
       return JSON.parse(write.args.data as string) as Doc;
     },
   };
-}
-
-async function settle(page: Page, ms = 350): Promise<void> {
-  await page.waitForTimeout(ms);
 }
 
 async function viewport(page: Page): Promise<{ x: number; y: number; zoom: number }> {
@@ -89,11 +96,12 @@ async function zoomToOne(page: Page): Promise<void> {
   if (!pane) throw new Error('no pane');
   await page.mouse.move(pane.x + pane.width / 2, pane.y + pane.height / 2);
   await page.mouse.wheel(0, 3000);
-  await settle(page, 100);
+  await expect.poll(async () => (await viewport(page)).zoom).toBe(0.5);
   const spot = await emptySpot(page);
   await page.mouse.dblclick(spot.x, spot.y);
   // The 250 ms animation may run late on a busy machine.
-  await expect.poll(async () => (await viewport(page)).zoom, { timeout: 3000 }).toBe(1);
+  await expect.poll(async () => (await viewport(page)).zoom).toBe(1);
+  await canvasAtRest(page);
   const start = (await page.locator(nodeSel('1')).boundingBox())!;
   const from = await emptySpot(page);
   await drag(page, from, { x: from.x + pane.x + 350 - start.x, y: from.y + pane.y + 150 - start.y });
@@ -131,7 +139,7 @@ async function drag(
   await page.mouse.move(to.x, to.y, { steps: 4 });
   await page.mouse.up();
   for (const key of modifiers) await page.keyboard.up(key);
-  await settle(page, 150);
+  await canvasAtRest(page);
 }
 
 describe('canvas gestures', () => {
@@ -152,7 +160,7 @@ describe('canvas gestures', () => {
       await page.mouse.move(from.x + 2, from.y);
       await expect.poll(() => nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       await page.mouse.up();
-      await settle(page, 150);
+      await canvasAtRest(page);
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       from = await centre(page, text);
       await drag(page, from, { x: from.x + 9, y: from.y });
@@ -173,11 +181,9 @@ describe('canvas gestures', () => {
     try {
       await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
       await page.keyboard.press('ArrowRight');
-      await settle(page, 100);
-      expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 160 });
+      await expect.poll(() => nodePosition(page, '2')).toEqual({ x: 120, y: 160 });
       await page.keyboard.press('Shift+ArrowDown');
-      await settle(page, 100);
-      expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 240 });
+      await expect.poll(() => nodePosition(page, '2')).toEqual({ x: 120, y: 240 });
       const doc = await editor.saved();
       expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({
         position: { x: 120, y: 240 },
@@ -295,7 +301,7 @@ describe('canvas gestures', () => {
       expect(await band.getAttribute('stroke-width')).toBe('2');
       await page.mouse.move(from.x, from.y, { steps: 3 });
       await page.mouse.up();
-      await settle(page, 100);
+      await canvasAtRest(page);
       expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4']);
 
       // With Process and End selected, a click on a handle of Process leaves it the only selected item.
@@ -312,8 +318,7 @@ describe('canvas gestures', () => {
           .evaluateAll((els) => els.map((e) => e.getAttribute('data-id'))),
       ).toEqual(['2']);
       await page.mouse.click(to.x, to.y);
-      await settle(page, 150);
-      expect(await edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4', 'qz-edge__2-4']);
+      await expect.poll(() => edgeIds(page)).toEqual(['e1-2', 'e1-3', 'e3-4', 'qz-edge__2-4']);
     } finally {
       await editor.close();
     }
@@ -351,17 +356,16 @@ describe('canvas gestures', () => {
 
       await page.locator(`${edgeSel('e1-3')} .react-flow__edge-interaction`).click({ force: true });
       await page.keyboard.press('Delete');
-      await settle(page, 150);
-      expect(await edgeIds(page)).toEqual(['e1-2', 'e3-4', 'qz-edge__2-4', 'qz-edge__2right-out-3left-in']);
+      await expect.poll(() => edgeIds(page)).toEqual(['e1-2', 'e3-4', 'qz-edge__2-4', 'qz-edge__2right-out-3left-in']);
       expect(await page.locator('.react-flow__node').count()).toBe(4);
 
       await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
       await page.keyboard.press('Backspace');
-      await settle(page, 100);
+      // A deletion follows the handled key within the same task; three drawn frames later it would show.
+      await canvasAtRest(page);
       expect(await page.locator('.react-flow__node').count()).toBe(4);
       await page.keyboard.press('Delete');
-      await settle(page, 150);
-      expect(await edgeIds(page)).toEqual(['e3-4']);
+      await expect.poll(() => edgeIds(page)).toEqual(['e3-4']);
       const doc = await editor.saved();
       expect(doc.nodes.map((n) => n.id)).toEqual(['1', '3', '4']);
     } finally {
@@ -392,8 +396,7 @@ describe('canvas gestures', () => {
 
       const spot = await emptySpot(page);
       await page.mouse.click(spot.x, spot.y);
-      await settle(page, 100);
-      expect(await page.locator('.react-flow__node.selected, .react-flow__edge.selected').count()).toBe(0);
+      await expect.poll(() => page.locator('.react-flow__node.selected, .react-flow__edge.selected').count()).toBe(0);
     } finally {
       await editor.close();
     }
@@ -418,22 +421,25 @@ describe('canvas gestures', () => {
       const spot = await emptySpot(page);
       await page.mouse.move(spot.x, spot.y);
       await page.mouse.wheel(0, -3000);
-      await settle(page, 100);
+      await expect.poll(async () => (await viewport(page)).zoom).toBe(2);
+      await canvasAtRest(page);
       expect((await viewport(page)).zoom).toBe(2);
       expect(await zoomIn.isDisabled()).toBe(true);
       await zoomOut.click();
-      await settle(page, 100);
+      await expect.poll(async () => (await viewport(page)).zoom).toBeCloseTo(2 / 1.2, 5);
+      await canvasAtRest(page);
       expect((await viewport(page)).zoom).toBeCloseTo(2 / 1.2, 5);
       expect(await zoomIn.isDisabled()).toBe(false);
 
       await page.mouse.move(spot.x, spot.y);
       await page.mouse.wheel(0, 3000);
-      await settle(page, 100);
+      await expect.poll(async () => (await viewport(page)).zoom).toBe(0.5);
+      await canvasAtRest(page);
       expect((await viewport(page)).zoom).toBe(0.5);
       expect(await zoomOut.isDisabled()).toBe(true);
 
       await page.locator('.react-flow__controls-fitview').click();
-      await settle(page, 150);
+      await canvasAtRest(page);
       const area = (await page.locator('.react-flow').boundingBox())!;
       const sizes = await page
         .locator('.react-flow__node')
@@ -479,7 +485,8 @@ describe('canvas gestures', () => {
       const label = await centre(page, `${nodeSel('2')} .plotmarch-node-text`);
       // The node lets the double-click through to the canvas, which zooms in.
       await page.mouse.dblclick(label.x, label.y);
-      await settle(page, 450);
+      await expect.poll(async () => (await viewport(page)).zoom).toBe(2);
+      await canvasAtRest(page);
       expect(await page.locator('.plotmarch-node-field').count()).toBe(0);
       expect((await viewport(page)).zoom).toBe(2);
 
@@ -492,8 +499,7 @@ describe('canvas gestures', () => {
       expect(await page.locator('.plotmarch-rubber-band').count()).toBe(0);
       await page.mouse.move(to.x, to.y, { steps: 3 });
       await page.mouse.up();
-      await settle(page, 150);
-      expect(await edgeIds(page)).toContain('qz-edge__2-4');
+      await expect.poll(() => edgeIds(page)).toContain('qz-edge__2-4');
 
       await page.locator('.react-flow__controls-interactive').click();
       await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
@@ -503,8 +509,7 @@ describe('canvas gestures', () => {
       await page.locator('.react-flow__controls-interactive').click();
       expect(await page.locator(`${nodeSel('2')}.selected`).count()).toBe(1);
       await page.keyboard.press('Delete');
-      await settle(page, 150);
-      expect(await page.locator(nodeSel('2')).count()).toBe(0);
+      await expect.poll(() => page.locator(nodeSel('2')).count()).toBe(0);
     } finally {
       await editor.close();
     }
@@ -612,8 +617,8 @@ describe('canvas gestures', () => {
       await page.mouse.dblclick(at.x, at.y);
       const field = page.locator('.plotmarch-edge-field');
       await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
-      // The canvas's double-click zoom lasts 300 ms; the view has not moved after it.
-      await settle(page, 400);
+      // A double-click zoom would be scheduled by now and is waited out; the view has not moved.
+      await canvasAtRest(page);
       expect(await viewport(page)).toEqual(after);
       await page.keyboard.type('yes');
       await page.keyboard.press('Enter');
@@ -699,7 +704,7 @@ describe('canvas drawings', () => {
     try {
       await mkdir(SHOTS, { recursive: true });
       await page.locator('.react-flow__controls-fitview').click();
-      await settle(page, 300);
+      await canvasAtRest(page);
       await page.mouse.move(2, 400);
       await page.screenshot({ path: `${SHOTS}drawings.png` });
 
@@ -786,7 +791,9 @@ describe('canvas drawings', () => {
       const plainAround = await page.screenshot({ clip: around });
       await page.locator(`${nodeSel('s')} .plotmarch-node-text`).click();
       await page.mouse.move(2, 400);
-      await settle(page, 300);
+      await expect.poll(() => page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
+      // The handles shown under the pointer fade out before the drawing is compared.
+      await canvasAtRest(page);
       expect(await page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
       // The shape itself looks as before; the ring around it shows the selection.
       expect((await page.locator(nodeSel('s')).screenshot()).equals(plain)).toBe(true);
@@ -888,7 +895,7 @@ describe('canvas drawings', () => {
     try {
       page.on('console', (m) => messages.push(m.text()));
       await page.locator('.react-flow__controls-fitview').click();
-      await settle(page, 300);
+      await canvasAtRest(page);
       expect(await page.locator(`${nodeSel('a')} .plotmarch-handle`).count()).toBe(6);
       expect(await page.locator(`${nodeSel('a')} .plotmarch-node-text`).textContent()).toBe('Node');
       // The record's style (the last fill chosen) does not colour the drawing.
@@ -937,7 +944,7 @@ describe('canvas drawings', () => {
     const { page } = editor;
     try {
       await page.locator('.react-flow__controls-fitview').click();
-      await settle(page, 300);
+      await canvasAtRest(page);
       const numbers = async (selector: string) =>
         [...((await page.locator(selector).getAttribute('d')) ?? '').matchAll(/-?[\d.]+/g)].map(
           (m) => Math.round(Number(m[0]) * 100) / 100,
@@ -974,7 +981,8 @@ describe('canvas drawings', () => {
       await expect.poll(() => page.locator(edgeSel('plain')).getAttribute('class')).toContain('selected');
       expect((await look())[0]).toBe('rgb(85, 85, 85)');
       await page.mouse.dblclick(label.x, label.y);
-      await settle(page, 400);
+      // A double-click zoom would be scheduled by now and is waited out.
+      await canvasAtRest(page);
       expect(await page.locator('.plotmarch-edge-field').count()).toBe(0);
       expect(await viewport(page)).toEqual(before);
     } finally {
@@ -1014,7 +1022,7 @@ describe('canvas drawings', () => {
       const { page } = editor;
       try {
         await page.locator('.react-flow__controls-fitview').click();
-        await settle(page, 300);
+        await canvasAtRest(page);
         const item = page.locator(selected === 'A' ? nodeSel('A') : edgeSel(selected));
         await item.focus();
         await page.keyboard.press('Enter');
@@ -1030,7 +1038,7 @@ describe('canvas drawings', () => {
       const { page } = editor;
       try {
         await page.locator('.react-flow__controls-fitview').click();
-        await settle(page, 300);
+        await canvasAtRest(page);
         const label = '.plotmarch-edge-label[data-edge-id="own"]';
         expect(await topAt(page, label)).toBe('own');
         const box = (await page.locator(nodeSel('L')).boundingBox())!;
@@ -1080,7 +1088,7 @@ describe('canvas drawings', () => {
         const spot = await emptySpot(page);
         await page.mouse.move(spot.x, spot.y);
         await page.mouse.wheel(0, 300);
-        await settle(page, 100);
+        await canvasAtRest(page);
         await drag(page, spot, { x: spot.x + 37, y: spot.y + 11 });
         await check();
 
@@ -1124,7 +1132,8 @@ describe('canvas drawings', () => {
         await page.mouse.wheel(0, -400);
         await drag(page, mid, { x: mid.x - 60, y: mid.y - 40 });
         await page.mouse.click(box.x + 20, box.y + 20);
-        await settle(page, 100);
+        // Whatever the wheel, drag or click started would be under way three drawn frames later.
+        await canvasAtRest(page);
         expect(await viewport(page)).toEqual(before);
       } finally {
         await editor.close();

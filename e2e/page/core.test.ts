@@ -1,20 +1,22 @@
 // The editor core on the built page: start-up title, saving with the keyboard, Open, stored settings.
 import type { Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { documentText } from '../../editor/model/documentText';
 import type { FlowNode } from '../../editor/model/records';
 import { sampleEdges, sampleNodes } from '../../editor/model/sample';
-import { openEditor, usePageBrowser, type HostCall } from './harness';
+import { canvasAtRest, hostQuiet, openEditor, pageReady, usePageBrowser, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
 
 async function waitFor<T>(probe: () => T | undefined, what: string): Promise<T> {
-  for (let i = 0; i < 100; i++) {
-    const value = probe();
-    if (value !== undefined) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
+  return vi.waitFor(
+    () => {
+      const value = probe();
+      if (value === undefined) throw new Error(`timed out waiting for ${what}`);
+      return value;
+    },
+    { timeout: 10_000, interval: 50 },
+  );
 }
 
 /** Dismisses every alert at once (a pending alert blocks the page) and keeps its text. */
@@ -54,8 +56,8 @@ describe('core on the page', () => {
     });
     try {
       expect(editor.titles[0]).toBe('未命名 - Plotmarch');
-      // Give the canvas, when present, time to measure the nodes before saving.
-      await editor.page.waitForTimeout(500);
+      // The canvas, when present, has measured the nodes before saving.
+      if ((await editor.page.locator('.react-flow__node').count()) > 0) await pageReady(editor.page);
       await editor.page.keyboard.press('Control+s');
       const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
       expect(asked(editor.calls)[0].name).toBe('save_file_dialog');
@@ -89,7 +91,7 @@ describe('core on the page', () => {
     try {
       await editor.page.keyboard.press('Control+Shift+S');
       await waitFor(() => asked(editor.calls)[0], 'the dialog');
-      await editor.page.waitForTimeout(200);
+      await hostQuiet(editor);
       expect(asked(editor.calls).map((c) => c.name)).toEqual(['save_file_dialog']);
       expect(editor.titles).toEqual(['未命名 - Plotmarch']);
     } finally {
@@ -286,9 +288,10 @@ describe('core on the page', () => {
       },
     });
     const tick = async () => {
-      await editor.page.waitForTimeout(400);
+      // Measurements that have come in are in the document by the time every node is shown.
+      await canvasAtRest(editor.page);
       await editor.page.evaluate(() => (window as unknown as { __periodicTick(): void }).__periodicTick());
-      await editor.page.waitForTimeout(200);
+      await hostQuiet(editor);
     };
     // Nodes are shown once measured.
     const drawn = () => editor.page.locator('.react-flow__node').last().waitFor();

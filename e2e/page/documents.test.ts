@@ -117,7 +117,8 @@ describe('opening odd files', () => {
     const file = '{"nodes":[{"id":"a","data":{"label":"x\\ud800y"},"position":{"x":0,"y":0}}],"edges":[]}';
     const { editor } = await openFile(file);
     try {
-      await editor.page.locator('.react-flow__node').first().waitFor();
+      // The file's one node in place of the sample's four: the file is open (it is read off the page's thread).
+      await expect.poll(() => editor.page.locator('.react-flow__node').count()).toBe(1);
       await editor.page.keyboard.press('Control+s');
       await expect.poll(() => editor.calls.some((c) => c.name === 'save_flowchart')).toBe(true);
       const data = String(editor.calls.find((c) => c.name === 'save_flowchart')!.args.data);

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import { canvasAtRest, openEditor, pageReady, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 const OVERLAYS = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap'];
 
@@ -139,7 +139,8 @@ describe('image export in the page', () => {
   async function open(): Promise<EditorPage & ReturnType<typeof collect>> {
     const editor = await openEditor(chromium.browser, chromium.url);
     // The start-up fit is done once every node is measured.
-    await editor.page.waitForTimeout(300);
+    await pageReady(editor.page);
+    await canvasAtRest(editor.page);
     return Object.assign(editor, collect(editor.page));
   }
 
@@ -263,7 +264,7 @@ describe('image export in the page', () => {
     );
     await page.getByRole('button', { name: 'Open', exact: true }).click();
     await expect.poll(() => page.locator('.react-flow__node').count()).toBe(5);
-    await page.waitForTimeout(300);
+    await canvasAtRest(page);
     await page.getByRole('button', { name: 'SVG', exact: true }).click();
     await expect.poll(() => editor.calls.some((c) => c.name === 'save_text_file')).toBe(true);
     const svg = String(editor.calls.find((c) => c.name === 'save_text_file')!.args.content);
@@ -355,8 +356,11 @@ describe('image export in the page', () => {
       );
     };
     const withPanel = await widthOfExport();
+    const panelOpen = (await canvasArea(page)).width;
     await page.locator('.pm-panel-toggle').click();
-    await page.waitForTimeout(200);
+    await expect.poll(async () => (await canvasArea(page)).width).toBeGreaterThan(panelOpen);
+    // The canvas has taken in its new size (its resize observer reports before the next frame is drawn).
+    await canvasAtRest(page);
     const closed = await widthOfExport();
     expect(closed).toBeGreaterThan(withPanel);
     expect(closed).toBe((await canvasArea(page)).width);

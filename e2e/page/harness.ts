@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, vi } from 'vitest';
 
 export const PAGE_DIR = process.env.PLOTMARCH_PAGE_DIR ?? fileURLToPath(new URL('../../build/page/', import.meta.url));
 
@@ -107,15 +107,22 @@ export async function openEditor(browser: Browser, baseUrl: string, options: Ope
     const w = window as unknown as {
       __testHostInvoke(name: string, args: unknown): Promise<{ value?: unknown; error?: string }>;
       __testHostSetTitle(text: string): void;
+      __testHostCounts: { sent: number; answered: number };
       plotmarchHost: unknown;
     };
+    // Commands sent and answers handed to the page, for waits on a quiet host.
+    const counts = { sent: 0, answered: 0 };
+    w.__testHostCounts = counts;
     w.plotmarchHost = Object.freeze({
-      invoke: (name: string, args: unknown) =>
-        w
-          .__testHostInvoke(name, args ?? {})
-          .then((answer) =>
-            'error' in answer && answer.error !== undefined ? Promise.reject(answer.error) : (answer.value ?? null),
-          ),
+      invoke: (name: string, args: unknown) => {
+        counts.sent++;
+        return w.__testHostInvoke(name, args ?? {}).then((answer) => {
+          counts.answered++;
+          return 'error' in answer && answer.error !== undefined
+            ? Promise.reject(answer.error)
+            : (answer.value ?? null);
+        });
+      },
       setTitle: (text: string) => {
         document.title = text;
         void w.__testHostSetTitle(text);
@@ -180,4 +187,81 @@ export async function clickNodeCorner(
   const box = await node.boundingBox();
   if (!box) throw new Error(`node ${id} is not drawn`);
   await node.click({ position: { x: box.width - 8, y: box.height - 8 }, modifiers: options.modifiers });
+}
+
+/**
+ * Waits until the host is quiet: every command the page sent is recorded and answered, and the page has
+ * run what it does at once with each answer (a command that follows an answer directly is sent by then
+ * and counted). This is the marker for checks that an answer led to nothing more.
+ */
+export async function hostQuiet(editor: EditorPage, timeout = 10_000): Promise<void> {
+  const counts = () =>
+    editor.page.evaluate(
+      () => (window as unknown as { __testHostCounts: { sent: number; answered: number } }).__testHostCounts,
+    );
+  await vi.waitFor(
+    async () => {
+      // A separate task from the one that handed over the last answer, so its follow-up has run.
+      const { sent, answered } = await counts();
+      if (sent !== answered || editor.calls.length < sent) {
+        throw new Error(`the host is not quiet: ${sent} sent, ${answered} answered, ${editor.calls.length} recorded`);
+      }
+    },
+    { timeout, interval: 20 },
+  );
+}
+
+/** Waits for the page's ready mark: the start-up diagram is drawn and fitted. */
+export async function pageReady(page: Page, timeout = 15_000): Promise<void> {
+  await page
+    .waitForFunction(() => performance.getEntriesByName('plotmarch:ready').length > 0, undefined, { timeout })
+    .catch(() => {
+      throw new Error(`the page did not mark itself ready within ${timeout} ms`);
+    });
+}
+
+/**
+ * Waits until the canvas is at rest: every node measured (drawn visible), no gesture in progress (a
+ * node or pane drag, a connection being drawn, a selection rectangle), no pan or zoom animation
+ * scheduled, no transition running (a hover fading) and the same view transform in three successive frames. A wait for an input's effects
+ * starts after the input was handled (playwright's input calls return then), so an animation it
+ * starts is already scheduled and counts as movement.
+ */
+export async function canvasAtRest(page: Page, timeout = 10_000): Promise<void> {
+  const busy = await page.evaluate(async (limit) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const view = () => document.querySelector('.react-flow__viewport')?.getAttribute('style') ?? '';
+    const moving = (): string | null => {
+      const renderer = document.querySelector('.react-flow__renderer') as (Element & { __transition?: object }) | null;
+      if (renderer?.__transition && Object.keys(renderer.__transition).length > 0) return 'a pan or zoom animation';
+      if (document.querySelector('.react-flow__node.dragging')) return 'a node drag';
+      if (document.querySelector('.react-flow__pane.dragging')) return 'a pane drag';
+      if (document.querySelector('.react-flow__connectionline')) return 'a connection being drawn';
+      if (document.querySelector('.react-flow__selection')) return 'a selection rectangle';
+      // Finite ones only: an animated connection's dashes run for ever.
+      const fading = document
+        .getAnimations()
+        .some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
+      if (fading) return 'a transition running';
+      for (const node of document.querySelectorAll('.react-flow__node')) {
+        if (getComputedStyle(node).visibility !== 'visible') return `node ${node.getAttribute('data-id')} unmeasured`;
+      }
+      return null;
+    };
+    const end = performance.now() + limit;
+    let last = '';
+    let same = 0;
+    let why: string | null = 'no frame drawn';
+    while (performance.now() < end) {
+      await frame();
+      const now = view();
+      why = moving();
+      same = why === null && now === last ? same + 1 : 0;
+      if (why === null && now !== last) why = 'the view transform changing';
+      last = now;
+      if (same >= 2) return null;
+    }
+    return why;
+  }, timeout);
+  if (busy !== null) throw new Error(`the canvas did not come to rest within ${timeout} ms: ${busy}`);
 }

@@ -2,7 +2,7 @@
 // start-up flow on the built page, with a scripted host.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { openEditor, usePageBrowser, type EditorPage, type HostCall, type HostScript } from './harness';
+import { hostQuiet, openEditor, usePageBrowser, type EditorPage, type HostCall, type HostScript } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -149,7 +149,8 @@ describe('history on the page', () => {
       buttons: ['Save', "Don't Save", 'Cancel'],
     });
     if (closes) await expect.poll(() => named(ed, 'close_window').length).toBe(1);
-    else await page.waitForTimeout(300);
+    // The answer was handed over and acted on: a close would have been asked for by then.
+    else await hostQuiet(ed);
     const after = ed.calls.slice(ed.calls.indexOf(named(ed, 'question_dialog')[0]) + 1).map((c) => c.name);
     expect(after.filter((n) => then.includes(n))).toEqual(then);
     expect(after.includes('close_window')).toBe(closes);
@@ -169,7 +170,8 @@ describe('history on the page', () => {
     expect(named(ed, 'question_dialog')[0].args.message).toBe(
       'Save changes to “未命名” before opening another document?',
     );
-    await page.waitForTimeout(300);
+    // The answer was handed over and acted on: the file dialog would have been asked for by then.
+    await hostQuiet(ed);
     expect(named(ed, 'open_file_dialog')).toHaveLength(0);
     expect(await nodeCount(page)).toBe(5);
 

@@ -1,7 +1,7 @@
 // Automatic layout in the built page: engine in a worker served from the page's own files.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
+import { canvasAtRest, openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
 
 interface DocNode {
   id: string;
@@ -73,8 +73,26 @@ async function savedDoc(editor: EditorPage, saved: string[]): Promise<{ nodes: D
   return JSON.parse(saved[before]!) as { nodes: DocNode[]; edges: DocEdge[] };
 }
 
+/**
+ * Lays out and waits for the view fit that follows the new positions: the fit's animation starts (it
+ * does even when the view is already there) and ends.
+ */
 async function layoutAndSettle(page: Page) {
   await page.getByRole('button', { name: 'Layout', exact: true }).click();
+  await page
+    .waitForFunction(
+      () => {
+        const renderer = document.querySelector('.react-flow__renderer') as
+          (Element & { __transition?: object }) | null;
+        return !!renderer?.__transition && Object.keys(renderer.__transition).length > 0;
+      },
+      undefined,
+      { polling: 'raf', timeout: 15_000 },
+    )
+    .catch(() => {
+      throw new Error('no view fit followed the layout');
+    });
+  await canvasAtRest(page);
 }
 
 describe('automatic layout in the page', () => {
@@ -116,7 +134,6 @@ describe('automatic layout in the page', () => {
     expect(first.edges.map((e) => e.type)).toEqual(['editable', 'editable']);
 
     await layoutAndSettle(editor.page);
-    await editor.page.waitForTimeout(500);
     const second = await savedDoc(editor, saved);
     expect(second.nodes.map((n) => n.position)).toEqual(first.nodes.map((n) => n.position));
 
@@ -137,8 +154,7 @@ describe('automatic layout in the page', () => {
     expect(pos.a!.y).toBeGreaterThanOrEqual(pos.src!.y + 48 + 80);
     expect(Math.abs(pos.a!.x - pos.b!.x)).toBeGreaterThanOrEqual(150 + 60);
 
-    // After the animated fit (50 ms + 300 ms) every node lies inside the canvas area.
-    await editor.page.waitForTimeout(800);
+    // After the animated fit (waited out above) every node lies inside the canvas area.
     const area = (await editor.page.locator('.react-flow').boundingBox())!;
     for (const box of await editor.page
       .locator('.react-flow__node')

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { clickNodeCorner, openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import { clickNodeCorner, hostQuiet, openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 interface SavedNode {
   id: string;
@@ -153,7 +153,14 @@ describe('editor shell', () => {
       expect(dialogs).toEqual([]);
       // A middle click is the link's own navigation too: no second window, no request.
       await page.locator(selector).click({ button: 'middle' });
-      await page.waitForTimeout(300);
+      // A window the browser opened would announce itself; nothing marks one that never opens, so this
+      // check is bounded in time. A request would be sent while the click is handled.
+      const opened = await editor!.context.waitForEvent('page', { timeout: 1000 }).then(
+        () => true,
+        () => false,
+      );
+      expect(opened).toBe(false);
+      await hostQuiet(editor!);
       expect(editor!.context.pages()).toHaveLength(1);
       expect(editor!.calls.filter((c) => c.name === 'open_url')).toHaveLength(2);
     });

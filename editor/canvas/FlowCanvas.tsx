@@ -16,7 +16,7 @@ import {
 import type { FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
 import { CanvasSharedContext } from './canvasContext';
 import { FitScheduler } from './fitScheduler';
-import { useCanvasPort, useCanvasValue, type CanvasViewHandle } from './port';
+import { applySelectionChanges, useCanvasPort, useCanvasValue, type CanvasViewHandle } from './port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
 import {
@@ -184,9 +184,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   // Not handed over while locked: a click handler would make the nodes catch the pointer again.
   const onNodeClick = useCallback(
     (event: ReactMouseEvent, node: { id: string }) => {
-      const change = plainClickSelection(store.nodes(), store.edges(), node.id, event, gate.holding());
-      if (change.nodes.length > 0) store.applyNodeChangeSet(change.nodes);
-      if (change.edges.length > 0) store.applyEdgeChangeSet(change.edges);
+      applySelectionChanges(store, plainClickSelection(store.nodes(), store.edges(), node.id, event, gate.holding()));
     },
     [store, gate],
   );

@@ -2,6 +2,7 @@
 // state; the canvas imports nothing of the shell.
 import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
+import type { TextEnv } from '../layout_export/textLayout';
 import type { Viewport } from './viewport';
 
 export type { Viewport } from './viewport';
@@ -44,6 +45,17 @@ export interface CanvasPort {
   commitEdgeLabel(id: string, label: string): void;
   /** The mounted canvas's view operations, or null once it goes. */
   setViewHandle(handle: CanvasViewHandle | null): void;
+  /** The text metrics the export measures with, so shapes break their text on the same lines. */
+  textMetrics(): TextEnv;
+}
+
+/** Applies selection change sets through the editor's lists; empty sets are not reported. */
+export function applySelectionChanges(
+  port: Pick<CanvasPort, 'applyNodeChangeSet' | 'applyEdgeChangeSet'>,
+  changes: { nodes: readonly NodeChange[]; edges: readonly EdgeChange[] },
+): void {
+  if (changes.nodes.length > 0) port.applyNodeChangeSet(changes.nodes);
+  if (changes.edges.length > 0) port.applyEdgeChangeSet(changes.edges);
 }
 
 const CanvasPortContext = createContext<CanvasPort | null>(null);

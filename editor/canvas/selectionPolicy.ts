@@ -1,10 +1,31 @@
-// What a click does to the selection, apart from what the canvas component does by itself.
-import type { EdgeChange, EdgeList, NodeChange, NodeList } from '../model/records';
+// What a click does to the selection, apart from what the canvas component does by itself. Plain
+// functions over the lists: each returns the change sets to apply through the editor's lists.
+import type { EdgeChange, EdgeList, NodeChange, NodeList, Selection } from '../model/records';
 
 export interface ClickModifiers {
   ctrlKey: boolean;
   metaKey: boolean;
   shiftKey: boolean;
+}
+
+export interface SelectionChanges {
+  nodes: NodeChange[];
+  edges: EdgeChange[];
+}
+
+type SelectChange = { type: 'select'; id: string; selected: boolean };
+
+const none = (): SelectionChanges => ({ nodes: [], edges: [] });
+
+const select = (id: string, selected: boolean): SelectChange => ({ type: 'select', id, selected });
+
+/** The selected items other than `keep`, each deselected. */
+function othersDeselected(nodes: NodeList, edges: EdgeList, keep: Selection | null): SelectionChanges {
+  const kept = (type: Selection['type'], id: string) => keep?.type === type && keep.id === id;
+  return {
+    nodes: nodes.filter((n) => n.selected === true && !kept('node', n.id)).map((n) => select(n.id, false)),
+    edges: edges.filter((e) => e.selected === true && !kept('edge', e.id)).map((e) => select(e.id, false)),
+  };
 }
 
 /**
@@ -18,12 +39,33 @@ export function plainClickSelection(
   clickedId: string,
   click: ClickModifiers,
   pressHeld: boolean,
-): { nodes: NodeChange[]; edges: EdgeChange[] } {
-  if (click.ctrlKey || click.metaKey || click.shiftKey || !pressHeld) return { nodes: [], edges: [] };
-  return {
-    nodes: nodes
-      .filter((n) => n.selected === true && n.id !== clickedId)
-      .map((n) => ({ type: 'select', id: n.id, selected: false })),
-    edges: edges.filter((e) => e.selected === true).map((e) => ({ type: 'select', id: e.id, selected: false })),
-  };
+): SelectionChanges {
+  if (click.ctrlKey || click.metaKey || click.shiftKey || !pressHeld) return none();
+  return othersDeselected(nodes, edges, { type: 'node', id: clickedId });
+}
+
+/**
+ * A click that selects an item where the component does not: a node's handle (a press there never
+ * starts the node's drag, where the component selects) or a connection's label. It selects the item as
+ * a click on it should: alone, or with Ctrl (Cmd) toggled in the selection. An item not in the lists
+ * changes nothing.
+ */
+export function itemClickSelection(
+  nodes: NodeList,
+  edges: EdgeList,
+  item: Selection,
+  click: ClickModifiers,
+): SelectionChanges {
+  const list: readonly { id: string; selected?: boolean }[] = item.type === 'node' ? nodes : edges;
+  const record = list.find((r) => r.id === item.id);
+  if (!record) return none();
+  const selected = record.selected === true;
+  const own = (changes: SelectChange[]): SelectionChanges =>
+    item.type === 'node' ? { nodes: changes, edges: [] } : { nodes: [], edges: changes };
+  if (click.ctrlKey || click.metaKey) return own([select(item.id, !selected)]);
+  const others = othersDeselected(nodes, edges, item);
+  if (selected) return others;
+  return item.type === 'node'
+    ? { nodes: [select(item.id, true), ...others.nodes], edges: others.edges }
+    : { nodes: others.nodes, edges: [select(item.id, true), ...others.edges] };
 }

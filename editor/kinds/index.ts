@@ -7,9 +7,9 @@ import { endKind } from './end';
 import { processKind } from './process';
 import { STANDARD_KINDS } from './standard';
 import { startKind } from './start';
-import type { EdgeKindModule, EdgeType, NodeKindModule, NodeType } from './types';
+import type { EdgeKindModule, EdgeType, NodeCreation, NodeKindModule, NodeType } from './types';
 
-export type { EdgeKindModule, EdgeType, NodeKindModule, NodeType } from './types';
+export type { EdgeKindModule, EdgeType, NodeCreation, NodeKindModule, NodeType } from './types';
 
 export const NODE_KINDS: readonly NodeKindModule[] = [processKind, startKind, endKind, conditionKind];
 
@@ -27,6 +27,20 @@ export function indexByType<K extends { type: string }>(list: readonly K[], what
 
 const nodeKindByType = indexByType(NODE_KINDS, 'node kind');
 const edgeKindByType = indexByType(EDGE_KINDS, 'connection kind');
+
+const creationByName = new Map<string, NodeCreation>();
+for (const kind of NODE_KINDS) {
+  if (!kind.creation) continue;
+  if (creationByName.has(kind.creation.name)) throw new Error(`node kind "${kind.creation.name}" is created twice`);
+  creationByName.set(kind.creation.name, kind.creation);
+}
+
+/** What a new node of the kind the editor's commands call `name` starts with. */
+export function nodeCreation(name: string): NodeCreation {
+  const creation = creationByName.get(name);
+  if (!creation) throw new Error(`no node kind "${name}" to create`);
+  return creation;
+}
 
 /** The kind a node is drawn as: unknown or missing types are process steps. */
 export function nodeKindOf(type: unknown): NodeKindModule {

@@ -2,6 +2,7 @@
 // and the properties panel ask these modules, through the lists in `./index`, instead of testing types.
 import type { FunctionComponent } from 'react';
 import type { EdgeProps, NodeProps } from '@xyflow/react';
+import type { NodeDefaults } from '../model/diagram';
 import type { FlowEdge, FlowNode } from '../model/records';
 import type { Point, RouteGeometry, Side } from '../canvas/geometry';
 import type { HandleDef } from '../canvas/handles';
@@ -22,8 +23,15 @@ export interface NodeBox extends Size {
   y: number;
 }
 
+/** How the editor creates a node of a kind: the name its commands use, and the new node's defaults. */
+export interface NodeCreation extends NodeDefaults {
+  name: string;
+}
+
 export interface NodeKindModule {
   type: NodeType;
+  /** What a new node of this kind starts with (toolbar, canvas menu); absent for a kind the editor does not create. */
+  creation?: NodeCreation;
   /** The text shown when the label is empty or missing. */
   fallbackText: string;
   /** The outline the properties panel names for this kind. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
 import { autoLayout, type AutoLayoutDeps } from './autoLayout';
-import type { LayoutEngine } from './layoutEngine';
+import { createWorkerEngine, type LayoutEngine, type WorkerPort } from './layoutEngine';
 
 const n = (id: string, x = 0, y = 0): FlowNode => ({ id, data: { label: id }, position: { x, y } });
 const e = (id: string, source: string, target: string, type?: string): FlowEdge => ({
@@ -16,6 +16,7 @@ function harness(engine: LayoutEngine, nodes: FlowNode[], edges: FlowEdge[]) {
   const timers: { fn: () => void; ms: number }[] = [];
   const fits: unknown[] = [];
   const errors: unknown[][] = [];
+  const told = { failures: 0 };
   const deps: AutoLayoutDeps = {
     lists: () => ({ nodes: state.nodes, edges: state.edges }),
     replaceLists: (nextNodes, nextEdges) => {
@@ -27,8 +28,9 @@ function harness(engine: LayoutEngine, nodes: FlowNode[], edges: FlowEdge[]) {
     fitView: (options) => fits.push(options),
     later: (fn, ms) => timers.push({ fn, ms }),
     logError: (...args) => errors.push(args),
+    tellFailure: () => told.failures++,
   };
-  return { state, timers, fits, errors, deps };
+  return { state, timers, fits, errors, told, deps };
 }
 
 /** An engine whose answer the test releases by hand. */
@@ -77,19 +79,84 @@ describe('automatic layout', () => {
     expect(h.fits).toEqual([{ padding: 0.2, duration: 300 }]);
   });
 
-  it('changes nothing, fits nothing and only logs when the engine fails', async () => {
-    const { engine, requests } = heldEngine();
-    const h = harness(engine, [n('1')], [e('a', '1', 'ghost')]);
+  /** A worker that registers, then answers every layout request as `answer` says. */
+  const workerAnswering = (answer: (port: WorkerPort, id: number) => void): WorkerPort => {
+    const port: WorkerPort = {
+      onmessage: null,
+      onerror: null,
+      terminate() {},
+      postMessage(message) {
+        const { id, cmd } = message as { id: number; cmd: string };
+        queueMicrotask(() => (cmd === 'register' ? port.onmessage?.({ data: { id } }) : answer(port, id)));
+      },
+    };
+    return port;
+  };
+
+  it.each<[string, () => LayoutEngine, string]>([
+    [
+      'the engine refuses the graph',
+      () => ({
+        start() {},
+        layout: () => Promise.reject(new Error('Referenced shape does not exist: ghost')),
+      }),
+      'Referenced shape does not exist: ghost',
+    ],
+    [
+      'the engine runs out of stack in its worker',
+      () =>
+        createWorkerEngine([
+          () =>
+            workerAnswering((port, id) =>
+              port.onmessage?.({ data: { id, error: { message: 'Maximum call stack size exceeded' } } }),
+            ),
+        ]),
+      'Maximum call stack size exceeded',
+    ],
+    [
+      'the worker dies while laying out',
+      () => createWorkerEngine([() => workerAnswering((port) => port.onerror?.({ message: 'out of memory' }))]),
+      'out of memory',
+    ],
+    [
+      'no worker can be started',
+      () =>
+        createWorkerEngine([
+          () => {
+            throw new Error('no workers here');
+          },
+        ]),
+      'Layout engine could not be started',
+    ],
+  ])('changes nothing, fits nothing, logs and tells the user when %s', async (_case, makeEngine, reason) => {
+    const h = harness(makeEngine(), [n('1'), n('2')], [e('a', '1', '2')]);
     const before = { nodes: h.state.nodes, edges: h.state.edges };
-    const done = autoLayout(h.deps);
-    requests[0]!.fail(new Error('Referenced shape does not exist: ghost'));
-    await done;
+    await autoLayout(h.deps);
     expect(h.state.replaced).toBe(0);
     expect(h.state.nodes).toBe(before.nodes);
     expect(h.state.edges).toBe(before.edges);
     expect(h.timers).toEqual([]);
     expect(h.errors).toHaveLength(1);
-    expect(String(h.errors[0]![1])).toContain('Referenced shape does not exist: ghost');
+    expect(h.errors[0]![0]).toBe('Layout failed:');
+    expect(String(h.errors[0]![1])).toContain(reason);
+    expect(h.told.failures).toBe(1);
+  });
+
+  it('tells nothing when the layout succeeds', async () => {
+    const h = harness(
+      createWorkerEngine([
+        () =>
+          workerAnswering((port, id) =>
+            port.onmessage?.({ data: { id, data: { children: [{ id: '1', x: 3, y: 4 }] } } }),
+          ),
+      ]),
+      [n('1')],
+      [],
+    );
+    await autoLayout(h.deps);
+    expect(h.state.nodes[0]!.position).toEqual({ x: 3, y: 4 });
+    expect(h.errors).toEqual([]);
+    expect(h.told.failures).toBe(0);
   });
 
   it('lets the last of two overlapping runs win', async () => {

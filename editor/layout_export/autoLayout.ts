@@ -14,9 +14,11 @@ export interface AutoLayoutDeps {
   fitView(options: { padding: number; duration: number }): void;
   later(fn: () => void, ms: number): void;
   logError(prefix: string, error: unknown): void;
+  /** Tells the user that the layout failed (a status message). */
+  tellFailure(): void;
 }
 
-/** Finishes once positions and types are applied; an engine failure changes nothing and is only logged. */
+/** Finishes once positions and types are applied; an engine failure changes nothing, is logged and told. */
 export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
   const { nodes, edges } = deps.lists();
   let answer: unknown;
@@ -24,6 +26,7 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
     answer = await deps.engine.layout(buildLayoutRequest(nodes, edges));
   } catch (error) {
     deps.logError('Layout failed:', error);
+    deps.tellFailure();
     return;
   }
   const current = deps.lists();

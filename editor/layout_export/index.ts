@@ -1,28 +1,14 @@
 // What the shell wires: the page's layout engine, automatic layout, and image export over their ports.
 // Nothing here starts a worker or keeps state when imported; the shell owns the one engine it makes.
 import elkWorkerUrl from 'elkjs/lib/elk-worker.min.js?url';
-import { createWorkerEngine, type LayoutEngine, type WorkerPort } from './layoutEngine';
+import { createWorkerEngine, type LayoutEngine } from './layoutEngine';
+import { portOf } from './workerPort';
 
 export { autoLayout, type AutoLayoutDeps } from './autoLayout';
 export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export type { LayoutEngine } from './layoutEngine';
-export { pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
-export { renderDiagramSvg } from './svgRender';
-
-function portOf(worker: Worker): WorkerPort {
-  const port: WorkerPort = {
-    postMessage: (message) => worker.postMessage(message),
-    terminate: () => worker.terminate(),
-    onmessage: null,
-    onerror: null,
-  };
-  worker.onmessage = (event) => port.onmessage?.({ data: event.data });
-  worker.onerror = (event) => {
-    event.preventDefault();
-    port.onerror?.({ message: event.message });
-  };
-  return port;
-}
+export { overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
+export { renderDiagramSvg, renderDiagramSvgInPieces } from './svgRender';
 
 /** A layout engine in a worker from the page's own files, or from a copy of them in memory. */
 export function createPageLayoutEngine(): LayoutEngine {

@@ -235,4 +235,24 @@ describe('layout answer', () => {
     expect(Object.keys(out[1]!)).toEqual(['id', 'source', 'target', 'type']);
     expect(edges[0]!.type).toBe('straight');
   });
+
+  it('keeps the records a layout leaves as they were, so only what changed is redrawn', () => {
+    const placed: LayoutNode = { id: '1', position: { x: 12, y: 12 } };
+    const zero: LayoutNode = { id: '2', position: { x: -0, y: 140 } };
+    const moved = applyLayoutPositions([placed, zero], {
+      children: [
+        { id: '1', x: 12, y: 12 },
+        { id: '2', x: 0, y: 140 },
+      ],
+    });
+    expect(moved[0]).toBe(placed);
+    // -0 and 0 are written differently, so a node at -0 laid out at 0 is moved.
+    expect(moved[1]).not.toBe(zero);
+    expect(Object.is(moved[1]!.position.x, 0)).toBe(true);
+    const editable = { id: 'a', source: '1', target: '2', type: 'editable' };
+    const plain = { id: 'b', source: '2', target: '1' };
+    const out = makeEdgesEditable([editable, plain]);
+    expect(out[0]).toBe(editable);
+    expect(out[1]).toEqual({ ...plain, type: 'editable' });
+  });
 });

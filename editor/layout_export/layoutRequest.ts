@@ -132,17 +132,22 @@ export function answerPositions(answer: unknown): Map<string, { x: number; y: nu
 
 /**
  * Moves the nodes the answer placed; nodes it does not know (added while the engine ran) keep theirs.
- * Returns a new list whose untouched records are the same objects.
+ * Returns a new list whose untouched records (also those already in place) are the same objects, so
+ * the canvas redraws only what moved.
  */
 export function applyLayoutPositions<N extends LayoutNode>(nodes: readonly N[], answer: unknown): N[] {
   const positions = answerPositions(answer);
   return nodes.map((node) => {
     const position = positions.get(node.id);
-    return position ? { ...node, position } : node;
+    if (!position || (Object.is(node.position?.x, position.x) && Object.is(node.position?.y, position.y))) return node;
+    return { ...node, position };
   });
 }
 
-/** Every connection gets the editor's own drawing after a layout, including ones made meanwhile. */
+/**
+ * Every connection gets the editor's own drawing after a layout, including ones made meanwhile; one that
+ * has it already stays the same object.
+ */
 export function makeEdgesEditable<E extends LayoutEdge>(edges: readonly E[]): E[] {
-  return edges.map((edge) => ({ ...edge, type: 'editable' }));
+  return edges.map((edge) => (edge.type === 'editable' ? edge : { ...edge, type: 'editable' }));
 }

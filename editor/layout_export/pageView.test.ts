@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { hideOverlays, parseViewportTransform } from './pageView';
+import { overlayHider, parseViewportTransform } from './pageView';
 
 function page() {
   document.body.innerHTML = `
@@ -22,7 +22,7 @@ function page() {
 describe('hiding the overlays during an export', () => {
   it('hides every overlay but not the diagram layer, and restores the inline values they had', () => {
     const els = page();
-    const restore = hideOverlays();
+    const restore = overlayHider()();
     expect([els.toolbar, els.zoom, els.minimap].map((e) => e.style.visibility)).toEqual(['hidden', 'hidden', 'hidden']);
     expect(els.layer.style.visibility).toBe('');
     restore();
@@ -37,12 +37,31 @@ describe('hiding the overlays during an export', () => {
 
   it('keeps them hidden until the last of two overlapping exports ends, then shows them', () => {
     const els = page();
+    const hideOverlays = overlayHider();
     const first = hideOverlays();
     const second = hideOverlays();
     first();
     expect(els.toolbar.style.visibility).toBe('hidden');
     second();
     expect(els.toolbar.style.visibility).toBe('');
+  });
+});
+
+describe('overlay hiders of two editors', () => {
+  it('each hides and restores its own overlays, whatever the other one does', () => {
+    const els = page();
+    const other = document.createElement('div');
+    other.innerHTML = '<div class="plotmarch-toolbar"></div>';
+    const otherToolbar = other.querySelector<HTMLElement>('.plotmarch-toolbar')!;
+    const mine = overlayHider(document.querySelector('.react-flow')!);
+    const theirs = overlayHider(other);
+    const restoreTheirs = theirs();
+    const restoreMine = mine();
+    expect([els.zoom.style.visibility, otherToolbar.style.visibility]).toEqual(['hidden', 'hidden']);
+    restoreTheirs();
+    expect([els.zoom.style.visibility, otherToolbar.style.visibility]).toEqual(['hidden', '']);
+    restoreMine();
+    expect(els.zoom.style.visibility).toBe('visible');
   });
 });
 

@@ -16,35 +16,39 @@ export const OVERLAY_SELECTORS = [
   '.react-flow__minimap',
 ];
 
-let hideDepth = 0;
-let hiddenItems: { el: HTMLElement | SVGElement; value: string; priority: string }[] = [];
+/** Hides the overlays and gives back their removal; see `overlayHider`. */
+export type HideOverlays = () => () => void;
 
 /**
- * Hides the overlays without moving anything (they keep their place). Nested calls share one hiding,
- * so overlapping exports cannot leave the overlays hidden for good.
+ * Hides the overlays without moving anything (they keep their place). Nested calls of one hider share
+ * one hiding, so overlapping exports cannot leave the overlays hidden for good. One hider per editor.
  */
-export function hideOverlays(root: ParentNode = document): () => void {
-  if (hideDepth++ === 0) {
-    hiddenItems = [];
-    for (const el of root.querySelectorAll<HTMLElement | SVGElement>(OVERLAY_SELECTORS.join(','))) {
-      hiddenItems.push({
-        el,
-        value: el.style.getPropertyValue('visibility'),
-        priority: el.style.getPropertyPriority('visibility'),
-      });
-      el.style.setProperty('visibility', 'hidden', 'important');
-    }
-  }
-  let done = false;
+export function overlayHider(root: ParentNode = document): HideOverlays {
+  let depth = 0;
+  let hiddenItems: { el: HTMLElement | SVGElement; value: string; priority: string }[] = [];
   return () => {
-    if (done) return;
-    done = true;
-    if (--hideDepth > 0) return;
-    for (const { el, value, priority } of hiddenItems) {
-      if (value) el.style.setProperty('visibility', value, priority);
-      else el.style.removeProperty('visibility');
+    if (depth++ === 0) {
+      hiddenItems = [];
+      for (const el of root.querySelectorAll<HTMLElement | SVGElement>(OVERLAY_SELECTORS.join(','))) {
+        hiddenItems.push({
+          el,
+          value: el.style.getPropertyValue('visibility'),
+          priority: el.style.getPropertyPriority('visibility'),
+        });
+        el.style.setProperty('visibility', 'hidden', 'important');
+      }
     }
-    hiddenItems = [];
+    let done = false;
+    return () => {
+      if (done) return;
+      done = true;
+      if (--depth > 0) return;
+      for (const { el, value, priority } of hiddenItems) {
+        if (value) el.style.setProperty('visibility', value, priority);
+        else el.style.removeProperty('visibility');
+      }
+      hiddenItems = [];
+    };
   };
 }
 
@@ -93,6 +97,7 @@ function findLayer(handle: CanvasViewHandle | null): PageLayer | null {
  */
 export async function prepareExportView(
   handle: CanvasViewHandle | null,
+  hideOverlays: HideOverlays,
   bounds: () => Box | null = () => null,
 ): Promise<PreparedView<PageLayer>> {
   if (handle) {
@@ -163,6 +168,18 @@ function loadImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
+function pngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => {
+      if (!blob) return reject(new Error('The bitmap could not be encoded as PNG'));
+      const reader = new FileReader();
+      reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : '');
+      reader.onerror = () => reject(reader.error ?? new Error('The bitmap could not be encoded as PNG'));
+      reader.readAsDataURL(blob);
+    }, 'image/png');
+  });
+}
+
 /**
  * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
  * PNG as Base64 without header.
@@ -186,7 +203,8 @@ export async function rasterisePng(
     ctx.fillRect(0, 0, bitmapWidth, bitmapHeight);
     ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
     if (creditLine()) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
-    const dataUrl = canvas.toDataURL('image/png');
+    // Encoded away from the page's thread (toDataURL would encode the whole bitmap in one task here).
+    const dataUrl = await pngDataUrl(canvas);
     const comma = dataUrl.indexOf(',');
     if (!dataUrl.startsWith('data:image/png') || comma < 0) throw new Error('The bitmap could not be encoded as PNG');
     return dataUrl.slice(comma + 1);

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
 import { sampleEdges, sampleNodes } from '../model/sample';
-import { renderDiagramSvg, type RenderInput } from './svgRender';
+import { RECORDS_PER_PIECE, renderDiagramSvg, renderDiagramSvgInPieces, type RenderInput } from './svgRender';
 import { handleInUse } from '../canvas/handles';
 import { NODE_KINDS } from '../kinds';
 import type { TextEnv } from './textLayout';
@@ -305,5 +305,33 @@ describe('SVG rendering of the diagram', () => {
       circle.getAttribute('stroke'),
       circle.getAttribute('stroke-width'),
     ]).toEqual(['3.75', '#fff', '#333', '1.5']);
+  });
+});
+
+describe('drawing in pieces', () => {
+  it('gives the same text as drawing at once, pausing between pieces, for a diagram of several pieces', async () => {
+    const count = RECORDS_PER_PIECE * 2 + 7;
+    const nodes = Array.from({ length: count }, (_, i) =>
+      node(`n${i}`, {
+        type: ['input', 'default', 'condition', 'output'][i % 4],
+        position: { x: (i % 20) * 200, y: Math.floor(i / 20) * 120 },
+        selected: i % 9 === 0,
+        ...(i % 4 === 2 ? { measured: { width: 140, height: 80 } } : {}),
+      }),
+    );
+    const edges = nodes.slice(1).map((n, i) => edge(`e${i}`, nodes[i]!.id, n.id, { label: i % 3 ? '' : `step ${i}` }));
+    const input: RenderInput = {
+      nodes,
+      edges,
+      viewport: { x: -40, y: 12, zoom: 0.5 },
+      width: 1200,
+      height: 800,
+      handleStyle: 'hollow-black',
+      text,
+    };
+    let pauses = 0;
+    const inPieces = await renderDiagramSvgInPieces(input, async () => void pauses++);
+    expect(inPieces).toBe(renderDiagramSvg(input));
+    expect(pauses).toBeGreaterThan(1);
   });
 });

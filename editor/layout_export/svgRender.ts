@@ -76,9 +76,36 @@ const SHADOW_FILTER =
   `<feFlood flood-color="#000" flood-opacity="0.08"/><feComposite in2="blur" operator="in"/>` +
   `<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>`;
 
+/** Records drawn between two pauses of `renderDiagramSvgInPieces`. */
+export const RECORDS_PER_PIECE = 50;
+
 /** The whole picture as SVG text. */
 export function renderDiagramSvg(input: RenderInput): string {
+  const pieces = diagramSvg(input);
+  for (;;) {
+    const step = pieces.next();
+    if (step.done) return step.value;
+  }
+}
+
+/**
+ * The same text, drawn a piece at a time with `pause` awaited between pieces, so a big diagram does not
+ * hold up the page. The lists are the ones given; they are never changed in place, so later edits do not
+ * show up half-way.
+ */
+export async function renderDiagramSvgInPieces(input: RenderInput, pause: () => Promise<void>): Promise<string> {
+  const pieces = diagramSvg(input);
+  for (;;) {
+    const step = pieces.next();
+    if (step.done) return step.value;
+    await pause();
+  }
+}
+
+/** Draws the picture, yielding after every RECORDS_PER_PIECE records. */
+function* diagramSvg(input: RenderInput): Generator<void, string> {
   const { width, height, viewport, text: env } = input;
+  let count = 0;
   const boxes = new Map<string, KindBox>();
   const drawnNodes: KindBox[] = [];
   for (const node of input.nodes) {
@@ -86,12 +113,14 @@ export function renderDiagramSvg(input: RenderInput): string {
     const box = nodeBox(node, env);
     drawnNodes.push(box);
     if (!boxes.has(node.id)) boxes.set(node.id, box);
+    if (++count % RECORDS_PER_PIECE === 0) yield;
   }
   const handleSize = handleLook(input.handleStyle).size;
 
   let edgesOut = '';
   let labelsOut = '';
   for (const edge of input.edges) {
+    if (++count % RECORDS_PER_PIECE === 0) yield;
     const source = edgeEnd(boxes.get(edge.source), 'source', edge.sourceHandle, handleSize);
     const target = edgeEnd(boxes.get(edge.target), 'target', edge.targetHandle, handleSize);
     if (!source || !target) continue;
@@ -104,6 +133,7 @@ export function renderDiagramSvg(input: RenderInput): string {
   let selectedNodes = '';
   const used = usedHandles(input.edges);
   for (const box of drawnNodes) {
+    if (++count % RECORDS_PER_PIECE === 0) yield;
     const drawn = box.kind.drawSvg(box, handleCircles(box, used, input.handleStyle), env);
     if (box.node.selected === true) selectedNodes += drawn;
     else plainNodes += drawn;

@@ -12,6 +12,7 @@ import {
   updateEdge,
   updateNode,
 } from './diagram';
+import { nodeCreation } from '../kinds';
 import type { FlowEdge, FlowNode, NewConnection, NodeChange } from './records';
 import { sampleEdges, sampleNodes } from './sample';
 
@@ -236,7 +237,7 @@ describe('node creation', () => {
     ['process', { label: 'Node 5' }, { x: 300, y: 150 }],
     ['end', { type: 'output', label: 'End 5' }, { x: 300, y: 325 }],
   ] as const)('%s at base plus span times r, keys in order', (kind, expected, position) => {
-    const { nodes, nodeCounter } = createNode([], 5, kind, r(0.5, 0.25));
+    const { nodes, nodeCounter } = createNode([], 5, nodeCreation(kind), r(0.5, 0.25));
     const node = nodes[0];
     expect(nodeCounter).toBe(6);
     expect(Object.keys(node)).toEqual(
@@ -249,8 +250,8 @@ describe('node creation', () => {
   });
 
   it('spans the full ranges at r = 0 and close to 1', () => {
-    expect(createNode([], 5, 'process', r(0, 0)).nodes[0].position).toEqual({ x: 200, y: 100 });
-    const high = createNode([], 5, 'process', r(0.999999, 0.999999)).nodes[0].position;
+    expect(createNode([], 5, nodeCreation('process'), r(0, 0)).nodes[0].position).toEqual({ x: 200, y: 100 });
+    const high = createNode([], 5, nodeCreation('process'), r(0.999999, 0.999999)).nodes[0].position;
     expect(high.x).toBeLessThan(400);
     expect(high.y).toBeLessThan(300);
   });
@@ -258,7 +259,7 @@ describe('node creation', () => {
   it('shares one counter between kinds and paste: node-5 to node-8', () => {
     let state = { nodes: sampleNodes() as FlowNode[], nodeCounter: 5 };
     for (const kind of ['start', 'process', 'end'] as const)
-      state = createNode(state.nodes, state.nodeCounter, kind, () => 0);
+      state = createNode(state.nodes, state.nodeCounter, nodeCreation(kind), () => 0);
     const clip = copyNode(state.nodes, { type: 'node', id: 'node-6' })!;
     state = pasteNode(state.nodes, state.nodeCounter, clip);
     expect(ids(state.nodes).slice(4)).toEqual(['node-5', 'node-6', 'node-7', 'node-8']);
@@ -268,16 +269,16 @@ describe('node creation', () => {
   it('skips ids already in the document, for the label too', () => {
     const opened = [n('node-5'), n('node-6'), n('node-8')];
     expect(freeNodeNumber(opened, 5)).toBe(7);
-    const first = createNode(opened, 5, 'start', () => 0);
+    const first = createNode(opened, 5, nodeCreation('start'), () => 0);
     expect(first.nodes[3].id).toBe('node-7');
     expect(first.nodes[3].data?.label).toBe('Start 7');
     expect(first.nodeCounter).toBe(8);
-    expect(createNode(first.nodes, first.nodeCounter, 'end', () => 0).nodes[4].id).toBe('node-9');
+    expect(createNode(first.nodes, first.nodeCounter, nodeCreation('end'), () => 0).nodes[4].id).toBe('node-9');
   });
 });
 
 describe('updateNode', () => {
-  const processNode = (): FlowNode => createNode([], 6, 'process', () => 0).nodes[0];
+  const processNode = (): FlowNode => createNode([], 6, nodeCreation('process'), () => 0).nodes[0];
 
   it('adds an empty style and no type when a process step label is edited', () => {
     const [node] = updateNode([processNode()], 'node-6', { label: 'Hi' });
@@ -303,7 +304,7 @@ describe('updateNode', () => {
   });
 
   it('turns a Start node into a process step with type default', () => {
-    const start = createNode([], 5, 'start', () => 0).nodes[0];
+    const start = createNode([], 5, nodeCreation('start'), () => 0).nodes[0];
     const [node] = updateNode([start], 'node-5', { ...start.data }, 'default');
     expect(node.type).toBe('default');
     expect(Object.keys(node)).toEqual(['id', 'type', 'data', 'position', 'style']);

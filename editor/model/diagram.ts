@@ -215,13 +215,18 @@ export function freeNodeNumber(nodes: NodeList, counter: number): number {
   return n;
 }
 
-export type NodeKind = 'start' | 'process' | 'end';
-
-const KINDS: Record<NodeKind, { type?: string; label: string; y: number; ySpan: number }> = {
-  start: { type: 'input', label: 'Start ', y: 50, ySpan: 100 },
-  process: { label: 'Node ', y: 100, ySpan: 200 },
-  end: { type: 'output', label: 'End ', y: 300, ySpan: 100 },
-};
+/** What a new node of a kind starts with; each kind that the editor creates declares its own. */
+export interface NodeDefaults {
+  /** The record's `type`; without it the record is written with no type (a process step). */
+  type?: string;
+  /** The label is this text followed by the node's number. */
+  labelPrefix: string;
+  /** The data fields after the label, in this order. */
+  data: Readonly<Omit<NodeData, 'label'>>;
+  /** The toolbar places the node at a random y from `y` up to `y + ySpan` (and x from 200 up to 400). */
+  y: number;
+  ySpan: number;
+}
 
 export interface Created {
   nodes: FlowNode[];
@@ -229,26 +234,29 @@ export interface Created {
 }
 
 /** A toolbar-defaults node appended to the list; `random` draws x first, then y. */
-export function createNode(nodes: NodeList, nodeCounter: number, kind: NodeKind, random: () => number): Created {
-  const defaults = KINDS[kind];
+export function createNode(
+  nodes: NodeList,
+  nodeCounter: number,
+  defaults: NodeDefaults,
+  random: () => number,
+): Created {
   const x = 200 + 200 * random();
   const y = defaults.y + defaults.ySpan * random();
-  return createNodeAt(nodes, nodeCounter, kind, { x, y });
+  return createNodeAt(nodes, nodeCounter, defaults, { x, y });
 }
 
-/** A node of `kind` with the toolbar's defaults at `position`, appended to the list. */
+/** A node with a kind's `defaults` at `position`, appended to the list. */
 export function createNodeAt(
   nodes: NodeList,
   nodeCounter: number,
-  kind: NodeKind,
+  defaults: NodeDefaults,
   position: { x: number; y: number },
 ): Created {
   const n = freeNodeNumber(nodes, nodeCounter);
-  const defaults = KINDS[kind];
   const record: FlowNode = {
     id: `node-${n}`,
     ...(defaults.type !== undefined ? { type: defaults.type } : {}),
-    data: { label: `${defaults.label}${n}`, color: '', borderColor: '#334155', description: '' },
+    data: { label: `${defaults.labelPrefix}${n}`, ...defaults.data },
     position: { x: position.x, y: position.y },
   };
   return { nodes: [...nodes, record], nodeCounter: n + 1 };

@@ -162,7 +162,7 @@ export function describeProblem(p: DocumentProblem): string {
 export class DocumentReadError extends Error {
   constructor(
     readonly problem: DocumentProblem,
-    detail?: string,
+    readonly detail?: string,
   ) {
     super(detail ? `${describeProblem(problem)}: ${detail}` : describeProblem(problem));
     this.name = 'DocumentReadError';

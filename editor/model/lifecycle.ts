@@ -1,6 +1,7 @@
 // The life of the open document: Save, Save As, Open, the periodic save and the messages about them.
 // Written against small interfaces (host, clock, the editor's state) so it runs with fakes in tests.
-import { documentText, readDocument, type DocumentProblem } from './documentText';
+import type { DocumentProblem } from './documentText';
+import { localDocumentText, type DocumentTextService } from './documentTextService';
 import type { EdgeList, FlowEdge, FlowNode, NodeList } from './records';
 import { clockTime, fileStamp } from './timeStamps';
 
@@ -60,6 +61,8 @@ export interface LifecycleEnv {
   showStatus(text: string): void;
   /** One diagnostic console line: the prefix, then the error. */
   log(prefix: string, error: unknown): void;
+  /** Reads and builds document text (default: on this thread). */
+  documentText?: DocumentTextService;
 }
 
 /** The reason an error gives: a host command fails with its text, everything else with an Error. */
@@ -101,6 +104,10 @@ export class DocumentLifecycle {
     private readonly state: DocumentState,
     private readonly env: LifecycleEnv,
   ) {}
+
+  private get text(): DocumentTextService {
+    return this.env.documentText ?? localDocumentText;
+  }
 
   /** Starts the periodic save; call once when the window's editor starts. */
   start(): void {
@@ -147,7 +154,7 @@ export class DocumentLifecycle {
 
   /** Writes `lists` to `path`, then records the path, the flag and the status message. */
   async writeDocument(path: string, lists: DocumentLists): Promise<void> {
-    const text = documentText(lists.nodes, lists.edges);
+    const text = await this.text.write(lists.nodes, lists.edges);
     await this.env.host.saveFlowchart(path, text);
     const time = clockTime(this.env.clock.now());
     this.state.saved(path, lists, time, `${this.env.texts.saveSuccess()} ${fileName(path)} (${time})`);
@@ -197,7 +204,7 @@ export class DocumentLifecycle {
       const path = await choose();
       if (path === null || path === undefined) return;
       const text = await this.env.host.loadFlowchart(path);
-      const doc = readDocument(text);
+      const doc = await this.text.read(text);
       this.state.opened(path, doc.nodes, doc.edges);
     } catch (error) {
       this.env.log('Open failed:', error);
@@ -214,7 +221,7 @@ export class DocumentLifecycle {
     if (path === null || !this.state.unsaved()) return;
     const lists = this.state.lists();
     try {
-      const text = documentText(lists.nodes, lists.edges);
+      const text = await this.text.write(lists.nodes, lists.edges);
       await this.env.host.saveFlowchart(path, text);
       this.state.saved(path, lists, clockTime(this.env.clock.now()), null);
     } catch (error) {

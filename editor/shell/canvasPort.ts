@@ -1,8 +1,12 @@
 // The canvas's port over the editor state.
 import type { CanvasPort } from '../canvas/port';
+import { pageTextEnv } from '../layout_export';
+import type { TextEnv } from '../layout_export/textLayout';
 import type { EditorStore } from './store';
 
-export function canvasPortOf(store: EditorStore): CanvasPort {
+/** `makeText` is asked once, when a shape first needs the metrics (a node label may be drawn by then). */
+export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageTextEnv): CanvasPort {
+  let text: TextEnv | null = null;
   return {
     subscribe: store.subscribe,
     nodes: () => store.getSnapshot().nodes,
@@ -16,5 +20,6 @@ export function canvasPortOf(store: EditorStore): CanvasPort {
     commitNodeLabel: (id, label) => store.updateNode(id, { label }, undefined, true),
     commitEdgeLabel: (id, label) => store.updateEdge(id, { label }, true),
     setViewHandle: (handle) => store.setViewHandle(handle),
+    textMetrics: () => (text ??= makeText()),
   };
 }

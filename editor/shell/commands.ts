@@ -1,7 +1,6 @@
 // The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
 // menu all run from, so a command's key, label and action are written once.
 import { isTextField } from '../canvas/textField';
-import type { NodeKind } from '../model/diagram';
 import type { XY } from '../model/records';
 import type { EditorStore } from './store';
 import type { UiKey } from './strings';
@@ -167,8 +166,8 @@ export class CommandRegistry {
 
 const saveKeys = ['s', 'S'];
 
-/** A command that adds a node of `kind` where the menu was opened. */
-function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: NodeKind): EditorCommand {
+/** A command that adds a node of the kind named `kind` (see `nodeCreation`) where the menu was opened. */
+function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: string): EditorCommand {
   return {
     id,
     label: id,

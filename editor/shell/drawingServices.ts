@@ -1,20 +1,9 @@
 // Automatic layout and image export, wired to the editor state: the shell hands each module the ports
-// it declares. One set per editor; its layout engine is made on first use (or by warmUp).
+// it declares. One set per editor. Their code loads apart from the page, on first use or by warmUp, so
+// the first drawing does not wait for it; the layout engine is made then too.
 import { validSize } from '../canvas/drawnRecords';
 import { measuredBounds } from '../canvas/viewport';
-import {
-  autoLayout,
-  createPageLayoutEngine,
-  exportPngWith,
-  exportSvgWith,
-  pageTextEnv,
-  prepareExportView,
-  rasterisePng,
-  renderDiagramSvg,
-  type ExportDeps,
-  type LayoutEngine,
-  type PageLayer,
-} from '../layout_export';
+import type { ExportDeps, LayoutEngine, PageLayer } from '../layout_export';
 import { saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore } from './store';
 
@@ -22,73 +11,115 @@ const PNG_RATIO = 3;
 
 const logError = (prefix: string, error: unknown) => console.error(prefix, error);
 
+type LayoutExportModule = typeof import('../layout_export');
+
 export interface DrawingServices {
   layout(): Promise<void>;
   exportSvg(): Promise<void>;
   exportPng(): Promise<void>;
-  /** Starts the layout engine ahead of the first layout, where the page can run workers. */
-  warmUp(): void;
+  /** Loads the code and starts the layout engine ahead of the first layout, where the page can run workers. */
+  warmUp(): Promise<void>;
+}
+
+/** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 export function createDrawingServices(
   store: EditorStore,
-  makeEngine: () => LayoutEngine = createPageLayoutEngine,
+  makeEngine?: () => LayoutEngine,
+  load: () => Promise<LayoutExportModule> = () => import('../layout_export'),
 ): DrawingServices {
+  let loaded: Promise<LayoutExportModule> | null = null;
+  const code = () =>
+    (loaded ??= load().catch((error: unknown) => {
+      // A later use tries again (the page's files may have been busy).
+      loaded = null;
+      throw error;
+    }));
   let engine: LayoutEngine | null = null;
-  const layoutEngine = () => (engine ??= makeEngine());
+  const layoutEngine = (m: LayoutExportModule) => (engine ??= (makeEngine ?? m.createPageLayoutEngine)());
+  let hideOverlays: ReturnType<LayoutExportModule['overlayHider']> | null = null;
 
-  const draw = (layer: PageLayer, scale: number) => {
-    const s = store.getSnapshot();
-    return renderDiagramSvg({
-      nodes: s.nodes,
-      edges: s.edges,
-      viewport: layer.viewport,
-      width: layer.width,
-      height: layer.height,
-      handleStyle: s.settings.handleStyle,
-      text: pageTextEnv(),
-      scale,
-    });
+  const exportDeps = (m: LayoutExportModule): ExportDeps<PageLayer> => {
+    const draw = (layer: PageLayer, scale: number) => {
+      const s = store.getSnapshot();
+      return m.renderDiagramSvgInPieces(
+        {
+          nodes: s.nodes,
+          edges: s.edges,
+          viewport: layer.viewport,
+          width: layer.width,
+          height: layer.height,
+          handleStyle: s.settings.handleStyle,
+          text: m.pageTextEnv(),
+          scale,
+        },
+        nextTask,
+      );
+    };
+    return {
+      prepareView: () =>
+        m.prepareExportView(store.viewHandle(), (hideOverlays ??= m.overlayHider()), () =>
+          // The nodes the picture draws: measured and not hidden.
+          measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
+        ),
+      renderSvg: (layer) => draw(layer, 1),
+      renderPng: async (layer, creditLine) =>
+        m.rasterisePng(
+          await draw(layer, PNG_RATIO),
+          layer.width * PNG_RATIO,
+          layer.height * PNG_RATIO,
+          creditLine,
+          layer.area && layer.area.width * PNG_RATIO,
+        ),
+      showWatermark: () => store.getSnapshot().showWatermark,
+      now: () => new Date(),
+      saveImageDialog,
+      saveTextFile,
+      saveBinaryFile,
+      alert: (text) => window.alert(text),
+      logError,
+    };
   };
 
-  const exportDeps: ExportDeps<PageLayer> = {
-    prepareView: () =>
-      prepareExportView(store.viewHandle(), () =>
-        // The nodes the picture draws: measured and not hidden.
-        measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
-      ),
-    renderSvg: (layer) => draw(layer, 1),
-    renderPng: (layer, creditLine) =>
-      rasterisePng(
-        draw(layer, PNG_RATIO),
-        layer.width * PNG_RATIO,
-        layer.height * PNG_RATIO,
-        creditLine,
-        layer.area && layer.area.width * PNG_RATIO,
-      ),
-    showWatermark: () => store.getSnapshot().showWatermark,
-    now: () => new Date(),
-    saveImageDialog,
-    saveTextFile,
-    saveBinaryFile,
-    alert: (text) => window.alert(text),
-    logError,
+  /** Code that cannot be loaded fails as the command itself would. */
+  const exportFailed = (title: string) => (error: unknown) => {
+    console.error(title, error);
+    window.alert(`${title} ${error instanceof Error ? error.message : String(error)}`);
   };
 
   return {
     layout: () =>
-      autoLayout({
-        lists: () => store.getSnapshot(),
-        replaceLists: (nodes, edges) => store.replaceLists(nodes, edges),
-        engine: layoutEngine(),
-        fitView: (options) => void store.viewHandle()?.fitView(options),
-        later: (fn, ms) => void setTimeout(fn, ms),
-        logError,
+      code().then(
+        (m) =>
+          m.autoLayout({
+            lists: () => store.getSnapshot(),
+            replaceLists: (nodes, edges) => store.replaceLists(nodes, edges),
+            engine: layoutEngine(m),
+            fitView: (options) => void store.viewHandle()?.fitView(options),
+            later: (fn, ms) => void setTimeout(fn, ms),
+            logError,
+            tellFailure: () => store.showStatus(store.uiText('layoutFail')),
+          }),
+        (error: unknown) => {
+          logError('Layout failed:', error);
+          store.showStatus(store.uiText('layoutFail'));
+        },
+      ),
+    exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
+    exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
+    warmUp: () =>
+      code().then((m) => {
+        if (typeof Worker !== 'undefined') layoutEngine(m).start();
       }),
-    exportSvg: () => exportSvgWith(exportDeps),
-    exportPng: () => exportPngWith(exportDeps),
-    warmUp: () => {
-      if (typeof Worker !== 'undefined') layoutEngine().start();
-    },
   };
 }

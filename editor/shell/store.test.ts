@@ -34,6 +34,15 @@ function setup() {
 }
 
 describe('EditorStore start-up', () => {
+  it('keeps the start-up lists themselves through changes that do not touch them', () => {
+    const { store, s } = setup();
+    const { nodes, edges } = s();
+    store.showStatus('Saved');
+    store.setSidePanelOpen(false);
+    expect(s().nodes).toBe(nodes);
+    expect(s().edges).toBe(edges);
+  });
+
   it('holds the sample, counter 5, no path, saved, and titles the window untitled', () => {
     const { store, s, titles } = setup();
     expect(documentText(s().nodes, s().edges)).toBe(documentText(sampleNodes(), sampleEdges()));

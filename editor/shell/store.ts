@@ -1,4 +1,6 @@
 // The editor state: one EditorStore per window owns the diagram and everything the page shows about it.
+// It holds three parts and publishes them side by side as one snapshot: the document (documentPart.ts,
+// with the undo history), the file session (fileSession.ts) and the preferences (preferences.ts).
 //
 // API (all edits go through these; the lists are never changed in place):
 //   getSnapshot(), subscribe(listener)          for useSyncExternalStore; the snapshot object is replaced on
@@ -35,12 +37,12 @@ import {
   snapToGrid,
   updateEdge,
   updateNode,
-  type NodeKind,
 } from '../model/diagram';
-import { documentText, readDocument, type DocumentProblem } from '../model/documentText';
+import { nodeCreation } from '../kinds';
+import type { DocumentProblem, ReadDocument } from '../model/documentText';
+import type { DocumentTextService } from '../model/documentTextService';
+import { workerDocumentText } from './documentTextWorker';
 import {
-  canRedo,
-  canUndo,
   emptyHistory,
   hasEdits,
   HISTORY_LIMIT,
@@ -77,7 +79,6 @@ import {
   type EdgeList,
   type EditorSettings,
   type FlowEdge,
-  type FlowNode,
   type NewConnection,
   type NodeChange,
   type NodeData,
@@ -85,7 +86,7 @@ import {
   type Selection,
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
-import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
+import { hoursMinutes } from '../model/timeStamps';
 import {
   documentHost,
   isMissingCommand,
@@ -95,6 +96,20 @@ import {
   type SessionHost,
   type StartupState,
 } from './hostCommands';
+import {
+  DOCUMENT_KEYS,
+  historyFlags,
+  initialDocument,
+  type DocumentFields,
+  type DocumentSnapshot,
+} from './documentPart';
+import {
+  afterWrite,
+  FILE_SESSION_KEYS,
+  initialFileSession,
+  replacedSession,
+  type FileSessionSnapshot,
+} from './fileSession';
 import { initialPreferences, Preferences, type PreferencesState } from './preferences';
 import { indexedDbBackend, type SettingsBackend } from './settings';
 import {
@@ -109,32 +124,24 @@ import {
 
 export type { CanvasViewHandle, Viewport } from '../canvas/port';
 
-/** The document part: the two lists and what belongs to them (its undo history is kept by the store). */
-export interface DocumentSnapshot {
-  readonly nodes: NodeList;
-  readonly edges: EdgeList;
-  readonly selection: Selection | null;
-  readonly nodeCounter: number;
-  readonly clipboardNode: FlowNode | null;
-  /** Several nodes copied together; while set, it is what Paste pastes (a later single-node copy clears it). */
-  readonly clipboardGroup: NodeGroup | null;
-  /** The document differs from what was last written or opened (the title shows "*"). */
-  readonly hasEdits: boolean;
-  readonly canUndo: boolean;
-  readonly canRedo: boolean;
-}
+export type { DocumentSnapshot } from './documentPart';
+export type { FileSessionSnapshot } from './fileSession';
 
-/** The file session part: where the document lives and what the last file operation said. */
-export interface FileSessionSnapshot {
-  readonly currentPath: string | null;
-  readonly unsaved: boolean;
-  readonly statusMessage: string | null;
-  /** HH:MM:SS of the last successful write; cleared by Open. */
-  readonly lastSaveTime: string | null;
-}
-
-/** The three parts side by side; each field has one owner (preferences: `Preferences`). */
+/**
+ * The three parts side by side; each field has one owner: the document (`documentPart.ts`, with the undo
+ * history), the file session (`fileSession.ts`) and the preferences (`Preferences`).
+ */
 export type EditorSnapshot = DocumentSnapshot & FileSessionSnapshot & PreferencesState;
+
+/** A change of the document part and the file session part, applied together. */
+type StatePatch = Partial<DocumentFields & FileSessionSnapshot>;
+
+/** The fields of `patch` that `keys` names. */
+function picked<T, K extends keyof T>(patch: Partial<T>, keys: readonly K[]): Partial<Pick<T, K>> {
+  const out: Partial<Pick<T, K>> = {};
+  for (const key of keys) if (key in patch) out[key] = patch[key];
+  return out;
+}
 
 export interface EditorStoreDeps {
   host?: DocumentHost;
@@ -147,6 +154,8 @@ export interface EditorStoreDeps {
   settings?: SettingsBackend;
   /** Questions, closing, the recovery copy, the start-up state. */
   session?: SessionHost;
+  /** Reads and builds document text (default: in a worker, or on this thread when none can run). */
+  documentText?: DocumentTextService;
 }
 
 /** The recovery copy is written at most this long after an edit. */
@@ -193,14 +202,6 @@ function stillThere(selection: Selection | null, lists: Lists): Selection | null
   return list.some((r) => r.id === selection.id) ? selection : null;
 }
 
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** HH:MM in local time. */
-function hoursMinutes(ms: number): string {
-  const d = new Date(ms);
-  return `${two(d.getHours())}:${two(d.getMinutes())}`;
-}
-
 /**
  * Resolves once the page has drawn (two frames), or after half a second when frames do not come (a
  * hidden window): an alert blocks the page, and it should not hide the editor behind it.
@@ -227,26 +228,16 @@ const realClock: Clock = {
 };
 
 export function initialSnapshot(): EditorSnapshot {
-  return {
-    nodes: sampleNodes(),
-    edges: sampleEdges(),
-    selection: null,
-    nodeCounter: FIRST_NODE_NUMBER,
-    clipboardNode: null,
-    clipboardGroup: null,
-    currentPath: null,
-    unsaved: false,
-    statusMessage: null,
-    lastSaveTime: null,
-    ...initialPreferences(),
-    hasEdits: false,
-    canUndo: false,
-    canRedo: false,
-  };
+  return { ...initialDocument(), ...initialFileSession(), ...initialPreferences(), ...historyFlags(emptyHistory()) };
 }
 
 export class EditorStore {
-  private snapshot: EditorSnapshot = initialSnapshot();
+  /** The document part (its undo history is `history`). */
+  private document: DocumentFields;
+  /** The file session part. */
+  private file: FileSessionSnapshot;
+  /** What components read: the three parts side by side, replaced on every change. */
+  private snapshot: EditorSnapshot;
   private readonly listeners = new Set<() => void>();
   private readonly views = new ViewHandleSlot();
   private readonly lifecycle: DocumentLifecycle;
@@ -260,6 +251,7 @@ export class EditorStore {
   private readonly session: SessionHost;
   private readonly alert: (text: string) => void;
   private readonly log: (prefix: string, error: unknown) => void;
+  private readonly documentText: DocumentTextService;
   private history: History<Lists> = emptyHistory();
   /** The history state of each list set handed to a write, so its end can mark that state saved. */
   private readonly writtenStates = new WeakMap<object, number>();
@@ -277,15 +269,20 @@ export class EditorStore {
   private asking = false;
 
   constructor(deps: EditorStoreDeps = {}) {
+    // One snapshot made of the parts themselves, so the lists keep their identity from the start.
+    this.snapshot = initialSnapshot();
+    this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
+    this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
     this.random = deps.random ?? Math.random;
     this.setTitle = deps.setTitle ?? setWindowTitle;
-    this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), (state) => this.update(state));
+    this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
     const alert = deps.alert ?? ((text: string) => window.alert(text));
     const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
     this.alert = alert;
     this.log = log;
     this.clock = deps.clock ?? realClock;
     this.session = deps.session ?? (deps.host ? absentSession : sessionHost);
+    this.documentText = deps.documentText ?? workerDocumentText();
     const state: DocumentState = {
       lists: () => {
         const lists = { nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation };
@@ -296,30 +293,19 @@ export class EditorStore {
       unsaved: () => this.snapshot.unsaved,
       saved: (path, written, time, status) => {
         const s = this.snapshot;
-        const unchanged = s.nodes === written.nodes && s.edges === written.edges;
         if (written.generation !== this.generation) {
           // A file was opened while this write ran: the write belongs to the old document, so it must
           // not retitle the new one or mark it saved.
           if (status !== null) this.update({ statusMessage: status });
           return;
         }
+        const unchanged = s.nodes === written.nodes && s.edges === written.edges;
+        const session = afterWrite(this.file, { path, unchanged, time, status });
+        if (!session) return;
         const state = this.writtenStates.get(written);
-        if (status === null) {
-          // The periodic save never moves the document; a Save As may have done so meanwhile.
-          if (path !== s.currentPath) return;
-          if (state !== undefined) this.history = markSaved(this.history, state);
-          this.update({ unsaved: unchanged ? false : s.unsaved, lastSaveTime: time });
-          return;
-        }
         if (state !== undefined) this.history = markSaved(this.history, state);
-        this.update({
-          currentPath: path,
-          // Edits made while the write was under way were not written; they stay unsaved.
-          unsaved: unchanged ? false : s.unsaved,
-          lastSaveTime: time,
-          statusMessage: status,
-        });
-        if (!hasEdits(this.history)) this.dropRecovery();
+        this.update(session);
+        if (status !== null && !hasEdits(this.history)) this.dropRecovery();
       },
       opened: (path, nodes, edges) => {
         const s = this.snapshot;
@@ -332,9 +318,7 @@ export class EditorStore {
           nodes: nextNodes,
           edges: nextEdges,
           selection: selectionFromFlags(nextNodes, nextEdges),
-          currentPath: path,
-          unsaved: false,
-          lastSaveTime: null,
+          ...replacedSession(path, false),
         });
       },
     };
@@ -343,6 +327,7 @@ export class EditorStore {
       clock: this.clock,
       alert,
       log,
+      documentText: this.documentText,
       showStatus: (text) => this.update({ statusMessage: text }),
       texts: {
         saveSuccess: () => this.uiText('saveSuccess'),
@@ -373,10 +358,17 @@ export class EditorStore {
     this.cancelRecoveryTimer();
   }
 
-  private update(patch: Partial<EditorSnapshot>): void {
+  /** Applies a change to the document and file session parts and publishes the new snapshot. */
+  private update(patch: StatePatch): void {
     const prev = this.snapshot;
-    const h = this.history;
-    const next: EditorSnapshot = { ...prev, ...patch, hasEdits: hasEdits(h), canUndo: canUndo(h), canRedo: canRedo(h) };
+    this.document = { ...this.document, ...picked(patch, DOCUMENT_KEYS) };
+    this.file = { ...this.file, ...picked(patch, FILE_SESSION_KEYS) };
+    const next: EditorSnapshot = {
+      ...this.document,
+      ...this.file,
+      ...this.preferences.state,
+      ...historyFlags(this.history),
+    };
     this.snapshot = next;
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
@@ -396,7 +388,7 @@ export class EditorStore {
    * Replaces the lists as an edit: the document becomes unsaved. The same versions are no change.
    * `step` says how the history takes it; null for selection and measurement, which are no step.
    */
-  private edit(nodes: NodeList, edges: EdgeList, patch: Partial<EditorSnapshot> = {}, step: Step | null = {}): void {
+  private edit(nodes: NodeList, edges: EdgeList, patch: StatePatch = {}, step: Step | null = {}): void {
     const s = this.snapshot;
     if (nodes === s.nodes && edges === s.edges) {
       if (Object.keys(patch).length > 0) this.update(patch);
@@ -452,9 +444,10 @@ export class EditorStore {
     this.update({ selection: next });
   }
 
-  private add(kind: NodeKind): void {
+  /** A node of the kind named `kind` (see `nodeCreation`) at the toolbar's random place. */
+  private add(kind: string): void {
     const s = this.snapshot;
-    const made = createNode(s.nodes, s.nodeCounter, kind, this.random);
+    const made = createNode(s.nodes, s.nodeCounter, nodeCreation(kind), this.random);
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
   }
 
@@ -506,10 +499,10 @@ export class EditorStore {
     return true;
   }
 
-  /** A node of `kind` at a canvas point, snapped to the canvas grid. */
-  addNodeAt(kind: NodeKind, at: { x: number; y: number }): void {
+  /** A node of the kind named `kind` (see `nodeCreation`) at a canvas point, snapped to the canvas grid. */
+  addNodeAt(kind: string, at: { x: number; y: number }): void {
     const s = this.snapshot;
-    const made = createNodeAt(s.nodes, s.nodeCounter, kind, snapToGrid(at, CANVAS_GRID));
+    const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), snapToGrid(at, CANVAS_GRID));
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
   }
 
@@ -698,9 +691,7 @@ export class EditorStore {
       edges: [],
       selection: null,
       nodeCounter: 1,
-      currentPath: null,
-      unsaved: false,
-      lastSaveTime: null,
+      ...replacedSession(null, false),
     });
   }
 
@@ -801,15 +792,18 @@ export class EditorStore {
   private writeRecovery(): void {
     if (!hasEdits(this.history)) return;
     const s = this.snapshot;
-    let text: string;
-    try {
-      text = documentText(s.nodes, s.edges);
-    } catch (error) {
-      this.log('Recovery copy failed:', error);
-      return;
-    }
     this.recoveryKept = true;
-    this.recoveryCommand(() => this.session.writeRecovery(text, s.currentPath));
+    // The text is built in the queue, so a removal asked for meanwhile still comes after this write.
+    this.recoveryCommand(async () => {
+      let text: string;
+      try {
+        text = await this.documentText.write(s.nodes, s.edges);
+      } catch (error) {
+        this.log('Recovery copy failed:', error);
+        return;
+      }
+      await this.session.writeRecovery(text, s.currentPath);
+    });
   }
 
   /** Removes the copy when one may exist; `always` asks the host even when this page wrote none. */
@@ -849,12 +843,12 @@ export class EditorStore {
       this.recoveryKept = true;
       const buttons = [historyText(language, 'restore'), historyText(language, 'discard')];
       const choice = await this.session
-        .questionDialog(restoreQuestionText(language, hoursMinutes(copy.time)), '', buttons)
+        .questionDialog(restoreQuestionText(language, hoursMinutes(new Date(copy.time))), '', buttons)
         .catch((error: unknown) => {
           if (!isMissingCommand(error)) this.log('Question failed:', error);
           return null;
         });
-      if (choice === 0) restored = this.restoreRecovery(copy);
+      if (choice === 0) restored = await this.restoreRecovery(copy);
       else if (choice === 1) this.dropRecovery();
     }
     if (restored || state.file === null) return;
@@ -864,10 +858,10 @@ export class EditorStore {
   }
 
   /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
-  private restoreRecovery(copy: RecoveryCopy): boolean {
-    let doc: ReturnType<typeof readDocument>;
+  private async restoreRecovery(copy: RecoveryCopy): Promise<boolean> {
+    let doc: ReadDocument;
     try {
-      doc = readDocument(copy.data);
+      doc = await this.documentText.read(copy.data);
     } catch (error) {
       this.log('Restore failed:', error);
       this.alert(openFailText(this.snapshot.settings.language, problemOf(error)));
@@ -882,9 +876,7 @@ export class EditorStore {
       nodes,
       edges,
       selection: selectionFromFlags(nodes, edges),
-      currentPath: copy.path,
-      unsaved: true,
-      lastSaveTime: null,
+      ...replacedSession(copy.path, true),
     });
     void this.views.get()?.fitView({ padding: 0.1 });
     return true;

@@ -54,6 +54,7 @@ const en = {
   markerFilledDiamondArrow: 'Filled Diamond + Arrow',
   exportWatermark: 'Export Watermark',
   aboutUs: 'About Us',
+  layoutFail: 'Layout failed',
 };
 
 type TableKey = keyof typeof en;
@@ -110,6 +111,7 @@ const zh: Record<TableKey, string> = {
   markerFilledDiamondArrow: '实心菱形 + 箭头',
   exportWatermark: '导出水印',
   aboutUs: '关于我们',
+  layoutFail: '自动布局失败',
 };
 
 // The names of the editor's commands as menus show them, beyond the texts above.

@@ -1,8 +1,10 @@
 // The connection points of one node, drawn in the current handle style.
 import { useCallback, type MouseEvent } from 'react';
-import { Handle, Position, useReactFlowStoreApi } from '@xyflow/react';
+import { Handle, Position } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
 import { handleLook, usedKey, type HandleDef } from '../handles';
+import { applySelectionChanges, useCanvasPort } from '../port';
+import { itemClickSelection } from '../selectionPolicy';
 
 const POSITION = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right } as const;
 
@@ -43,22 +45,16 @@ export function NodeHandles({
 }
 
 /**
- * A click on one of the node's handles selects the node as a click on the node should: it alone, or
- * with Ctrl toggled in the selection. (A press on a handle never starts the node's drag, which is
- * where the component selects a pressed node.)
+ * A click on one of the node's handles selects the node as a click on the node should (a press on a
+ * handle never starts the node's drag, which is where the component selects a pressed node).
  */
-export function useSelectOnHandleClick(id: string) {
-  const { optionsStore, nodesStore } = useReactFlowStoreApi();
+export function useSelectOnHandleClick(id: string, selectable: boolean) {
+  const port = useCanvasPort();
   return useCallback(
     (event: MouseEvent) => {
-      if (!(event.target instanceof Element) || !event.target.closest('.react-flow__handle')) return;
-      const state = optionsStore.getState();
-      const node = nodesStore.getState().nodeLookup.get(id);
-      if (!node || !state.elementsSelectable || node.selectable === false) return;
-      if (state.nodesSelectionActive) optionsStore.setState({ nodesSelectionActive: false });
-      if (node.selected && state.multiSelectionActive) state.unselectNodesAndEdges({ nodes: [node], edges: [] });
-      else state.addSelectedNodes([id]);
+      if (!selectable || !(event.target instanceof Element) || !event.target.closest('.react-flow__handle')) return;
+      applySelectionChanges(port, itemClickSelection(port.nodes(), port.edges(), { type: 'node', id }, event));
     },
-    [id, optionsStore, nodesStore],
+    [id, port, selectable],
   );
 }

@@ -4,7 +4,8 @@ import { nodeColours, nonEmpty } from '../looks';
 import { useInPlaceLabel, useLabelCommit } from '../labelEditor';
 import { useSelectOnHandleClick } from './NodeHandles';
 
-export function useNodeShape(id: string, data: Record<string, unknown>) {
+/** `selectable` is the node's, as the canvas hands it to the node's component. */
+export function useNodeShape(id: string, data: Record<string, unknown>, selectable: boolean) {
   const [hovered, setHovered] = useState(false);
   const commit = useLabelCommit('node', id);
   return {
@@ -12,7 +13,7 @@ export function useNodeShape(id: string, data: Record<string, unknown>) {
     hoverHandlers: { onMouseEnter: () => setHovered(true), onMouseLeave: () => setHovered(false) },
     colours: nodeColours(data),
     label: useInPlaceLabel(data.label, commit),
-    onClick: useSelectOnHandleClick(id),
+    onClick: useSelectOnHandleClick(id, selectable),
   };
 }
 

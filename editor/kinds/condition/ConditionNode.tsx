@@ -1,8 +1,7 @@
 // Decision: a diamond of 140 × 80 or larger, in those proportions, with its text centred above it.
 import { memo, useMemo } from 'react';
 import type { NodeProps } from '@xyflow/react';
-import { pageTextEnv } from '../../layout_export/pageView';
-import type { TextEnv } from '../../layout_export/textLayout';
+import { useCanvasPort } from '../../canvas/port';
 import { NodeHandles } from '../../canvas/nodes/NodeHandles';
 import { NodeLabel, useNodeShape } from '../../canvas/nodes/nodeShape';
 import { SIX_HANDLES } from '../shared/handles';
@@ -18,13 +17,11 @@ import {
   RING_WIDTH,
 } from './geometry';
 
-let textEnv: TextEnv | null = null;
-/** The page's text metrics, as the export measures them, so both break the text on the same lines. */
-const pageText = () => (textEnv ??= pageTextEnv());
-
-function ConditionShape({ id, data }: { id: string; data: Record<string, unknown> }) {
-  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data);
-  const shape = useMemo(() => conditionShape(conditionText(data.label), pageText()), [data.label]);
+function ConditionShape({ id, data, selectable }: { id: string; data: Record<string, unknown>; selectable: boolean }) {
+  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data, selectable);
+  // The page's text metrics, as the export measures them, so both break the text on the same lines.
+  const port = useCanvasPort();
+  const shape = useMemo(() => conditionShape(conditionText(data.label), port.textMetrics()), [data.label, port]);
   const { width, height } = shape;
   return (
     <div className="plotmarch-node plotmarch-condition" style={{ width, height }} {...hoverHandlers} onClick={onClick}>
@@ -59,5 +56,7 @@ function ConditionShape({ id, data }: { id: string; data: Record<string, unknown
   );
 }
 
-export const ConditionNode = memo((props: NodeProps) => <ConditionShape id={props.id} data={props.data} />);
+export const ConditionNode = memo((props: NodeProps) => (
+  <ConditionShape id={props.id} data={props.data} selectable={props.selectable !== false} />
+));
 ConditionNode.displayName = 'ConditionNode';

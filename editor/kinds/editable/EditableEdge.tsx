@@ -1,9 +1,11 @@
 // The editor's own connection drawing: curve, dash pattern, end markers and the editable label.
 import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
-import { EdgeLabelRenderer, useReactFlowStoreApi, type EdgeProps } from '@xyflow/react';
+import { EdgeLabelRenderer, type EdgeProps } from '@xyflow/react';
 import { connectionCurve, type Side } from '../../canvas/geometry';
 import { editableLook } from '../../canvas/looks';
 import { useInPlaceLabel, useLabelCommit } from '../../canvas/labelEditor';
+import { applySelectionChanges, useCanvasPort } from '../../canvas/port';
+import { itemClickSelection } from '../../canvas/selectionPolicy';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
 
 function Marker({
@@ -46,7 +48,7 @@ function EdgeLabel({
   y: number;
   selectable: boolean;
 }) {
-  const { optionsStore, edgesStore } = useReactFlowStoreApi();
+  const port = useCanvasPort();
   const commit = useLabelCommit('edge', id);
   const editor = useInPlaceLabel(label, commit);
   const text = typeof label === 'string' ? label : '';
@@ -71,13 +73,9 @@ function EdgeLabel({
     (event: MouseEvent) => {
       if (!selectable) return;
       event.stopPropagation();
-      const state = optionsStore.getState();
-      if (state.nodesSelectionActive) optionsStore.setState({ nodesSelectionActive: false });
-      const edge = edgesStore.getState().edgeLookup.get(id);
-      if (edge?.selected && state.multiSelectionActive) state.unselectNodesAndEdges({ nodes: [], edges: [edge] });
-      else state.addSelectedEdges([id]);
+      applySelectionChanges(port, itemClickSelection(port.nodes(), port.edges(), { type: 'edge', id }, event));
     },
-    [id, optionsStore, edgesStore, selectable],
+    [id, port, selectable],
   );
 
   return (

@@ -10,8 +10,18 @@ interface RectLook {
   fallbackText: string;
 }
 
-function RectShape({ id, data, look }: { id: string; data: Record<string, unknown>; look: RectLook }) {
-  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data);
+function RectShape({
+  id,
+  data,
+  selectable,
+  look,
+}: {
+  id: string;
+  data: Record<string, unknown>;
+  selectable: boolean;
+  look: RectLook;
+}) {
+  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data, selectable);
   return (
     <div
       className="plotmarch-node plotmarch-rect"
@@ -31,7 +41,9 @@ function RectShape({ id, data, look }: { id: string; data: Record<string, unknow
 
 /** The canvas component of a rectangle kind, named `name` in the React tools. */
 export function rectComponent(name: string, look: RectLook): FunctionComponent<NodeProps> {
-  const Component = memo((props: NodeProps) => <RectShape id={props.id} data={props.data} look={look} />);
+  const Component = memo((props: NodeProps) => (
+    <RectShape id={props.id} data={props.data} selectable={props.selectable !== false} look={look} />
+  ));
   Component.displayName = name;
   return Component;
 }

@@ -7,7 +7,7 @@ import { attrs, SHADOW_ID, textLines } from '../../layout_export/svgText';
 import { wrapText, type TextEnv, type TextFont } from '../../layout_export/textLayout';
 import { nodeColours, nonEmpty } from '../../canvas/looks';
 import type { HandleDef } from '../../canvas/handles';
-import type { NodeBox, NodeKindModule, NodeType, Size } from '../types';
+import type { NodeBox, NodeCreation, NodeKindModule, NodeType, Size } from '../types';
 
 const RECT_WIDTH = 150;
 const RECT_PADDING_Y = 10;
@@ -21,12 +21,13 @@ const finite = (value: unknown): value is number => typeof value === 'number' &&
 
 export interface RectKindParts {
   type: Exclude<NodeType, 'condition'>;
+  creation?: NodeCreation;
   fallbackText: string;
   handles: readonly HandleDef[];
   component: FunctionComponent<NodeProps>;
 }
 
-/** A rectangle kind from its own parts: its type, fallback text, handles and component. */
+/** A rectangle kind from its own parts: its type, creation defaults, fallback text, handles and component. */
 export function rectKind(parts: RectKindParts): NodeKindModule {
   const lines = (node: FlowNode, env: TextEnv): string[] => {
     const label = nodeData(node).label;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/trace.h"
 #include "windows/window_commands.h"
 
 namespace plotmarch::bridge {
@@ -51,9 +52,12 @@ void PageBridge::receive(std::optional<std::string_view> jsonText, BridgeReply r
             return;
         }
         const auto& invoke = std::get<InvokeMessage>(message);
+        trace("command", invoke.name);
         std::optional<std::string> document = documentOfCommand(invoke.name, invoke.args);
         commands_.call(invoke.name, invoke.args,
-                       [once, document = std::move(document), used = documentUsed_](CommandAnswer answer) {
+                       [once, document = std::move(document), used = documentUsed_,
+                        name = traceEnabled() ? invoke.name : std::string()](CommandAnswer answer) {
+                           trace("answered", name);
                            if (const auto* value = std::get_if<Json>(&answer)) {
                                // Every document read or written shows up in the desktop's recent files.
                                if (document && used) used(*document);

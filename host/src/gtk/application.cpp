@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/identity.h"
+#include "app/trace.h"
 #include "bridge/protocol.h"
 #include "gtk/background.h"
 #include "gtk/callback_guard.h"
@@ -88,6 +89,7 @@ private:
                 webkit_web_context_set_automation_allowed(context, TRUE);
                 g_signal_connect(context, "automation-started", G_CALLBACK(&Application::onAutomationStarted), self);
             }
+            trace("web-context-made");
         });
     }
 
@@ -204,12 +206,14 @@ private:
 
 int runApplication(int argc, char** argv) {
     try {
+        trace("main");
         g_set_prgname(AppIdentity::kIdentifier);
         if (!gtk_init_check(&argc, &argv)) {
             std::fprintf(stderr, "%s: error while running the application: cannot open the display\n",
                          AppIdentity::kProductName);
             return EXIT_FAILURE;
         }
+        trace("gtk-initialised");
         Application app;
         return app.run(argc, argv);
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/trace.h"
 #include "bridge/protocol.h"
 #include "bridge/scheme.h"
 #include "gtk/callback_guard.h"
@@ -137,12 +138,16 @@ MainWindow::~MainWindow() {
     }
 }
 
-void MainWindow::loadPage() { webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str()); }
+void MainWindow::loadPage() {
+    trace("page-load-requested");
+    webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str());
+}
 
 void MainWindow::show() {
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
     gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+    trace("window-shown");
 }
 
 void MainWindow::runSoon(std::function<void(MainWindow&)> task) {
@@ -180,6 +185,8 @@ StartupState MainWindow::takeStartupState() { return {std::exchange(startupFile_
 
 void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
+    static constexpr const char* kLoadEvents[] = {"load-started", "load-redirected", "load-committed", "load-finished"};
+    if (event >= 0 && event < 4) trace(kLoadEvents[event]);
     if (event != WEBKIT_LOAD_COMMITTED) return;
     // `crashed` describes the page load that follows the web process's death, and only that one.
     self->crashed_ = std::exchange(self->crashReload_, false);

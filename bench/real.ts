@@ -1,0 +1,712 @@
+// Benchmarks of the real program (WebKitGTK under X, driven through WebKitWebDriver), each beside the bare
+// @xyflow/react page (bench/page/) compiled into the same host sources: opening, dragging, layout, the
+// worst page round trip while the heavy work runs, memory, and the traces of Open and Layout.
+//
+// The file dialogs are not shown: the page's messages to the host pass through a hook that answers the
+// dialog commands at once with a prepared path (as a user who knows the file would) and hands every other
+// command to the host unchanged, noting when it was asked and answered.
+import { execFileSync } from 'node:child_process';
+import { closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeFileSync, writeSync } from 'node:fs';
+import { join } from 'node:path';
+import { AppHome, mainWindowsOf } from '../e2e/host/app';
+import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
+import { HostSession, monotonicToEpoch } from './driver';
+import { documentText, generateDocument } from './generate';
+import { buildHostWithPage, findProgram, PeakMemory, treeRssKiB } from './host';
+import { PROBE_SCRIPT } from './probe';
+import { alternate, alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
+import { firstAt, phaseTable, type Phase } from './trace';
+
+export interface RealBenchOptions {
+  pairs: number;
+  root: string;
+  log(text: string): void;
+  emit(figure: Figure): void;
+  report(name: string, text: string): void;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const MiB = (kib: number) => kib / 1024;
+
+// Answers the dialog commands from `benchProbe.dialogAnswers` and times every other command.
+const CHANNEL_HOOK = String.raw`
+const probe = window.benchProbe;
+probe.dialogAnswers = probe.dialogAnswers || {};
+probe.binarySaves = probe.binarySaves || [];
+const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plotmarch;
+if (!channel) throw new Error('no host channel');
+if (!probe.hooked) {
+  probe.hooked = true;
+  const post = channel.postMessage;
+  Object.defineProperty(channel, 'postMessage', {
+    configurable: true,
+    writable: true,
+    value: function (message) {
+      if (!message || message.kind !== 'invoke') return post.call(this, message);
+      const name = message.name;
+      probe.hostCalls.push({ name, at: performance.now() });
+      if (name === 'save_binary_file' && message.args && typeof message.args.base64Data === 'string') {
+        // The picture's size from its PNG header (width and height, big-endian, at bytes 16 and 20).
+        const head = atob(message.args.base64Data.slice(0, 44));
+        const word = (i) => ((head.charCodeAt(i) << 24) | (head.charCodeAt(i + 1) << 16) | (head.charCodeAt(i + 2) << 8) | head.charCodeAt(i + 3)) >>> 0;
+        probe.binarySaves.push({ width: word(16), height: word(20), bytes: message.args.base64Data.length * 0.75 });
+      }
+      if (Object.prototype.hasOwnProperty.call(probe.dialogAnswers, name)) {
+        probe.hostAnswers.push({ name, at: performance.now() });
+        return Promise.resolve(probe.dialogAnswers[name]);
+      }
+      return post.call(this, message).then((value) => {
+        probe.hostAnswers.push({ name, at: performance.now() });
+        return value;
+      });
+    },
+  });
+}
+return 0;`;
+
+// Watches one Open: when nodes of the new document are first in the page, all measured, the view moved,
+// and the first frame of a steady drawing (measured, and the same number of nodes on the next frame).
+// Also keeps the longest gap of a 10 ms timer (the page's longest stall; WebKit has no Long Tasks API).
+const WATCH_OPEN = String.raw`
+const old = new Set(arguments[0]);
+const before = document.querySelector('.react-flow__viewport')?.style.transform;
+const w = { start: performance.now(), stall: 0, firstNode: null, measured: null, fitted: null, done: null };
+window.benchWatch = w;
+let last = performance.now();
+const tick = () => {
+  const t = performance.now();
+  w.stall = Math.max(w.stall, t - last - 10);
+  last = t;
+  if (w.done === null) setTimeout(tick, 10);
+};
+setTimeout(tick, 10);
+let candidate = null;
+let previous = -1;
+const frame = (t) => {
+  const nodes = document.querySelectorAll('.react-flow__node');
+  let fresh = nodes.length > 0;
+  if (fresh) for (const n of nodes) if (old.has(n.dataset.id)) { fresh = false; break; }
+  if (fresh && w.firstNode === null) w.firstNode = t;
+  const measured = fresh && !document.querySelector('.react-flow__node[style*="visibility: hidden"]');
+  if (measured && w.measured === null) w.measured = t;
+  const view = document.querySelector('.react-flow__viewport')?.style.transform;
+  if (fresh && view !== before && w.fitted === null) w.fitted = t;
+  if (measured && candidate !== null && nodes.length === previous) w.done = candidate;
+  else candidate = measured ? t : null;
+  previous = nodes.length;
+  if (w.done === null) requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+return 0;`;
+
+// Watches an operation that ends with a host command answered (save, export) or a node moved (layout).
+const WATCH_WORK = String.raw`
+const [until] = arguments;
+const probe = window.benchProbe;
+const w = { start: performance.now(), stall: 0, done: null, moved: null };
+window.benchWatch = w;
+let last = performance.now();
+const tick = () => {
+  const t = performance.now();
+  w.stall = Math.max(w.stall, t - last - 10);
+  last = t;
+  if (w.done === null) setTimeout(tick, 10);
+};
+setTimeout(tick, 10);
+if (until === 'moved') {
+  probe.watchMoves(600000).then((at) => { w.moved = at; w.done = at; }, () => { w.done = -1; });
+} else {
+  const from = probe.hostAnswers.length;
+  const poll = () => {
+    const answer = probe.hostAnswers.slice(from).find((a) => a.name === until);
+    if (answer) w.done = answer.at;
+    else setTimeout(poll, 5);
+  };
+  poll();
+}
+return 0;`;
+
+interface Watch {
+  start: number;
+  stall: number;
+  done: number | null;
+  firstNode?: number | null;
+  measured?: number | null;
+  fitted?: number | null;
+  moved?: number | null;
+}
+
+interface Launched {
+  session: HostSession;
+  pid: number;
+  bare: boolean;
+}
+
+export class RealBench {
+  private readonly homes: AppHome[] = [];
+  private readonly files = new Map<number, { text: string }>();
+  private bareBinaryPath: string | null = null;
+  private readonly work: string;
+  private runs = 0;
+
+  constructor(private readonly options: RealBenchOptions) {
+    const home = new AppHome();
+    this.homes.push(home);
+    this.work = home.dir;
+  }
+
+  cleanUp() {
+    for (const home of this.homes.splice(0)) home.remove();
+  }
+
+  private get editorBinary() {
+    return join(this.options.root, 'build/plotmarch');
+  }
+
+  /** The same host sources with the bare @xyflow/react page (build/bench-page) compiled in. */
+  private bareBinary(): string {
+    if (this.bareBinaryPath) return this.bareBinaryPath;
+    this.options.log('building the host with the bare @xyflow/react page');
+    this.bareBinaryPath = buildHostWithPage(this.options.root, 'build/bench-page', 'build/bench-host-xyflow');
+    return this.bareBinaryPath;
+  }
+
+  /** The text of a generated document. */
+  private file(count: number): { text: string } {
+    let f = this.files.get(count);
+    if (!f) {
+      f = { text: documentText(generateDocument(count, count)) };
+      this.files.set(count, f);
+    }
+    return f;
+  }
+
+  private async launch(bare: boolean): Promise<Launched> {
+    const binary = bare ? this.bareBinary() : this.editorBinary;
+    const home = new AppHome();
+    this.homes.push(home);
+    const session = await HostSession.start(home, binary);
+    try {
+      await session.scriptTimeout(600_000);
+      const pid = findProgram(binary);
+      if (pid === null) throw new Error(`the started program ${binary} was not found`);
+      if (bare) await waitFor(session, 'return window.benchBaseline !== undefined', 300_000);
+      // The editor's start-up drawing first, so its own start is not timed as part of the work.
+      else await waitFor(session, 'return performance.getEntriesByName("plotmarch:ready").length > 0', 300_000);
+      await session.run(`${PROBE_SCRIPT}; return 0;`);
+      await session.run(CHANNEL_HOOK);
+      return { session, pid, bare };
+    } catch (error) {
+      await session.stop();
+      throw error;
+    }
+  }
+
+  /**
+   * Polls `script` (a no-op that reads one value) until it returns true, keeping the longest round trip:
+   * how long the page keeps a script waiting while it works.
+   */
+  private async pollUntil(run: Launched, script: string, timeoutMs = 600_000): Promise<number> {
+    let worst = 0;
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const t = performance.now();
+      let done: boolean;
+      try {
+        // A page reloaded meanwhile (its web process ended) has lost the watch: the script throws.
+        done = await run.session.run<boolean>(script);
+      } catch (error) {
+        const reloaded = await run.session
+          .run<boolean>('return window.benchProbe === undefined')
+          .catch(() => 'driver gone' as const);
+        if (reloaded === true)
+          throw new Error('the page was reloaded while working (its web process ended)', { cause: error });
+        if (reloaded === 'driver gone')
+          throw new Error('the driver stopped answering (the program or its web process ended)', { cause: error });
+        throw error;
+      }
+      worst = Math.max(worst, performance.now() - t);
+      if (done) return worst;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${script}`);
+      await sleep(20);
+    }
+  }
+
+  /** Opens the document of `count` nodes: ms from the file's text in the page to a steady drawing. */
+  private async open(
+    run: Launched,
+    count: number,
+    memory?: { peakKiB: number },
+  ): Promise<{ ms: number; worstRoundTrip: number; watch: Watch; phases: Phase[]; path: string }> {
+    // A copy per run: a run that saves must not change the document the next runs open.
+    const path = join(this.work, `run-${++this.runs}-${count}.pmarch`);
+    writeFileSync(path, this.file(count).text);
+    const toEpoch = monotonicToEpoch();
+    const oldIds = await run.session.run<string[]>(
+      'return [...document.querySelectorAll(".react-flow__node")].map((n) => n.dataset.id)',
+    );
+    await run.session.run(WATCH_OPEN, oldIds);
+    const sampler = memory ? new PeakMemory(() => run.pid) : null;
+    sampler?.start();
+    const clickedAt = await run.session.run<number>(
+      run.bare
+        ? 'const at = performance.now(); window.benchBaseline.open(arguments[0]); return at;'
+        : 'window.benchProbe.dialogAnswers.open_file_dialog = arguments[0]; const at = performance.now(); document.querySelector(".pm-action-open").click(); return at;',
+      path,
+    );
+    let worstRoundTrip: number;
+    try {
+      worstRoundTrip = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+    } finally {
+      sampler?.stop();
+    }
+    if (memory && sampler) memory.peakKiB = sampler.peakKiB;
+    const page = await run.session.run<{
+      watch: Watch;
+      asked?: number;
+      answered?: number;
+      origin: number;
+      resources: { name: string; end: number }[];
+    }>(
+      `const p = window.benchProbe;
+       return {
+         watch: window.benchWatch,
+         asked: p.hostCalls.filter((c) => c.name === 'load_flowchart').pop()?.at,
+         answered: p.hostAnswers.filter((c) => c.name === 'load_flowchart').pop()?.at,
+         origin: performance.timeOrigin,
+         resources: performance.getEntriesByType('resource').filter((e) => e.startTime > arguments[0])
+           .map((e) => ({ name: e.name.split('/').pop(), end: e.responseEnd })),
+       };`,
+      clickedAt,
+    );
+    if (page.answered === undefined) throw new Error('the page did not read the file through load_flowchart');
+    const { watch } = page;
+    // Host times (monotonic) on the page's clock.
+    const hostAt = (event: string) => {
+      const at = firstAfter(run.session.trace(), event, 'load_flowchart', page.origin + clickedAt, toEpoch);
+      return at === undefined ? undefined : at - page.origin - clickedAt;
+    };
+    const since = (at: number | null | undefined) => (at === null || at === undefined ? undefined : at - clickedAt);
+    const phases: Phase[] = [
+      { name: 'file asked for (load_flowchart sent)', ms: since(page.asked) },
+      { name: 'host has the request', ms: hostAt('command') },
+      { name: 'host has read the file and answers', ms: hostAt('answered') },
+      { name: 'text in the page', ms: since(page.answered) },
+      ...page.resources.map((r) => ({ name: `loaded ${r.name}`, ms: since(r.end) })),
+      { name: 'nodes first in the page', ms: since(watch.firstNode) },
+      { name: 'every drawn node measured', ms: since(watch.measured) },
+      { name: 'view moved (fit)', ms: since(watch.fitted) },
+      { name: 'steady drawing (end of open-N)', ms: since(watch.done) },
+      { name: 'longest stall of the page (duration)', ms: watch.stall },
+    ];
+    return { ms: watch.done! - page.answered, worstRoundTrip, watch, phases, path };
+  }
+
+  private async stop(run: Launched) {
+    await run.session.stop();
+  }
+
+  async openBenchmark(counts: readonly number[]): Promise<void> {
+    this.requireProgram();
+    this.bareBinary();
+    for (const count of counts) {
+      this.options.log(`open ${count} (real program)`);
+      const pairs = count >= 5000 ? Math.min(this.options.pairs, 3) : this.options.pairs;
+      const side = async (bare: boolean) => {
+        const run = await this.launch(bare);
+        try {
+          const memory = { peakKiB: 0 };
+          const r = await this.open(run, count, memory);
+          await sleep(2000);
+          const settled = treeRssKiB(run.pid);
+          return { ms: r.ms, peak: MiB(memory.peakKiB), settled: MiB(settled) };
+        } finally {
+          await this.stop(run);
+        }
+      };
+      const result = await alternateMany(
+        pairs,
+        () => side(false),
+        () => side(true),
+        count === counts[0],
+      );
+      this.options.emit(figureOf(`open-${count}`, 'ms', result.ms));
+      if (count >= 5000) {
+        this.options.emit(figureOf(`memory-${count}-peak`, 'MiB', result.peak));
+        this.options.emit(figureOf(`memory-${count}-settled`, 'MiB', result.settled));
+      }
+    }
+  }
+
+  async dragBenchmark(counts: readonly number[]): Promise<void> {
+    this.requireProgram();
+    this.bareBinary();
+    for (const count of counts) {
+      this.options.log(`drag ${count} (real program)`);
+      const side = async (bare: boolean) => {
+        const run = await this.launch(bare);
+        try {
+          await this.open(run, count);
+          await sleep(500);
+          return await dragFrames(run);
+        } finally {
+          await this.stop(run);
+        }
+      };
+      const result = await alternateMany(
+        count >= 3000 ? Math.min(this.options.pairs, 3) : this.options.pairs,
+        () => side(false),
+        () => side(true),
+        count === counts[0],
+      );
+      this.options.emit(figureOf(`drag-${count}-frame-median`, 'ms', result.median));
+      this.options.emit(figureOf(`drag-${count}-frame-p95`, 'ms', result.p95));
+    }
+  }
+
+  /** The layout request for the document: kinds and handles from the records, sizes as the bare page drew them. */
+  private async layoutRequest(bareRun: Launched, count: number): Promise<object> {
+    const doc = JSON.parse(this.file(count).text) as {
+      nodes: { id: string; type?: string }[];
+      edges: LayoutEdge[];
+    };
+    const sizes = await bareRun.session.run<Record<string, { width: number; height: number }>>(
+      `const out = {};
+       for (const el of document.querySelectorAll('.react-flow__node')) out[el.dataset.id] = { width: el.offsetWidth, height: el.offsetHeight };
+       return out;`,
+    );
+    const nodes: LayoutNode[] = doc.nodes.map((n) => ({
+      id: n.id,
+      type: n.type,
+      position: { x: 0, y: 0 },
+      measured: sizes[n.id],
+    }));
+    const edges = doc.edges.map(({ id, source, target, sourceHandle, targetHandle }) => ({
+      id,
+      source,
+      target,
+      sourceHandle,
+      targetHandle,
+    }));
+    return buildLayoutRequest(nodes, edges);
+  }
+
+  /** The editor's Layout: ms from the button to the positions applied, and the page's longest stall. */
+  private async editorLayout(run: Launched): Promise<{ ms: number; stall: number; worstRoundTrip: number }> {
+    await run.session.run(WATCH_WORK, 'moved');
+    await run.session.run('document.querySelector(".pm-action-layout").click(); return 0;');
+    const worstRoundTrip = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+    const w = await run.session.run<Watch | null>('return window.benchWatch ?? null');
+    if (w === null) throw new Error('the page was reloaded during Layout (its web process ended)');
+    if (w.done === -1) throw new Error('no node moved after Layout');
+    return { ms: w.done! - w.start, stall: w.stall, worstRoundTrip };
+  }
+
+  private async rawLayout(run: Launched, request: object): Promise<{ ms: number; stall: number }> {
+    return run.session.runAsync(
+      `const done = arguments[arguments.length - 1];
+       let last = performance.now(), stall = 0, on = true;
+       const tick = () => { const t = performance.now(); stall = Math.max(stall, t - last - 10); last = t; if (on) setTimeout(tick, 10); };
+       setTimeout(tick, 10);
+       window.benchBaseline.layout(arguments[0]).then((ms) => setTimeout(() => { on = false; done({ ms, stall }); }, 20),
+         (e) => done({ ms: NaN, stall: NaN, error: String(e) }));`,
+      request,
+    );
+  }
+
+  async layoutBenchmark(counts: readonly number[]): Promise<void> {
+    this.requireProgram();
+    this.bareBinary();
+    for (const count of counts) {
+      this.options.log(`layout ${count} (real program)`);
+      // One bare host gives the request (sizes as drawn) and runs raw elkjs on it.
+      const bare = await this.launch(true);
+      try {
+        await this.open(bare, count);
+        const request = await this.layoutRequest(bare, count);
+        const result = await alternateMany(
+          count >= 3000 ? Math.min(this.options.pairs, 3) : this.options.pairs,
+          async () => {
+            // A fresh editor each time, so the layout always has positions to change.
+            const run = await this.launch(false);
+            try {
+              await this.open(run, count);
+              await sleep(300);
+              const r = await this.editorLayout(run);
+              return { ms: r.ms, stall: r.stall };
+            } finally {
+              await this.stop(run);
+            }
+          },
+          () => this.rawLayout(bare, request),
+          count === counts[0],
+        );
+        this.options.emit(figureOf(`layout-${count}`, 'ms', result.ms));
+        this.options.emit(figureOf(`layout-${count}-longest-stall`, 'ms', result.stall));
+      } finally {
+        await this.stop(bare);
+      }
+    }
+  }
+
+  /**
+   * One document of `count` nodes opened, laid out, saved and exported as PNG in the editor; opened, laid out
+   * by raw elkjs and saved (JSON.stringify and save_flowchart) in the bare page. Gives the worst round trip
+   * of a no-op script during each, the traces of Open and Layout, and the memory an export adds.
+   */
+  async responsiveBenchmark(count: number): Promise<void> {
+    this.requireProgram();
+    this.bareBinary();
+    const openRuns: Phase[][] = [];
+    const layoutRuns: Phase[][] = [];
+    const bareOpenRuns: Phase[][] = [];
+    const exportAdded: PairResult = { subject: [], baseline: [], ratios: [] };
+    const ops: Record<string, number[]> = { open: [], layout: [], save: [], export: [] };
+    const exportDir = join(this.work, 'exports');
+    mkdirSync(exportDir, { recursive: true });
+
+    const editorSide = async () => {
+      const run = await this.launch(false);
+      try {
+        const opened = await this.open(run, count);
+        openRuns.push(opened.phases);
+        await sleep(500);
+        const layout = await this.editorLayout(run);
+        layoutRuns.push([
+          { name: 'positions applied (end of layout-N)', ms: layout.ms },
+          { name: 'longest stall of the page (duration)', ms: layout.stall },
+        ]);
+        await sleep(1500); // the fit that follows
+        // Save to the opened file.
+        await run.session.run(WATCH_WORK, 'save_flowchart');
+        await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+        const save = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+        await sleep(500);
+        // PNG export, with the memory it adds over what was resident just before.
+        await run.session.run(
+          'window.benchProbe.dialogAnswers.save_image_dialog = arguments[0]; return 0;',
+          join(exportDir, `picture-${Date.now()}.png`),
+        );
+        await sleep(1000);
+        const before = treeRssKiB(run.pid);
+        const sampler = new PeakMemory(() => run.pid);
+        sampler.start();
+        await run.session.run(WATCH_WORK, 'save_binary_file');
+        await run.session.run('document.querySelector(".pm-action-png").click(); return 0;');
+        let exported: number;
+        try {
+          exported = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+        } finally {
+          sampler.stop();
+        }
+        const picture = await run.session.run<{ width: number; height: number } | undefined>(
+          'return window.benchProbe.binarySaves.pop()',
+        );
+        if (picture) {
+          const added = MiB(Math.max(0, sampler.peakKiB - before));
+          const bitmap = (picture.width * picture.height * 4) / 1024 / 1024;
+          exportAdded.subject.push(added);
+          exportAdded.baseline.push(bitmap);
+          exportAdded.ratios.push(added / bitmap);
+        }
+        const r = { open: opened.worstRoundTrip, layout: layout.worstRoundTrip, save, export: exported };
+        for (const key of Object.keys(r) as (keyof typeof r)[]) ops[key].push(r[key]);
+        return { worst: Math.max(...Object.values(r)) };
+      } finally {
+        await this.stop(run);
+      }
+    };
+    const bareSide = async () => {
+      const run = await this.launch(true);
+      try {
+        const opened = await this.open(run, count);
+        bareOpenRuns.push(opened.phases);
+        const request = await this.layoutRequest(run, count);
+        // Raw elkjs on the page's thread, while a no-op script waits.
+        await run.session.run(
+          `window.benchWatch = { done: null };
+           window.benchBaseline.layout(arguments[0]).then((ms) => { window.benchWatch.done = ms; }, () => { window.benchWatch.done = -1; });
+           return 0;`,
+          request,
+        );
+        const layout = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+        const layoutMs = await run.session.run<number>('return window.benchWatch.done');
+        layoutRuns.push([{ name: 'raw elkjs on the same graph, bare page (duration)', ms: layoutMs }]);
+        await run.session.run(
+          `window.benchWatch = { done: null };
+           const text = JSON.stringify(JSON.parse(arguments[1]), null, 2);
+           window.plotmarchHost.invoke('save_flowchart', { path: arguments[0], data: text }).then(() => { window.benchWatch.done = 1; });
+           return 0;`,
+          join(this.work, 'bare-save.pmarch'),
+          this.file(count).text,
+        );
+        const save = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+        return { worst: Math.max(opened.worstRoundTrip, layout, save) };
+      } finally {
+        await this.stop(run);
+      }
+    };
+    this.options.log(`responsive ${count} (real program: open, layout, save, export)`);
+    // Long runs: no warm-up pair (the side that goes first still swaps every pair).
+    const result = await alternateMany(Math.min(this.options.pairs, 3), editorSide, bareSide, false);
+    const counted = <T>(list: T[]) => list.slice(list.length - result.worst.subject.length);
+    const perOp = Object.fromEntries(Object.entries(ops).map(([k, v]) => [k, quantile(counted(v), 0.5)]));
+    this.options.emit(figureOf(`responsive-${count}`, 'ms', result.worst, perOp));
+    if (exportAdded.subject.length > 0) {
+      const kept = {
+        subject: counted(exportAdded.subject),
+        baseline: counted(exportAdded.baseline),
+        ratios: counted(exportAdded.ratios),
+      };
+      this.options.emit(figureOf(`export-png-${count}-added-memory`, 'MiB', kept));
+    }
+    this.options.report(
+      `trace-open-${count}`,
+      'ms from the Open button (bare page: from its own read call), median of the runs:\n' +
+        phaseTable([
+          { title: 'plotmarch', runs: counted(openRuns) },
+          { title: 'bare @xyflow/react', runs: counted(bareOpenRuns) },
+        ]),
+    );
+    this.options.report(
+      `trace-layout-${count}`,
+      'ms from the Layout button, median of the runs:\n' + phaseTable([{ title: 'ms', runs: counted(layoutRuns) }]),
+    );
+  }
+
+  /**
+   * Save of an opened document: Save button to the answer of `save_flowchart` (document text built, written
+   * by the host on its worker thread with fsync, answered). Baseline: the same work natively in this Node
+   * process, JSON.stringify of the parsed document, then write, fsync and rename of a file beside it.
+   */
+  async saveBenchmark(count: number): Promise<void> {
+    this.requireProgram();
+    const { text } = this.file(count);
+    const doc: unknown = JSON.parse(text);
+    const plain = join(this.work, `plain-${count}.pmarch`);
+    const run = await this.launch(false);
+    try {
+      const { path } = await this.open(run, count);
+      this.options.log(`save ${count} (real program)`);
+      const result = await alternate(
+        this.options.pairs,
+        async () => {
+          await run.session.run(WATCH_WORK, 'save_flowchart');
+          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+          const w = await run.session.run<Watch>('return window.benchWatch');
+          await sleep(300);
+          return w.done! - w.start;
+        },
+        async () => {
+          const start = performance.now();
+          const bytes = JSON.stringify(doc, null, 2);
+          const temp = `${plain}.tmp`;
+          const fd = openSync(temp, 'w');
+          try {
+            writeSync(fd, bytes);
+            fsyncSync(fd);
+          } finally {
+            closeSync(fd);
+          }
+          renameSync(temp, plain);
+          return performance.now() - start;
+        },
+      );
+      const saved = readFileSync(path, 'utf8');
+      if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
+      this.options.emit(figureOf(`save-${count}`, 'ms', result));
+    } finally {
+      await this.stop(run);
+    }
+  }
+
+  private requireProgram() {
+    try {
+      readFileSync(this.editorBinary);
+    } catch {
+      throw new Error('build/plotmarch is missing; run `make build` first');
+    }
+  }
+}
+
+/** The first host event of that name and detail at or after `afterEpoch`, in epoch ms. */
+function firstAfter(
+  events: ReturnType<HostSession['trace']>,
+  event: string,
+  detail: string,
+  afterEpoch: number,
+  toEpoch: (ms: number) => number,
+): number | undefined {
+  const later = events.map((e) => ({ ...e, ms: toEpoch(e.ms) })).filter((e) => e.ms >= afterEpoch - 5);
+  return firstAt(later, event, detail);
+}
+
+async function waitFor(session: HostSession, script: string, timeoutMs: number): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!(await session.run<boolean>(script))) {
+    if (Date.now() > end) throw new Error(`timed out: ${script}`);
+    await sleep(50);
+  }
+}
+
+const xdotool = (...args: string[]) => execFileSync('xdotool', args, { stdio: ['ignore', 'ignore', 'ignore'] });
+
+/**
+ * Drags the node nearest the middle of the canvas once round a circle of 150 px in 60 moves of the real
+ * pointer (xdotool), one per frame; gives the median and 95th percentile of the intervals between frames.
+ */
+async function dragFrames(run: Launched): Promise<{ median: number; p95: number }> {
+  const RADIUS = 150;
+  const STEPS = 60;
+  const [windowId] = mainWindowsOf(run.pid);
+  if (!windowId) throw new Error('the program has no visible window');
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', windowId], { encoding: 'utf8' });
+  const wx = Number(/X=(-?\d+)/.exec(geometry)![1]);
+  const wy = Number(/Y=(-?\d+)/.exec(geometry)![1]);
+  const start = await run.session.run<{ x: number; y: number; id: string; transform: string }>(
+    `const radius = arguments[0];
+     const canvas = document.querySelector('.react-flow').getBoundingClientRect();
+     const aimX = canvas.left + canvas.width / 2 - radius;
+     const aimY = canvas.top + canvas.height / 2;
+     let best = null;
+     for (const el of document.querySelectorAll('.react-flow__node')) {
+       const r = el.getBoundingClientRect();
+       const x = r.left + r.width / 2;
+       const y = r.top + r.height / 2;
+       const d = Math.hypot(x - aimX, y - aimY);
+       if (!best || d < best.d) best = { x, y, d, id: el.dataset.id, transform: el.style.transform };
+     }
+     if (!best) throw new Error('no node to drag');
+     return best;`,
+    RADIUS,
+  );
+  const move = (x: number, y: number) => xdotool('mousemove', String(Math.round(wx + x)), String(Math.round(wy + y)));
+  const frame = () => run.session.runAsync('requestAnimationFrame(() => arguments[arguments.length - 1](0));');
+  move(start.x, start.y);
+  await frame();
+  await run.session.run('window.benchStopFrames = window.benchProbe.recordFrames(); return 0;');
+  xdotool('mousedown', '1');
+  try {
+    for (let i = 1; i <= STEPS; i++) {
+      const a = Math.PI - (2 * Math.PI * i) / STEPS;
+      move(start.x + RADIUS + RADIUS * Math.cos(a), start.y - RADIUS * Math.sin(a));
+      await frame();
+      if (i === STEPS / 2) {
+        // Halfway round, the node must have followed: a press that started a connection or a pan instead
+        // would time the wrong gesture.
+        const moved = await run.session.run<boolean>(
+          `return document.querySelector('.react-flow__node[data-id="' + arguments[0] + '"]')?.style.transform !== arguments[1];`,
+          start.id,
+          start.transform,
+        );
+        if (!moved) throw new Error('the dragged node did not move');
+      }
+    }
+  } finally {
+    xdotool('mouseup', '1');
+  }
+  const stamps = await run.session.run<number[]>('return window.benchStopFrames();');
+  const deltas = stamps.slice(1).map((t, i) => t - stamps[i]);
+  return { median: quantile(deltas, 0.5), p95: quantile(deltas, 0.95) };
+}
