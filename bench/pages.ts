@@ -178,10 +178,15 @@ export class PageBench {
       const times = { subject: [] as number[], baseline: [] as number[], ratios: [] as number[] };
       const tasks = { subject: [] as number[], baseline: [] as number[], ratios: [] as number[] };
       for (let i = count === counts[0] ? -1 : 0; i < this.options.pairs; i++) {
-        const { editor } = await this.editorWith(count);
+        let sized = '';
+        const { editor } = await this.editorWith(count, (call) => {
+          if (call.name === 'save_file_dialog') return { value: '/bench/sized.pmarch' };
+          if (call.name === 'save_flowchart') sized = call.args.data as string;
+          return { value: null };
+        });
         const page = editor.page;
         await page.addScriptTag({ path: ELK_SCRIPT });
-        const request = buildLayoutRequest(await page.evaluate(drawnLayoutNodes), this.links(count));
+        const request = buildLayoutRequest(await measuredLayoutNodes(page, () => sized), this.links(count));
         await page.evaluate(() => void (window.benchElk = new window.ELK!()));
         let editorRun: { ms: number; longest: number };
         let elkRun: { ms: number; longest: number };
@@ -282,15 +287,19 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
   return { median: quantile(deltas, 0.5), p95: quantile(deltas, 0.95) };
 }
 
-/** The nodes as the layout reads them: their kinds and the sizes the page has drawn. */
-function drawnLayoutNodes(): LayoutNode[] {
-  return [...document.querySelectorAll<HTMLElement>('.react-flow__node')].map((el) => ({
-    id: el.dataset.id!,
-    // The kind decides the size of a condition and which handles (ports) a node has.
-    type: ['condition', 'input', 'output'].find((kind) => el.classList.contains(`react-flow__node-${kind}`)),
-    position: { x: 0, y: 0 },
-    measured: el.offsetWidth > 0 ? { width: el.offsetWidth, height: el.offsetHeight } : undefined,
-  }));
+/**
+ * The nodes as the editor's layout reads them: kinds from the records, sizes as the editor measured them. Only
+ * the nodes in view are drawn, so the sizes come from the document the editor saves, which holds every one.
+ */
+async function measuredLayoutNodes(page: Page, savedText: () => string): Promise<LayoutNode[]> {
+  await page.evaluate(() => document.querySelector<HTMLButtonElement>('.pm-action-save')!.click());
+  const start = Date.now();
+  while (savedText() === '') {
+    if (Date.now() - start > 60_000) throw new Error('the editor did not save');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const doc = JSON.parse(savedText()) as { nodes: LayoutNode[] };
+  return doc.nodes.map(({ id, type, measured }) => ({ id, type, position: { x: 0, y: 0 }, measured }));
 }
 
 async function timeEditorLayout(page: Page): Promise<{ ms: number; longest: number }> {

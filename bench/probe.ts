@@ -38,14 +38,21 @@ export const PROBE_SCRIPT = String.raw`(() => {
 
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
-  /** Time of the first frame on which exactly count nodes are drawn and none waits for its size. */
+  /**
+   * Time of the first frame on which exactly count nodes have their sizes and none waits for one. A canvas
+   * that draws only the nodes in view shows each measured node in its overview map; a page without one draws
+   * them all.
+   */
   probe.whenDrawn = async (count, timeoutMs = 120000) => {
     const start = performance.now();
     for (;;) {
       const at = await frame();
-      const all = document.querySelectorAll('.react-flow__node');
-      if (all.length === count && !document.querySelector('.react-flow__node[style*="visibility: hidden"]')) return at;
-      if (performance.now() - start > timeoutMs) throw new Error('nodes not drawn: ' + all.length + ' of ' + count);
+      const drawn = Math.max(
+        document.querySelectorAll('.react-flow__node').length,
+        document.querySelectorAll('.react-flow__minimap-node').length,
+      );
+      if (drawn === count && !document.querySelector('.react-flow__node[style*="visibility: hidden"]')) return at;
+      if (performance.now() - start > timeoutMs) throw new Error('nodes not drawn: ' + drawn + ' of ' + count);
     }
   };
 

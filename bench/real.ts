@@ -69,6 +69,7 @@ return 0;`;
 // Also keeps the longest gap of a 10 ms timer (the page's longest stall; WebKit has no Long Tasks API).
 const WATCH_OPEN = String.raw`
 const old = new Set(arguments[0]);
+const count = arguments[1];
 const before = document.querySelector('.react-flow__viewport')?.style.transform;
 const w = { start: performance.now(), stall: 0, firstNode: null, measured: null, fitted: null, done: null };
 window.benchWatch = w;
@@ -87,7 +88,9 @@ const frame = (t) => {
   let fresh = nodes.length > 0;
   if (fresh) for (const n of nodes) if (old.has(n.dataset.id)) { fresh = false; break; }
   if (fresh && w.firstNode === null) w.firstNode = t;
-  const measured = fresh && !document.querySelector('.react-flow__node[style*="visibility: hidden"]');
+  // Every node has its size: drawn, or shown in the overview map of a canvas that draws only what is in view.
+  const sized = Math.max(nodes.length, document.querySelectorAll('.react-flow__minimap-node').length) === count;
+  const measured = fresh && sized && !document.querySelector('.react-flow__node[style*="visibility: hidden"]');
   if (measured && w.measured === null) w.measured = t;
   const view = document.querySelector('.react-flow__viewport')?.style.transform;
   if (fresh && view !== before && w.fitted === null) w.fitted = t;
@@ -245,7 +248,7 @@ export class RealBench {
     const oldIds = await run.session.run<string[]>(
       'return [...document.querySelectorAll(".react-flow__node")].map((n) => n.dataset.id)',
     );
-    await run.session.run(WATCH_OPEN, oldIds);
+    await run.session.run(WATCH_OPEN, oldIds, count);
     const sampler = memory ? new PeakMemory(() => run.pid) : null;
     sampler?.start();
     const clickedAt = await run.session.run<number>(

@@ -41,7 +41,8 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
     await editor.page.getByRole('button', { name: 'Open' }).click();
     await expect.poll(() => editor.titles.at(-1)).toBe('loaded.pmarch - Plotmarch');
     const count = options.doc.nodes.length;
-    await expect.poll(() => editor.page.locator('.react-flow__node').count()).toBe(count);
+    // Only the nodes in view are drawn; the overview map shows every node that has its size.
+    await expect.poll(() => editor.page.locator('.react-flow__minimap-node').count()).toBe(count);
     await canvasAtRest(editor.page);
     file = '';
   }

@@ -34,8 +34,17 @@ const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowch
 const START_UP = new Set(['startup_state', 'take_recovery']);
 const asked = (calls: HostCall[]) => calls.filter((c) => !START_UP.has(c.name));
 
-/** Takes over the 60-second timer, so a test fires the periodic save itself (window.__periodicTick()). */
+/**
+ * Takes over the 60-second timer, so a test fires the periodic save itself (window.__periodicTick()). A tick
+ * also moves the page's clock on by the period, as the minute the real timer waits would have.
+ */
 const PERIODIC_BY_HAND = `
+  const RealDate = Date;
+  let shift = 0;
+  window.Date = class extends RealDate {
+    constructor(...args) { if (args.length === 0) super(RealDate.now() + shift); else super(...args); }
+    static now() { return RealDate.now() + shift; }
+  };
   const realSet = window.setInterval.bind(window);
   const realClear = window.clearInterval.bind(window);
   const periodic = new Map();
@@ -46,7 +55,7 @@ const PERIODIC_BY_HAND = `
     return id;
   };
   window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
-  window.__periodicTick = () => { for (const fn of periodic.values()) fn(); };
+  window.__periodicTick = () => { shift += 60000; for (const fn of [...periodic.values()]) fn(); };
 `;
 
 describe('core on the page', () => {

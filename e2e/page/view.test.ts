@@ -138,7 +138,6 @@ describe('exports of the whole drawing', () => {
   ])('export %s, which fits, byte for byte as before', async (_name, doc, fixture) => {
     const editor = await editorWith(doc);
     try {
-      if (doc) await editor.page.getByText('Ship order').waitFor();
       const svg = await exportImage(editor, 'SVG');
       expect(svg).toBe(readFileSync(new URL(fixture, FIXTURES), 'utf8'));
     } finally {

@@ -1,6 +1,6 @@
 // The canvas's port over the editor state.
 import type { CanvasPort } from '../canvas/port';
-import { pageTextEnv } from '../layout_export';
+import { pageTextEnv } from '../layout_export/pageView';
 import type { TextEnv } from '../layout_export/textLayout';
 import type { EditorStore } from './store';
 
