@@ -76,15 +76,16 @@ export const BENCHMARKS: Record<string, Benchmark> = {
   drag: (o, emit, report) => withReal(o, emit, report, (r) => r.dragBenchmark([1000, 3000])),
   layout: (o, emit, report) => withReal(o, emit, report, (r) => r.layoutBenchmark([200, 1000, 3000])),
   save: (o, emit, report) => withReal(o, emit, report, (r) => r.saveBenchmark(5000)),
+  export: (o, emit, report) => withReal(o, emit, report, (r) => r.exportMemoryBenchmark(200)),
   'chromium-open': (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
   'chromium-drag': (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
   'chromium-layout': (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),
-  'chromium-export': (o, emit) => withPages(o, emit, (p) => p.export([100, 1000])),
+  'chromium-export': (o, emit) => withPages(o, emit, (p) => p.export([100, 200])),
 };
 
 /** Names that stand for several benchmarks. */
 export const GROUPS: Record<string, string[]> = {
-  real: ['startup', 'open', 'drag', 'layout', 'responsive', 'save'],
+  real: ['startup', 'open', 'drag', 'layout', 'responsive', 'save', 'export'],
   chromium: ['chromium-open', 'chromium-drag', 'chromium-layout', 'chromium-export'],
   trace: ['startup', 'responsive'],
 };

@@ -463,7 +463,6 @@ export class RealBench {
     const openRuns: Phase[][] = [];
     const layoutRuns: Phase[][] = [];
     const bareOpenRuns: Phase[][] = [];
-    const exportAdded: PairResult = { subject: [], baseline: [], ratios: [] };
     const ops: Record<string, number[]> = { open: [], layout: [], save: [], export: [] };
     const exportDir = join(this.work, 'exports');
     mkdirSync(exportDir, { recursive: true });
@@ -485,33 +484,14 @@ export class RealBench {
         await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
         const save = await this.pollUntil(run, 'return window.benchWatch.done !== null');
         await sleep(500);
-        // PNG export, with the memory it adds over what was resident just before.
+        // SVG export: a PNG of 5,000 nodes laid out top to bottom is past the page's largest bitmap.
         await run.session.run(
           'window.benchProbe.dialogAnswers.save_image_dialog = arguments[0]; return 0;',
-          join(exportDir, `picture-${Date.now()}.png`),
+          join(exportDir, `picture-${Date.now()}.svg`),
         );
-        await sleep(1000);
-        const before = treeRssKiB(run.pid);
-        const sampler = new PeakMemory(() => run.pid);
-        sampler.start();
-        await run.session.run(WATCH_WORK, 'save_binary_file');
-        await run.session.run('document.querySelector(".pm-action-png").click(); return 0;');
-        let exported: number;
-        try {
-          exported = await this.pollUntil(run, 'return window.benchWatch.done !== null');
-        } finally {
-          sampler.stop();
-        }
-        const picture = await run.session.run<{ width: number; height: number } | undefined>(
-          'return window.benchProbe.binarySaves.pop()',
-        );
-        if (picture) {
-          const added = MiB(Math.max(0, sampler.peakKiB - before));
-          const bitmap = (picture.width * picture.height * 4) / 1024 / 1024;
-          exportAdded.subject.push(added);
-          exportAdded.baseline.push(bitmap);
-          exportAdded.ratios.push(added / bitmap);
-        }
+        await run.session.run(WATCH_WORK, 'save_text_file');
+        await run.session.run('document.querySelector(".pm-action-svg").click(); return 0;');
+        const exported = await this.pollUntil(run, 'return window.benchWatch.done !== null');
         const r = { open: opened.worstRoundTrip, layout: layout.worstRoundTrip, save, export: exported };
         for (const key of Object.keys(r) as (keyof typeof r)[]) ops[key].push(r[key]);
         return { worst: Math.max(...Object.values(r)) };
@@ -549,20 +529,12 @@ export class RealBench {
         await this.stop(run);
       }
     };
-    this.options.log(`responsive ${count} (real program: open, layout, save, export)`);
+    this.options.log(`responsive ${count} (real program: open, layout, save, export SVG)`);
     // Long runs: no warm-up pair (the side that goes first still swaps every pair).
     const result = await alternateMany(Math.min(this.options.pairs, 3), editorSide, bareSide, false);
     const counted = <T>(list: T[]) => list.slice(list.length - result.worst.subject.length);
     const perOp = Object.fromEntries(Object.entries(ops).map(([k, v]) => [k, quantile(counted(v), 0.5)]));
     this.options.emit(figureOf(`responsive-${count}`, 'ms', result.worst, perOp));
-    if (exportAdded.subject.length > 0) {
-      const kept = {
-        subject: counted(exportAdded.subject),
-        baseline: counted(exportAdded.baseline),
-        ratios: counted(exportAdded.ratios),
-      };
-      this.options.emit(figureOf(`export-png-${count}-added-memory`, 'MiB', kept));
-    }
     this.options.report(
       `trace-open-${count}`,
       'ms from the Open button (bare page: from its own read call), median of the runs:\n' +
@@ -575,6 +547,51 @@ export class RealBench {
       `trace-layout-${count}`,
       'ms from the Layout button, median of the runs:\n' + phaseTable([{ title: 'ms', runs: counted(layoutRuns) }]),
     );
+  }
+
+  /**
+   * The memory a PNG export adds: peak summed resident memory of the program's processes during the export
+   * minus what was resident just before, against the size of the export's own bitmap (width × height × 4).
+   */
+  async exportMemoryBenchmark(count: number): Promise<void> {
+    this.requireProgram();
+    const exportDir = join(this.work, 'exports');
+    mkdirSync(exportDir, { recursive: true });
+    const kept: PairResult = { subject: [], baseline: [], ratios: [] };
+    this.options.log(`export PNG ${count} (real program: memory added)`);
+    for (let i = 0; i < Math.min(this.options.pairs, 3); i++) {
+      const run = await this.launch(false);
+      try {
+        await this.open(run, count);
+        await run.session.run(
+          'window.benchProbe.dialogAnswers.save_image_dialog = arguments[0]; return 0;',
+          join(exportDir, `picture-${Date.now()}.png`),
+        );
+        await sleep(1000);
+        const before = treeRssKiB(run.pid);
+        const sampler = new PeakMemory(() => run.pid);
+        sampler.start();
+        await run.session.run(WATCH_WORK, 'save_binary_file');
+        await run.session.run('document.querySelector(".pm-action-png").click(); return 0;');
+        try {
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+        } finally {
+          sampler.stop();
+        }
+        const picture = await run.session.run<{ width: number; height: number } | undefined>(
+          'return window.benchProbe.binarySaves.pop()',
+        );
+        if (!picture) throw new Error('the PNG was not written');
+        const added = MiB(Math.max(0, sampler.peakKiB - before));
+        const bitmap = (picture.width * picture.height * 4) / 1024 / 1024;
+        kept.subject.push(added);
+        kept.baseline.push(bitmap);
+        kept.ratios.push(added / bitmap);
+      } finally {
+        await this.stop(run);
+      }
+    }
+    this.options.emit(figureOf(`export-png-${count}-added-memory`, 'MiB', kept));
   }
 
   /**

@@ -9,7 +9,7 @@ import { resolve } from 'node:path';
 const root = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const args = process.argv.slice(2);
 // Those that start the real program (under X) and those that need the bare @xyflow/react page built.
-const HOST_BENCHMARKS = ['startup', 'open', 'drag', 'layout', 'responsive', 'save', 'real', 'trace'];
+const HOST_BENCHMARKS = ['startup', 'open', 'drag', 'layout', 'responsive', 'save', 'export', 'real', 'trace'];
 const PAGE_BENCHMARKS = [
   'open',
   'drag',

@@ -7,7 +7,7 @@ import { portOf } from './workerPort';
 export { autoLayout, type AutoLayoutDeps } from './autoLayout';
 export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export type { LayoutEngine } from './layoutEngine';
-export { overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
+export { checkPngSize, overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
 export { renderDiagramSvg, renderDiagramSvgInPieces } from './svgRender';
 
 /** A layout engine in a worker from the page's own files, or from a copy of them in memory. */

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { overlayHider, parseViewportTransform } from './pageView';
+import { checkPngSize, overlayHider, parseViewportTransform } from './pageView';
 
 function page() {
   document.body.innerHTML = `
@@ -74,5 +74,23 @@ describe('reading the view transform of the diagram layer', () => {
     ['scale(2)', null],
   ])('%s', (transform, viewport) => {
     expect(parseViewportTransform(transform)).toEqual(viewport);
+  });
+});
+
+describe('the largest PNG the page can make', () => {
+  it.each([
+    [3 * 955, 3 * 800, true],
+    [32_767, 8_192, true],
+    [16_384, 16_384, true],
+    [32_768, 10, false],
+    [10, 32_768, false],
+    [16_384, 16_385, false],
+    // A 5,000-node chart laid out top to bottom, at three times zoom 0.5.
+    [4_545, 238_560, false],
+  ])('%i × %i can be made: %s', (width, height, fits) => {
+    const check = () => checkPngSize(width, height);
+    if (fits) expect(check).not.toThrow();
+    else
+      expect(check).toThrow(`The picture is too large for a PNG (${width} × ${height} pixels); SVG has no such limit`);
   });
 });

@@ -181,6 +181,22 @@ function pngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
 }
 
 /**
+ * The largest bitmap the page can draw and encode: no side over 32,767 pixels and no more than 16,384² pixels
+ * in all (the smaller of WebKit's and Chromium's canvas limits). Past them a canvas stays blank, its
+ * encoding gives nothing, and WebKit may never answer at all.
+ */
+export const PNG_MAX_SIDE = 32_767;
+export const PNG_MAX_PIXELS = 16_384 * 16_384;
+
+/** Refuses, before any drawing, a bitmap the page cannot make. */
+export function checkPngSize(width: number, height: number): void {
+  const w = Math.ceil(width);
+  const h = Math.ceil(height);
+  if (w <= PNG_MAX_SIDE && h <= PNG_MAX_SIDE && w * h <= PNG_MAX_PIXELS) return;
+  throw new Error(`The picture is too large for a PNG (${w} × ${h} pixels); SVG has no such limit`);
+}
+
+/**
  * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
  * PNG as Base64 without header.
  */
@@ -191,6 +207,7 @@ export async function rasterisePng(
   creditLine: () => boolean,
   areaWidth?: number,
 ): Promise<string> {
+  checkPngSize(bitmapWidth, bitmapHeight);
   const url = URL.createObjectURL(new Blob([svgText], { type: 'image/svg+xml' }));
   try {
     const img = await loadImage(url);

@@ -73,14 +73,17 @@ export function createDrawingServices(
           measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
         ),
       renderSvg: (layer) => draw(layer, 1),
-      renderPng: async (layer, creditLine) =>
-        m.rasterisePng(
+      renderPng: async (layer, creditLine) => {
+        // Before the picture is drawn: a bitmap the page cannot make fails at once.
+        m.checkPngSize(layer.width * PNG_RATIO, layer.height * PNG_RATIO);
+        return m.rasterisePng(
           await draw(layer, PNG_RATIO),
           layer.width * PNG_RATIO,
           layer.height * PNG_RATIO,
           creditLine,
           layer.area && layer.area.width * PNG_RATIO,
-        ),
+        );
+      },
       showWatermark: () => store.getSnapshot().showWatermark,
       now: () => new Date(),
       saveImageDialog,
