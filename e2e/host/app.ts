@@ -7,7 +7,8 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { vi } from 'vitest';
 
-export const BINARY = fileURLToPath(new URL('../../build/plotmarch', import.meta.url));
+/** The program under test: the build's own, or another build named in PLOTMARCH_BINARY. */
+export const BINARY = process.env.PLOTMARCH_BINARY ?? fileURLToPath(new URL('../../build/plotmarch', import.meta.url));
 
 /** A TCP port free on the loopback interface at the time of asking. */
 export async function freePort(): Promise<number> {

@@ -6,6 +6,7 @@ import { wholeDiagramFrame } from './exportFrame';
 import { drawPngCreditLine } from './creditLine';
 import type { PreparedView } from './imageExport';
 import type { TextEnv } from './textLayout';
+import { encodePngInBands } from './pngBands';
 
 export const OVERLAY_SELECTORS = [
   '.plotmarch-toolbar',
@@ -168,17 +169,23 @@ function loadImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
-function pngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+/** The Base64 text of a blob, read away from the page's thread. */
+function base64Of(blob: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => {
-      if (!blob) return reject(new Error('The bitmap could not be encoded as PNG'));
-      const reader = new FileReader();
-      reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : '');
-      reader.onerror = () => reject(reader.error ?? new Error('The bitmap could not be encoded as PNG'));
-      reader.readAsDataURL(blob);
-    }, 'image/png');
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = typeof reader.result === 'string' ? reader.result : '';
+      const comma = url.indexOf(',');
+      if (!url.startsWith('data:image/png') || comma < 0) reject(new Error('The bitmap could not be encoded as PNG'));
+      else resolve(url.slice(comma + 1));
+    };
+    reader.onerror = () => reject(reader.error ?? new Error('The bitmap could not be encoded as PNG'));
+    reader.readAsDataURL(blob);
   });
 }
+
+/** Pixels per band of a PNG drawn in bands: 16 MB of RGBA at a time. */
+const BAND_PIXELS = 4 * 1024 * 1024;
 
 /**
  * The largest bitmap the page can draw and encode: no side over 32,767 pixels and no more than 16,384² pixels
@@ -208,23 +215,37 @@ export async function rasterisePng(
   areaWidth?: number,
 ): Promise<string> {
   checkPngSize(bitmapWidth, bitmapHeight);
+  // Whole pixels, as a canvas of that size would have.
+  const width = Math.trunc(bitmapWidth);
+  const height = Math.trunc(bitmapHeight);
   const url = URL.createObjectURL(new Blob([svgText], { type: 'image/svg+xml' }));
   try {
     const img = await loadImage(url);
+    // The picture is drawn a band of rows at a time, each band under the one before, so that no bitmap of
+    // the whole picture is ever held: the export needs little more memory than the PNG it writes.
+    const bandRows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / Math.max(1, width))));
     const canvas = document.createElement('canvas');
-    canvas.width = bitmapWidth;
-    canvas.height = bitmapHeight;
-    const ctx = canvas.getContext('2d');
-    if (!ctx) throw new Error('No 2D canvas for a bitmap of ' + bitmapWidth + ' x ' + bitmapHeight);
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(0, 0, bitmapWidth, bitmapHeight);
-    ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
-    if (creditLine()) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
-    // Encoded away from the page's thread (toDataURL would encode the whole bitmap in one task here).
-    const dataUrl = await pngDataUrl(canvas);
-    const comma = dataUrl.indexOf(',');
-    if (!dataUrl.startsWith('data:image/png') || comma < 0) throw new Error('The bitmap could not be encoded as PNG');
-    return dataUrl.slice(comma + 1);
+    canvas.width = width;
+    canvas.height = bandRows;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    if (!ctx) throw new Error('No 2D canvas for a bitmap of ' + width + ' x ' + bandRows);
+    const withCredit = creditLine();
+    const blob = await encodePngInBands({
+      width,
+      height,
+      bandRows,
+      readBand: (y, rows) => {
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.fillStyle = '#fff';
+        ctx.fillRect(0, 0, width, bandRows);
+        ctx.setTransform(1, 0, 0, 1, 0, -y);
+        ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
+        if (withCredit) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
+        return ctx.getImageData(0, 0, width, rows).data;
+      },
+      between: () => new Promise((resolve) => setTimeout(resolve, 0)),
+    });
+    return await base64Of(blob);
   } finally {
     URL.revokeObjectURL(url);
   }

@@ -1,0 +1,91 @@
+import { inflateSync } from 'node:zlib';
+import { describe, expect, it } from 'vitest';
+import { crc32, encodePngInBands } from './pngBands';
+
+/** The chunks of a PNG file, each with its CRC checked. */
+function chunks(bytes: Buffer): { type: string; data: Buffer }[] {
+  expect([...bytes.subarray(0, 8)]).toEqual([137, 80, 78, 71, 13, 10, 26, 10]);
+  const out: { type: string; data: Buffer }[] = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    expect(bytes.readUInt32BE(at + 8 + length)).toBe(crc32(bytes.subarray(at + 4, at + 8 + length)));
+    out.push({ type, data });
+    at += 12 + length;
+  }
+  return out;
+}
+
+/** An opaque test picture: pixel (x, y) has red x, green y, blue x + y. */
+function pixels(width: number, y0: number, rows: number): Uint8ClampedArray {
+  const data = new Uint8ClampedArray(width * rows * 4);
+  for (let y = 0; y < rows; y++)
+    for (let x = 0; x < width; x++) data.set([x, y0 + y, x + y0 + y, 255], (y * width + x) * 4);
+  return data;
+}
+
+describe('a PNG written in bands', () => {
+  it('has the CRC-32 that PNG uses', () => {
+    expect(crc32(new TextEncoder().encode('IEND'))).toBe(0xae426082);
+    expect(crc32(new TextEncoder().encode('123456789'))).toBe(0xcbf43926);
+  });
+
+  it.each([
+    ['one band', 7, 5, 5],
+    ['bands that divide the rows', 7, 6, 2],
+    ['a last band with fewer rows', 7, 5, 2],
+    ['a band per row', 3, 4, 1],
+  ])('%s: every row once, in order, as RGB', async (_name, width, height, bandRows) => {
+    const asked: [number, number][] = [];
+    let pauses = 0;
+    const blob = await encodePngInBands({
+      width,
+      height,
+      bandRows,
+      readBand: (y, rows) => {
+        asked.push([y, rows]);
+        return pixels(width, y, rows);
+      },
+      between: async () => void pauses++,
+    });
+    expect(blob.type).toBe('image/png');
+    const parts = chunks(Buffer.from(await blob.arrayBuffer()));
+    expect(parts.map((c) => c.type)).toEqual(['IHDR', 'IDAT', 'IEND']);
+    const header = parts[0]!.data;
+    expect([header.readUInt32BE(0), header.readUInt32BE(4), ...header.subarray(8)]).toEqual([
+      width,
+      height,
+      8,
+      2,
+      0,
+      0,
+      0,
+    ]);
+    expect(asked.map(([y]) => y)).toEqual(Array.from({ length: Math.ceil(height / bandRows) }, (_, i) => i * bandRows));
+    expect(asked.reduce((n, [, rows]) => n + rows, 0)).toBe(height);
+    expect(pauses).toBe(asked.length - 1);
+
+    const raw = inflateSync(parts[1]!.data);
+    expect(raw.length).toBe(height * (1 + width * 3));
+    for (let y = 0; y < height; y++) {
+      const row = raw.subarray(y * (1 + width * 3), (y + 1) * (1 + width * 3));
+      expect(row[0]).toBe(0);
+      const expected = [...pixels(width, y, 1)].filter((_, i) => i % 4 !== 3);
+      expect([...row.subarray(1)]).toEqual(expected);
+    }
+  });
+
+  it('a band that cannot be read ends the export with its error', async () => {
+    const failing = encodePngInBands({
+      width: 2,
+      height: 4,
+      bandRows: 2,
+      readBand: (y, rows) => {
+        if (y > 0) throw new Error('The picture could not be drawn');
+        return pixels(2, y, rows);
+      },
+    });
+    await expect(failing).rejects.toThrow('The picture could not be drawn');
+  });
+});

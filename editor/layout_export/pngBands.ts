@@ -1,0 +1,94 @@
+// A PNG written a band of rows at a time, so the whole bitmap never exists at once: each band is drawn,
+// read, filtered and handed to the platform's deflate stream, and only the compressed rows are kept.
+
+const SIGNATURE = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+
+let crcTable: Uint32Array | undefined;
+
+/** CRC-32 (ISO 3309, as PNG uses it) of `bytes`. */
+export function crc32(bytes: Uint8Array): number {
+  if (!crcTable) {
+    crcTable = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      crcTable[n] = c >>> 0;
+    }
+  }
+  let crc = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]!) & 0xff]! ^ (crc >>> 8);
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type: string, data: Uint8Array): Uint8Array<ArrayBuffer> {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+  return out;
+}
+
+/** Rows of RGBA pixels as PNG scanlines of RGB, each after its filter byte (0: none). */
+export function scanlines(rgba: Uint8ClampedArray, width: number, rows: number): Uint8Array<ArrayBuffer> {
+  const stride = 1 + width * 3;
+  const out = new Uint8Array(rows * stride);
+  for (let y = 0; y < rows; y++) {
+    let o = y * stride + 1;
+    let i = y * width * 4;
+    for (let x = 0; x < width; x++, i += 4) {
+      out[o++] = rgba[i]!;
+      out[o++] = rgba[i + 1]!;
+      out[o++] = rgba[i + 2]!;
+    }
+  }
+  return out;
+}
+
+export interface PngBands {
+  width: number;
+  height: number;
+  /** Rows per band (the last may have fewer). */
+  bandRows: number;
+  /** The RGBA pixels of `rows` rows from row `y`, opaque. */
+  readBand(y: number, rows: number): Uint8ClampedArray | Promise<Uint8ClampedArray>;
+  /** Runs between two bands, so the page can answer meanwhile. */
+  between?: () => Promise<void>;
+}
+
+/** Encodes an opaque picture band by band as an 8-bit RGB PNG. */
+export async function encodePngInBands(source: PngBands): Promise<Blob> {
+  const { width, height } = source;
+  const deflate = new CompressionStream('deflate');
+  const writer = deflate.writable.getWriter();
+  // Read while writing, so the compressed bytes do not pile up inside the stream.
+  const compressed = new Response(deflate.readable).arrayBuffer();
+  try {
+    for (let y = 0; y < height; y += source.bandRows) {
+      const rows = Math.min(source.bandRows, height - y);
+      await writer.write(scanlines(await source.readBand(y, rows), width, rows));
+      if (y + rows < height) await source.between?.();
+    }
+    await writer.close();
+  } catch (error) {
+    await writer.abort(error).catch(() => undefined);
+    await compressed.catch(() => undefined);
+    throw error;
+  }
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  header[8] = 8; // bits per sample
+  header[9] = 2; // RGB
+  return new Blob(
+    [
+      SIGNATURE,
+      chunk('IHDR', header),
+      chunk('IDAT', new Uint8Array(await compressed)),
+      chunk('IEND', new Uint8Array()),
+    ],
+    { type: 'image/png' },
+  );
+}
