@@ -56,19 +56,25 @@ export const PROBE_SCRIPT = String.raw`(() => {
     }
   };
 
-  /** Starts watching node positions; the promise gives the time of the first change. */
+  /**
+   * Starts watching node positions; the promise gives the time of the first change. A canvas that draws only
+   * the nodes in view may show none of the moved nodes, so the overview map's nodes (every node) count too.
+   */
   probe.watchMoves = (timeoutMs = 120000) => {
-    const layer = document.querySelector('.react-flow__nodes');
+    const canvas = document.querySelector('.react-flow');
+    const moved = (r) =>
+      (r.attributeName === 'style' && r.target.classList.contains('react-flow__node')) ||
+      ((r.attributeName === 'x' || r.attributeName === 'y') && r.target.classList.contains('react-flow__minimap-node'));
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => { observer.disconnect(); reject(new Error('no node moved')); }, timeoutMs);
       const observer = new MutationObserver((records) => {
-        if (!records.some((r) => r.attributeName === 'style' && r.target.classList.contains('react-flow__node'))) return;
+        if (!records.some(moved)) return;
         const at = performance.now();
         observer.disconnect();
         clearTimeout(timer);
         resolve(at);
       });
-      observer.observe(layer, { attributes: true, attributeFilter: ['style'], subtree: true });
+      observer.observe(canvas, { attributes: true, attributeFilter: ['style', 'x', 'y'], subtree: true });
     });
   };
 
