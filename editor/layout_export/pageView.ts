@@ -188,9 +188,9 @@ function base64Of(blob: Blob): Promise<string> {
 const BAND_PIXELS = 4 * 1024 * 1024;
 
 /**
- * The largest bitmap the page can draw and encode: no side over 32,767 pixels and no more than 16,384² pixels
- * in all (the smaller of WebKit's and Chromium's canvas limits). Past them a canvas stays blank, its
- * encoding gives nothing, and WebKit may never answer at all.
+ * The largest PNG the export writes: no side over 32,767 pixels and no more than 16,384² pixels in all, the
+ * canvas limits of WebKit and Chromium (a bitmap past them could not be drawn whole, and most viewers cannot
+ * open one). Larger pictures are refused with their size; SVG has no such limit.
  */
 export const PNG_MAX_SIDE = 32_767;
 export const PNG_MAX_PIXELS = 16_384 * 16_384;
