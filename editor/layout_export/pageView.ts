@@ -6,7 +6,7 @@ import { wholeDiagramFrame } from './exportFrame';
 import { drawPngCreditLine } from './creditLine';
 import type { PreparedView } from './imageExport';
 import type { TextEnv } from './textLayout';
-import { encodePngInBands } from './pngBands';
+import { bandOfSvg, encodePngInBands } from './pngBands';
 
 export const OVERLAY_SELECTORS = [
   '.plotmarch-toolbar',
@@ -184,8 +184,8 @@ function base64Of(blob: Blob): Promise<string> {
   });
 }
 
-/** Pixels per band of a PNG drawn in bands: 16 MB of RGBA at a time. */
-const BAND_PIXELS = 4 * 1024 * 1024;
+/** Pixels per band of a PNG drawn in bands: 4 MB of RGBA at a time. */
+const BAND_PIXELS = 1024 * 1024;
 
 /**
  * The largest PNG the export writes: no side over 32,767 pixels and no more than 16,384² pixels in all, the
@@ -218,35 +218,41 @@ export async function rasterisePng(
   // Whole pixels, as a canvas of that size would have.
   const width = Math.trunc(bitmapWidth);
   const height = Math.trunc(bitmapHeight);
-  const url = URL.createObjectURL(new Blob([svgText], { type: 'image/svg+xml' }));
-  try {
-    const img = await loadImage(url);
-    // The picture is drawn a band of rows at a time, each band under the one before, so that no bitmap of
-    // the whole picture is ever held: the export needs little more memory than the PNG it writes.
-    const bandRows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / Math.max(1, width))));
-    const canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = bandRows;
-    const ctx = canvas.getContext('2d', { willReadFrequently: true });
-    if (!ctx) throw new Error('No 2D canvas for a bitmap of ' + width + ' x ' + bandRows);
-    const withCredit = creditLine();
-    const blob = await encodePngInBands({
-      width,
-      height,
-      bandRows,
-      readBand: (y, rows) => {
+  // The picture is drawn a band of rows at a time, each band an image of its own, so that no bitmap of the
+  // whole picture is ever held: the export needs little more memory than a band and the PNG it writes.
+  const bandRows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / Math.max(1, width))));
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = bandRows;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  if (!ctx) throw new Error('No 2D canvas for a bitmap of ' + width + ' x ' + bandRows);
+  const withCredit = creditLine();
+  const blob = await encodePngInBands({
+    width,
+    height,
+    bandRows,
+    readBand: async (y, rows) => {
+      const band = bandOfSvg(svgText, bitmapWidth, bitmapHeight, y, rows);
+      const url = URL.createObjectURL(new Blob([band], { type: 'image/svg+xml' }));
+      try {
+        const img = await loadImage(url);
         ctx.setTransform(1, 0, 0, 1, 0, 0);
         ctx.fillStyle = '#fff';
         ctx.fillRect(0, 0, width, bandRows);
-        ctx.setTransform(1, 0, 0, 1, 0, -y);
-        ctx.drawImage(img, 0, 0, bitmapWidth, bitmapHeight);
-        if (withCredit) drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
-        return ctx.getImageData(0, 0, width, rows).data;
-      },
-      between: () => new Promise((resolve) => setTimeout(resolve, 0)),
-    });
-    return await base64Of(blob);
-  } finally {
-    URL.revokeObjectURL(url);
-  }
+        ctx.drawImage(img, 0, 0, bitmapWidth, rows);
+        if (withCredit) {
+          ctx.setTransform(1, 0, 0, 1, 0, -y);
+          drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
+        }
+        const pixels = ctx.getImageData(0, 0, width, rows).data;
+        // Lets the band's picture go now rather than whenever the collector comes.
+        img.src = '';
+        return pixels;
+      } finally {
+        URL.revokeObjectURL(url);
+      }
+    },
+    between: () => new Promise((resolve) => setTimeout(resolve, 0)),
+  });
+  return base64Of(blob);
 }

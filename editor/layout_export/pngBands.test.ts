@@ -1,6 +1,6 @@
 import { inflateSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
-import { crc32, encodePngInBands } from './pngBands';
+import { bandOfSvg, crc32, encodePngInBands } from './pngBands';
 
 /** The chunks of a PNG file, each with its CRC checked. */
 function chunks(bytes: Buffer): { type: string; data: Buffer }[] {
@@ -87,5 +87,37 @@ describe('a PNG written in bands', () => {
       },
     });
     await expect(failing).rejects.toThrow('The picture could not be drawn');
+  });
+});
+
+describe('a band of an SVG picture', () => {
+  const root = (svg: string) => /^<svg[^>]*>/.exec(svg)![0];
+  it.each([
+    [
+      'a view box scaled three times',
+      '<svg xmlns="http://www.w3.org/2000/svg" width="2865" height="2400" viewBox="0 0 955 800"><rect/></svg>',
+      [2865, 2400, 1200, 600],
+      '<svg xmlns="http://www.w3.org/2000/svg" width="2865" height="600" viewBox="0 400 955 200">',
+    ],
+    [
+      'no view box',
+      '<svg xmlns="http://www.w3.org/2000/svg" height="90" width="40"><rect/></svg>',
+      [40, 90, 30, 60],
+      '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="60" viewBox="0 30 40 60">',
+    ],
+    [
+      'a view box that does not start at 0',
+      '<svg viewBox="10 20 100 50" width="200" height="100"><g/></svg>',
+      [200, 100, 0, 40],
+      '<svg width="200" height="40" viewBox="10 20 100 20">',
+    ],
+  ])('%s', (_name, svg, [width, height, y, rows], expected) => {
+    const band = bandOfSvg(svg, width!, height!, y!, rows!);
+    expect(root(band)).toBe(expected);
+    expect(band.slice(root(band).length)).toBe(svg.slice(root(svg).length));
+  });
+
+  it('refuses text without a picture', () => {
+    expect(() => bandOfSvg('<html></html>', 10, 10, 0, 5)).toThrow('The picture could not be drawn');
   });
 });

@@ -92,3 +92,27 @@ export async function encodePngInBands(source: PngBands): Promise<Blob> {
     { type: 'image/png' },
   );
 }
+
+/**
+ * The same picture cut to rows `y` to `y + rows` of a `width` × `height` bitmap: the root's size becomes the
+ * band's and its view box the band's part of the old one. Drawn alone, a band needs a bitmap of its own size
+ * only (a whole picture drawn into a band would be rendered whole first).
+ */
+export function bandOfSvg(svgText: string, width: number, height: number, y: number, rows: number): string {
+  const start = svgText.indexOf('<svg');
+  const end = start < 0 ? -1 : svgText.indexOf('>', start);
+  if (end < 0) throw new Error('The picture could not be drawn');
+  let root = svgText.slice(start, end);
+  const box = /\sviewBox="([^"]*)"/.exec(root);
+  const view = box
+    ? box[1]!
+        .trim()
+        .split(/[\s,]+/)
+        .map(Number)
+    : [];
+  const [vx, vy, vw, vh] = view.length === 4 && view.every(Number.isFinite) ? view : [0, 0, width, height];
+  const scale = vh! / height;
+  const band = `${vx} ${vy! + y * scale} ${vw} ${rows * scale}`;
+  root = root.replace(/\s(?:width|height|viewBox)="[^"]*"/g, '');
+  return `${svgText.slice(0, start)}${root} width="${width}" height="${rows}" viewBox="${band}"${svgText.slice(end)}`;
+}
