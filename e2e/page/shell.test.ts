@@ -76,14 +76,16 @@ describe('editor shell', () => {
     it('creation buttons add node-5, node-6 and node-7 of the right kinds', async () => {
       const page = await open();
       for (const name of ['Start', 'Node', 'End']) await toolbar(page).getByTitle(name, { exact: true }).click();
-      await expect.poll(() => page.locator('.react-flow__node[data-id="node-7"]').count()).toBe(1);
+      // Only nodes in view are drawn; the overview map shows every node once measured.
+      await expect.poll(() => page.locator('.react-flow__minimap-node').count()).toBe(7);
       const doc = await savedDocument(page);
       expect(doc.nodes.slice(4).map((n) => [n.id, n.type, n.data.label])).toEqual([
         ['node-5', 'input', 'Start 5'],
         ['node-6', undefined, 'Node 6'],
         ['node-7', 'output', 'End 7'],
       ]);
-      expect(await page.locator('.react-flow__node[data-id="node-6"]').textContent()).toContain('Node 6');
+      await page.locator('.react-flow__controls-fitview').click();
+      await expect.poll(() => page.locator('.react-flow__node[data-id="node-6"]').textContent()).toContain('Node 6');
     });
 
     it('Layout, SVG and PNG start their commands', async () => {

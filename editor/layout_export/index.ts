@@ -7,6 +7,7 @@ import { portOf } from './workerPort';
 export { autoLayout, type AutoLayoutDeps } from './autoLayout';
 export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export type { LayoutEngine } from './layoutEngine';
+export { warmUpRequest } from './layoutRequest';
 export { checkPngSize, overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
 export { renderDiagramSvg, renderDiagramSvgInPieces } from './svgRender';
 

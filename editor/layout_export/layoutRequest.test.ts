@@ -7,6 +7,7 @@ import {
   portId,
   type LayoutEdge,
   type LayoutNode,
+  warmUpRequest,
 } from './layoutRequest';
 
 const sampleNodes: LayoutNode[] = [
@@ -165,6 +166,14 @@ describe('layout of branches by the engine', () => {
     expect(pos.l!.x + 150).toBeLessThanOrEqual(pos.r!.x);
     expect(pos.l!.y).toBeGreaterThan(pos.c!.y);
     expect(pos.r!.y).toBeGreaterThan(pos.c!.y);
+  });
+});
+
+describe('the warm-up layout', () => {
+  it('is a chart the engine lays out whole, without an error', async () => {
+    const answer = (await new ELK().layout(warmUpRequest())) as { children: { id: string; x: number; y: number }[] };
+    expect(answer.children.map((c) => c.id).sort()).toEqual(Array.from({ length: 32 }, (_, i) => `w${i}`).sort());
+    for (const c of answer.children) expect([c.x, c.y].every(Number.isFinite)).toBe(true);
   });
 });
 

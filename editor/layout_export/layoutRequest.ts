@@ -151,3 +151,22 @@ export function applyLayoutPositions<N extends LayoutNode>(nodes: readonly N[], 
 export function makeEdgesEditable<E extends LayoutEdge>(edges: readonly E[]): E[] {
   return edges.map((edge) => (edge.type === 'editable' ? edge : { ...edge, type: 'editable' }));
 }
+
+/**
+ * A small chart of every kind, with branches, side points and a loop back: laid out once after start-up so
+ * that the engine's code is compiled before the user's first layout, which then costs only its own work.
+ */
+export function warmUpRequest(): LayoutRequest {
+  const types = ['input', 'default', 'condition', 'default', 'default', 'condition', 'default', 'output'];
+  const nodes: LayoutNode[] = [];
+  const edges: LayoutEdge[] = [];
+  for (let i = 0; i < 32; i++) {
+    nodes.push({ id: `w${i}`, type: types[i % types.length], position: { x: 0, y: 0 } });
+    if (i > 0) edges.push({ id: `w${i - 1}-${i}`, source: `w${i - 1}`, target: `w${i}` });
+    if (i % 8 === 2 && i + 3 < 32) {
+      edges.push({ id: `w${i}-r`, source: `w${i}`, target: `w${i + 3}`, sourceHandle: 'right-out' });
+      edges.push({ id: `w${i}-l`, source: `w${i + 4}`, target: `w${i}`, targetHandle: 'right-in' });
+    }
+  }
+  return buildLayoutRequest(nodes, edges);
+}

@@ -122,7 +122,11 @@ export function createDrawingServices(
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
     warmUp: () =>
       code().then((m) => {
-        if (typeof Worker !== 'undefined') layoutEngine(m).start();
+        if (typeof Worker === 'undefined') return;
+        const engine = layoutEngine(m);
+        engine.start();
+        // One small layout compiles the engine's code, so the user's first layout costs only its own work.
+        engine.layout(m.warmUpRequest()).catch(() => undefined);
       }),
   };
 }
