@@ -21,6 +21,9 @@ export interface DrawingServices {
   warmUp(): Promise<void>;
 }
 
+/** Small layouts run after start-up to warm the engine (about 1.5 s of the worker's time in WebKit). */
+const WARM_UP_LAYOUTS = 5;
+
 /** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
 function nextTask(): Promise<void> {
   return new Promise((resolve) => {
@@ -125,8 +128,12 @@ export function createDrawingServices(
         if (typeof Worker === 'undefined') return;
         const engine = layoutEngine(m);
         engine.start();
-        // One small layout compiles the engine's code, so the user's first layout costs only its own work.
-        engine.layout(m.warmUpRequest()).catch(() => undefined);
+        // A few small layouts, one after another, get the engine's code compiled (WebKit's compilers need
+        // several runs before they optimise it), so the user's first layout costs about what a later one
+        // does. A layout asked for meanwhile waits for one small run at most.
+        void (async () => {
+          for (let i = 0; i < WARM_UP_LAYOUTS; i++) await engine.layout(m.warmUpRequest());
+        })().catch(() => undefined);
       }),
   };
 }
