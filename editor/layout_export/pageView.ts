@@ -205,7 +205,7 @@ export function checkPngSize(width: number, height: number): void {
 
 /**
  * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
- * PNG as Base64 without header.
+ * PNG as Base64 without header. `between` runs between two bands (a task boundary, so the page can answer).
  */
 export async function rasterisePng(
   svgText: string,
@@ -213,6 +213,7 @@ export async function rasterisePng(
   bitmapHeight: number,
   creditLine: () => boolean,
   areaWidth?: number,
+  between: () => Promise<void> = () => new Promise((resolve) => setTimeout(resolve, 0)),
 ): Promise<string> {
   checkPngSize(bitmapWidth, bitmapHeight);
   // Whole pixels, as a canvas of that size would have.
@@ -252,7 +253,7 @@ export async function rasterisePng(
         URL.revokeObjectURL(url);
       }
     },
-    between: () => new Promise((resolve) => setTimeout(resolve, 0)),
+    between,
   });
   return base64Of(blob);
 }

@@ -85,6 +85,7 @@ export function createDrawingServices(
           layer.height * PNG_RATIO,
           creditLine,
           layer.area && layer.area.width * PNG_RATIO,
+          nextTask,
         );
       },
       showWatermark: () => store.getSnapshot().showWatermark,
