@@ -18,6 +18,46 @@ export default tseslint.config(
     rules: { 'react-hooks/rules-of-hooks': 'error', 'react-hooks/exhaustive-deps': 'error' },
   },
   {
+    // The page's layers (README, "Architecture"): `model/` is plain logic and imports nothing else of the page;
+    // nothing below the shell imports it. Tests may reach across to build their fixtures.
+    files: ['editor/model/**/*.{ts,tsx}'],
+    ignores: ['**/*.test.ts', '**/*.test.tsx'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          paths: ['react', 'react-dom', '@xyflow/react', 'elkjs'].map((name) => ({
+            name,
+            message: 'model/ is plain logic: no React, canvas library or layout engine.',
+          })),
+          patterns: [
+            {
+              group: ['**/shell', '**/shell/**', '**/canvas', '**/canvas/**', '**/kinds', '**/kinds/**'],
+              message: 'model/ imports nothing else of the page.',
+            },
+            { group: ['**/layout_export', '**/layout_export/**'], message: 'model/ imports nothing else of the page.' },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: ['editor/kinds/**/*.{ts,tsx}', 'editor/canvas/**/*.{ts,tsx}', 'editor/layout_export/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: ['**/shell', '**/shell/**'],
+              message: 'Only the shell and the entry import shell/: declare a port and let the shell hand it over.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
     rules: {
       // The compiler already reports unused names (noUnusedLocals/Parameters); `_name` marks one kept on purpose.
