@@ -14,12 +14,26 @@ export function graphShape(text: string): GraphShape {
   const g = parseFlowchart(text);
   const nodes = [...g.nodes.values()].map((n) => {
     const shape = n.shape;
-    const kind = !shape ? '[]' : shape.open === '@' ? `@${shapeMapping(shape).cls}:${shape.name}` : shape.open + shape.close;
-    const label = !shape ? n.id : shape.open === '@' ? decodeText(shape.labelRaw ?? `"${n.id}"`).text : decodeText(shape.raw).text;
+    const kind = !shape
+      ? '[]'
+      : shape.open === '@'
+        ? `@${shapeMapping(shape).cls}:${shape.name}`
+        : shape.open + shape.close;
+    const label = !shape
+      ? n.id
+      : shape.open === '@'
+        ? decodeText(shape.labelRaw ?? `"${n.id}"`).text
+        : decodeText(shape.raw).text;
     return JSON.stringify([n.id, kind, label, n.classes]);
   });
   const edges = g.edges.map((e) =>
-    JSON.stringify([e.source, e.target, e.arrow, e.labelRaw === undefined ? null : decodeText(e.labelRaw).text, e.edgeId ?? null]),
+    JSON.stringify([
+      e.source,
+      e.target,
+      e.arrow,
+      e.labelRaw === undefined ? null : decodeText(e.labelRaw).text,
+      e.edgeId ?? null,
+    ]),
   );
   const subgraphs = g.subgraphs.map((s) => JSON.stringify([s.header, [...s.members].sort()]));
   return { nodes: nodes.sort(), edges, subgraphs };

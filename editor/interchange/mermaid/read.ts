@@ -34,7 +34,8 @@ function shapeDef(shape: ShapeSyntax | undefined): string {
 
 function shapeText(id: string, shape: ShapeSyntax | undefined): { text: string; markdown: boolean } {
   if (!shape) return { text: id, markdown: false };
-  if (shape.open === '@') return shape.labelRaw !== undefined ? decodeText(shape.labelRaw) : { text: id, markdown: false };
+  if (shape.open === '@')
+    return shape.labelRaw !== undefined ? decodeText(shape.labelRaw) : { text: id, markdown: false };
   return decodeText(shape.raw);
 }
 

@@ -2,7 +2,8 @@
 import type { ShapeSyntax } from './syntax';
 
 /** `terminal` is Start or End, chosen by the node's connections. */
-export type ShapeClass = 'process' | 'condition' | 'terminal' | 'data' | 'subprocess' | 'database' | 'preparation' | 'document';
+export type ShapeClass =
+  'process' | 'condition' | 'terminal' | 'data' | 'subprocess' | 'database' | 'preparation' | 'document';
 
 export interface ShapeMapping {
   cls: ShapeClass;
@@ -12,7 +13,8 @@ export interface ShapeMapping {
 
 const BRACKETS: Readonly<Record<string, ShapeMapping>> = {
   '[]': { cls: 'process' },
-  '()': { cls: 'process', approximated: 'rounded' },
+  // Our process rectangle has rounded corners too.
+  '()': { cls: 'process' },
   '([])': { cls: 'terminal' },
   '(())': { cls: 'terminal' },
   '((()))': { cls: 'process', approximated: 'double-circle' },

@@ -439,7 +439,7 @@ export function classTargets(text: string): string[] {
 
 /** Parses flowchart text; throws `MermaidSyntaxError` naming the line and column of the first fault. */
 export function parseFlowchart(text: string): FlowchartSyntax {
-  const c = new Cursor(text.replace(/\r\n?/g, '\n'));
+  const c: Cursor = new Cursor(text.replace(/\r\n?/g, '\n'));
   const g: FlowchartSyntax = {
     head: [],
     keyword: '',

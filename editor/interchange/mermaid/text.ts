@@ -39,7 +39,8 @@ export function decodeText(raw: string): DecodedText {
 }
 
 // Plain words (any script), digits, blanks between them and a little punctuation need no quotes.
-const PLAIN = /^[\p{L}\p{N}\p{Extended_Pictographic}\u200d\ufe0f_,.!?:]+(?: [\p{L}\p{N}\p{Extended_Pictographic}\u200d\ufe0f_,.!?:]+)*$/u;
+const PLAIN =
+  /^[\p{L}\p{N}\p{Extended_Pictographic}\u200d\ufe0f_,.!?:]+(?: [\p{L}\p{N}\p{Extended_Pictographic}\u200d\ufe0f_,.!?:]+)*$/u;
 
 /** The text in Mermaid's form: bare when plain, else quoted with entities; decodes back to `text`. */
 export function encodeText(text: string): string {

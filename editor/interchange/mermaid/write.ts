@@ -77,7 +77,8 @@ function nodeLine(node: FlowNode, id: string): string {
 function edgeLook(edge: FlowEdge): { lineStyle: string; markerType: string } {
   const data = edgeData(edge);
   const lineStyle = data.lineStyle === 'dotted' || data.lineStyle === 'dashed' ? 'dotted' : 'solid';
-  const markerType = data.markerType === undefined ? 'open-arrow' : typeof data.markerType === 'string' ? data.markerType : 'none';
+  const markerType =
+    data.markerType === undefined ? 'open-arrow' : typeof data.markerType === 'string' ? data.markerType : 'none';
   return { lineStyle, markerType };
 }
 
