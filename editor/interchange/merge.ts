@@ -10,7 +10,12 @@ const UNMEASURED = { width: 150, height: 40 };
 function box(node: FlowNode): { left: number; top: number; right: number; bottom: number } {
   const width = node.measured?.width ?? UNMEASURED.width;
   const height = node.measured?.height ?? UNMEASURED.height;
-  return { left: node.position.x, top: node.position.y, right: node.position.x + width, bottom: node.position.y + height };
+  return {
+    left: node.position.x,
+    top: node.position.y,
+    right: node.position.x + width,
+    bottom: node.position.y + height,
+  };
 }
 
 function bounds(nodes: readonly FlowNode[]): { left: number; top: number; right: number; bottom: number } | null {

@@ -35,6 +35,10 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
 }
 
 /** Lays out lists that are not the document yet (an import, a paste): the nodes with their new places. */
-export async function arrangeLists(engine: LayoutEngine, nodes: readonly FlowNode[], edges: EdgeList): Promise<FlowNode[]> {
+export async function arrangeLists(
+  engine: LayoutEngine,
+  nodes: readonly FlowNode[],
+  edges: EdgeList,
+): Promise<FlowNode[]> {
   return applyLayoutPositions(nodes, await engine.layout(buildLayoutRequest(nodes, edges)));
 }

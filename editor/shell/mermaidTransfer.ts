@@ -107,7 +107,8 @@ export function importReportText(language: Language | string, report: ImportRepo
   const t = TEXTS[lang];
   const parts: string[] = [];
   if (Object.keys(report.kept).length > 0) parts.push(`${t.kept}: ${listed(report.kept, lang)}`);
-  if (Object.keys(report.approximated).length > 0) parts.push(`${t.approximated}: ${listed(report.approximated, lang)}`);
+  if (Object.keys(report.approximated).length > 0)
+    parts.push(`${t.approximated}: ${listed(report.approximated, lang)}`);
   if (parts.length === 0) return t.imported;
   return lang === 'zh' ? `${t.imported}。${parts.join('；')}` : `${t.imported}. ${parts.join('; ')}`;
 }

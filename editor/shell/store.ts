@@ -611,7 +611,11 @@ export class EditorStore {
     const imported = await importMermaid(text, this.arranger);
     // Another document came meanwhile; it stays.
     if (this.generation !== generation) return true;
-    this.openImported(imported.nodes, imported.edges, importReportText(this.snapshot.settings.language, imported.report));
+    this.openImported(
+      imported.nodes,
+      imported.edges,
+      importReportText(this.snapshot.settings.language, imported.report),
+    );
     return true;
   }
 

@@ -178,8 +178,8 @@ TEST_F(CommandTableTest, DialogsGetTheirFilterAndProposedName) {
 
 TEST_F(CommandTableTest, OpenDialogOffersTheFiltersItIsGiven) {
     const Json filters = Json::parse(
-        R"([{"name":"Plotmarch (*.pmarch)","extensions":["pmarch"]},
-            {"name":"Mermaid (*.mmd, *.mermaid)","extensions":["mmd","mermaid"]}])");
+        R"json([{"name":"Plotmarch (*.pmarch)","extensions":["pmarch"]},
+            {"name":"Mermaid (*.mmd, *.mermaid)","extensions":["mmd","mermaid"]}])json");
     dialogs.nextAnswer = "/home/u/chart.mmd";
     EXPECT_EQ(value(call("open_file_dialog", Json{{"filters", filters}})), Json("/home/u/chart.mmd"));
     EXPECT_EQ(value(call("open_file_dialog", Json{{"filters", nullptr}})), Json("/home/u/chart.mmd"));
@@ -203,7 +203,9 @@ TEST_F(CommandTableTest, BadOpenFiltersShowNoDialog) {
         R"({"filters":[{"name":"M","extensions":["../x"]}]})",
     };
     for (const char* args : bad) {
-        EXPECT_EQ(error(call("open_file_dialog", Json::parse(args))).rfind("invalid args `filters` for command `open_file_dialog`: ", 0), 0u)
+        EXPECT_EQ(error(call("open_file_dialog", Json::parse(args)))
+                      .rfind("invalid args `filters` for command `open_file_dialog`: ", 0),
+                  0u)
             << args;
     }
     EXPECT_TRUE(dialogs.shown.empty());

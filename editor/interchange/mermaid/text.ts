@@ -39,8 +39,9 @@ export function decodeText(raw: string): DecodedText {
 }
 
 // Plain words (any script), digits, blanks between them and a little punctuation need no quotes.
-const PLAIN =
-  /^[\p{L}\p{N}\p{Extended_Pictographic}\u200d\ufe0f_,.!?:]+(?: [\p{L}\p{N}\p{Extended_Pictographic}\u200d\ufe0f_,.!?:]+)*$/u;
+// Emoji joiners and variation selectors go with the emoji they join.
+const WORD = String.raw`(?:[\p{L}\p{N}\p{Extended_Pictographic}_,.!?:]|\u200d|\ufe0f)+`;
+const PLAIN = new RegExp(`^${WORD}(?: ${WORD})*$`, 'u');
 
 /** The text in Mermaid's form: bare when plain, else quoted with entities; decodes back to `text`. */
 export function encodeText(text: string): string {

@@ -34,7 +34,8 @@ Decoded<std::vector<FileFilter>> openFilters(const Json& args) {
             // A pattern is made of each extension: no dots, slashes or wildcards of its own.
             if (!ext.is_string() || ext.get<std::string>().empty() ||
                 ext.get<std::string>().find_first_of("./\\*?[") != std::string::npos) {
-                return ArgumentError{prefix + "an extension must be a non-empty name without \".\", \"/\" or wildcards"};
+                return ArgumentError{prefix +
+                                     "an extension must be a non-empty name without \".\", \"/\" or wildcards"};
             }
             filter.extensions.push_back(ext.get<std::string>());
         }
@@ -137,7 +138,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
               withArguments<std::string>(
                   "save_file_dialog", {"defaultName"}, [&dialogs](Responder& respond, std::string name) {
                       dialogs.show(
-                          {DialogKind::Save, kDocumentFilter, std::move(name)},
+                          {DialogKind::Save, kDocumentFilter, std::move(name), {}},
                           [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
                   }));
 
@@ -161,7 +162,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                   [&dialogs](Responder& respond, std::string name, std::string filterName,
                              std::vector<std::string> extensions) {
                       dialogs.show(
-                          {DialogKind::Save, {std::move(filterName), std::move(extensions)}, std::move(name)},
+                          {DialogKind::Save, {std::move(filterName), std::move(extensions)}, std::move(name), {}},
                           [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
                   }));
 
