@@ -1,7 +1,7 @@
 // Mermaid flowcharts through the page: Open of a .mmd file, paste of flowchart text, Export Mermaid.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { canvasAtRest, openEditor, usePageBrowser, type HostScript } from './harness';
+import { canvasAtRest, clickNodeCorner, openEditor, usePageBrowser, type HostScript } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -126,7 +126,7 @@ describe('pasting Mermaid text onto the canvas', () => {
     const { page } = editor;
     try {
       await expect.poll(() => page.locator('.react-flow__node').count()).toBe(4);
-      await page.locator('.react-flow__pane').click({ position: { x: 20, y: 20 } });
+      await canvasAtRest(page);
       await page.evaluate((text) => {
         const data = new DataTransfer();
         data.setData('text/plain', text);
@@ -151,8 +151,11 @@ describe('pasting Mermaid text onto the canvas', () => {
     const editor = await openEditor(chromium.browser, chromium.url);
     const { page } = editor;
     try {
-      await page.locator('.react-flow__node').first().click();
-      const field = page.locator('.pm-side-panel input[type=text], .pm-side-panel textarea').first();
+      await canvasAtRest(page);
+      await clickNodeCorner(page, '2');
+      const field = page
+        .locator('.pm-side-panel input:not([type]), .pm-side-panel input[type=text], .pm-side-panel textarea')
+        .first();
       await field.focus();
       await field.evaluate((el) => {
         const data = new DataTransfer();

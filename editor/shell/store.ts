@@ -648,6 +648,8 @@ export class EditorStore {
       selection: selectionFromFlags(next.nodes, next.edges),
       statusMessage: status,
     });
+    // What was added lies beside the chart, perhaps out of view.
+    void this.views.get()?.fitView({ padding: 0.1 });
   }
 
   /** Replaces both lists as one counted change (automatic layout). */
