@@ -637,7 +637,7 @@ export class EditorStore {
       statusMessage: status,
     });
     this.scheduleRecovery();
-    void this.views.get()?.fitView({ padding: 0.1 });
+    void this.views.get()?.fitView({ padding: 0.2 });
   }
 
   /** Adds lists read from pasted text beside the chart, selected, as one step. */
@@ -649,7 +649,7 @@ export class EditorStore {
       statusMessage: status,
     });
     // What was added lies beside the chart, perhaps out of view.
-    void this.views.get()?.fitView({ padding: 0.1 });
+    void this.views.get()?.fitView({ padding: 0.2 });
   }
 
   /** Replaces both lists as one counted change (automatic layout). */
