@@ -228,10 +228,20 @@ export function installMermaidPaste(win: Window, store: EditorStore, arrange: Ar
     event.preventDefault();
     void pasteMermaidText(store, text, arrange);
   };
+  // Ctrl+V outside a field, when the editor's own clipboard is empty, asks the page for a paste: WebKit sends
+  // no paste event to a page that is not editable for the key alone.
+  const key = (event: KeyboardEvent) => {
+    if (event.defaultPrevented || !(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
+    if (event.key !== 'v' || isTextField(event.target) || store.canPaste()) return;
+    // Where the page may not paste (a browser), the key keeps its own default.
+    if (win.document.execCommand('paste')) event.preventDefault();
+  };
   win.addEventListener('beforepaste', before);
   win.addEventListener('paste', paste);
+  win.addEventListener('keydown', key);
   return () => {
     win.removeEventListener('beforepaste', before);
     win.removeEventListener('paste', paste);
+    win.removeEventListener('keydown', key);
   };
 }
