@@ -1,6 +1,7 @@
 // Adding imported lists to a chart: ids made unique, placed beside what is there, selected alone.
 import { uniqueId } from '../model/diagram';
 import type { EdgeList, FlowEdge, FlowNode, NodeList } from '../model/records';
+import { renameInExtras } from './mermaid/extras';
 
 /** Space between the chart and what is added to its right. */
 export const PASTE_GAP = 80;
@@ -58,6 +59,11 @@ export function appendImported(
       position: { ...node.position, x: node.position.x + dx, y: node.position.y + dy },
       selected: true,
     });
+  }
+  const changed = new Map([...renamed].filter(([from, to]) => from !== to));
+  if (changed.size > 0) {
+    const added = renameInExtras(nextNodes.slice(nodes.length), changed);
+    nextNodes.splice(nodes.length, added.length, ...added);
   }
   const nextEdges = deselect(edges);
   for (const edge of incomingEdges) {

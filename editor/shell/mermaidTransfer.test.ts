@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readMermaid } from '../interchange/mermaid';
+import { readMermaid, writeMermaid } from '../interchange/mermaid';
 import type { FlowNode } from '../model/records';
 import {
   copyMermaidText,
@@ -125,6 +125,13 @@ describe('pasting Mermaid text', () => {
     store.undo();
     expect(s().nodes.map((n) => n.id)).toEqual(before.nodes.map((n) => n.id));
     expect(s().edges.map((e) => e.id)).toEqual(before.edges.map((e) => e.id));
+  });
+
+  it("keeps a pasted subgraph's members with the pasted nodes when their ids were taken", async () => {
+    const { store, s } = setup();
+    await pasteMermaidText(store, 'flowchart TD\n  subgraph S\n    1[Mine] --> X\n  end', diagonal);
+    const out = writeMermaid(s().nodes, s().edges);
+    expect(out).toContain('    subgraph S\n      1-2\n      X\n    end\n');
   });
 
   it('tells why text cannot be read and changes nothing', async () => {

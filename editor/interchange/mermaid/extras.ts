@@ -82,3 +82,19 @@ export function withoutExtras(nodes: NodeList, edges: EdgeList): { nodes: FlowNo
   };
   return { nodes: nodes.map(strip), edges: edges.map(strip) };
 }
+
+/**
+ * The nodes with the chart extras' subgraph members following renamed node ids, so a subgraph never takes
+ * in a node of the same old name that was already there.
+ */
+export function renameInExtras(nodes: readonly FlowNode[], renamed: ReadonlyMap<string, string>): FlowNode[] {
+  return nodes.map((node) => {
+    const extra = nodeExtra(node);
+    if (!isDocumentExtra(extra.doc)) return node;
+    const doc: DocumentExtra = {
+      ...extra.doc,
+      subgraphs: extra.doc.subgraphs.map((sg) => ({ ...sg, members: sg.members.map((m) => renamed.get(m) ?? m) })),
+    };
+    return { ...node, data: { ...nodeData(node), mermaid: { ...extra, doc } } };
+  });
+}
