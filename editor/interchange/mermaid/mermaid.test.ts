@@ -257,8 +257,10 @@ describe('writing', () => {
     ['#35; stays', '["#35;35; stays"]'],
     ['中文 😀', '[中文 😀]'],
     ['', '[""]'],
-  ])('writes the text %j as %s', (text, written) => {
+    ['`ticks`', '["#96;ticks#96;"]'],
+  ])('writes the text %j as %s, which reads back as it was', (text, written) => {
     expect(body([node('A', undefined, text)])[1]).toBe(`    A${written}`);
+    expect(label(nodesOf(`flowchart TD\n  A${written}`)[0]!)).toBe(text);
   });
 
   it('writes colours, dashed borders and connection strokes as style lines', () => {

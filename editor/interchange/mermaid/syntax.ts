@@ -115,16 +115,22 @@ class Cursor {
   startsWith(s: string): boolean {
     return this.text.startsWith(s, this.pos);
   }
+  /** Offsets where lines start, found once: a position's line is then a binary search. */
+  private lineStarts: number[] | null = null;
   where(at = this.pos): { line: number; column: number } {
-    let line = 1;
-    let start = 0;
-    for (let i = 0; i < at && i < this.text.length; i++) {
-      if (this.text[i] === '\n') {
-        line++;
-        start = i + 1;
-      }
+    if (!this.lineStarts) {
+      this.lineStarts = [0];
+      for (let i = 0; i < this.text.length; i++) if (this.text[i] === '\n') this.lineStarts.push(i + 1);
     }
-    return { line, column: at - start + 1 };
+    const starts = this.lineStarts;
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (starts[mid]! <= at) low = mid;
+      else high = mid - 1;
+    }
+    return { line: low + 1, column: at - starts[low]! + 1 };
   }
   fail(reason: string, at = this.pos): never {
     const { line, column } = this.where(at);

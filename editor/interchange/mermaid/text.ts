@@ -51,6 +51,8 @@ export function encodeText(text: string): string {
     .replace(/"/g, '#quot;')
     .replace(/</g, '#lt;')
     .replace(/>/g, '#gt;')
+    // A text in backticks would read back as a markdown string.
+    .replace(/`/g, '#96;')
     .replace(/\r?\n/g, '<br>');
   return `"${body}"`;
 }
