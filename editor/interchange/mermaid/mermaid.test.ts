@@ -311,10 +311,12 @@ describe('round trips', () => {
         data: { markerType: 'filled-arrow', lineStyle: 'dashed' },
       },
     ];
-    const back = readMermaid(writeMermaid(nodes, edges));
+    const text = writeMermaid(nodes, edges);
+    const back = readMermaid(text);
     expect(back.positioned).toBe(true);
     expect(back.nodes).toEqual(nodes);
     expect(back.edges).toEqual(edges);
+    expect(writeMermaid(back.nodes, back.edges)).toBe(text);
   });
 
   it('an edit after import writes the new text and shape, not the kept form', () => {
