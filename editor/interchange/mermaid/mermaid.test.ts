@@ -328,6 +328,14 @@ describe('round trips', () => {
     expect(writeMermaid(nodes, edges)).toContain('\n    A(("Round #amp; round"))\n');
   });
 
+  it('names in a subgraph only the nodes its statements draw, not those a class or style line names', () => {
+    const text = 'flowchart TD\n  A --> B\n  subgraph S\n    C\n    class A hot\n    style B fill:#f00\n  end\n';
+    const { nodes, edges } = readMermaid(text);
+    const out = writeMermaid(nodes, edges);
+    expect(out).toContain('    subgraph S\n      C\n      class A hot\n      style B fill:#f00\n    end\n');
+    expect(graphShape(out)).toEqual(graphShape(text));
+  });
+
   it('drops the extras on request and keeps the chart extras while their node lives', () => {
     const { nodes, edges } = readMermaid('flowchart LR\n  A --> B\n  classDef x fill:#f00\n');
     expect(writeMermaid(nodes, edges)).toMatch(/^flowchart LR\n[\s\S]*classDef x fill:#f00/);

@@ -406,7 +406,6 @@ function readStatement(c: Cursor, g: FlowchartSyntax, stack: number[]): void {
       c.pos = close + 1;
     } else text = c.restOfStatement();
     g.kept.push({ keyword: word, text, subgraph: current, line });
-    if (word === 'class') for (const id of classTargets(text)) if (g.nodes.has(id)) mention(id);
     return;
   }
   // A chain: nodes, links, nodes, ...
@@ -435,12 +434,6 @@ function readStatement(c: Cursor, g: FlowchartSyntax, stack: number[]): void {
         });
     from = to;
   }
-}
-
-/** The node ids a `class a,b name` statement names. */
-export function classTargets(text: string): string[] {
-  const m = /^class\s+(\S+)\s+\S+/.exec(text);
-  return m ? m[1]!.split(',').filter((s) => s !== '') : [];
 }
 
 /** Parses flowchart text; throws `MermaidSyntaxError` naming the line and column of the first fault. */
