@@ -86,6 +86,7 @@ const PART_NAMES: Readonly<Record<string, { en: string; zh: string }>> = {
   'head:o': { en: 'circle ends', zh: '圆形端点' },
   'head:x': { en: 'cross ends', zh: '叉形端点' },
   shape: { en: 'shape', zh: '形状' },
+  places: { en: 'saved places (unreadable)', zh: '保存的位置（无法读取）' },
 };
 
 function partName(key: string, lang: Language): string {

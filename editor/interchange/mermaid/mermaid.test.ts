@@ -319,6 +319,20 @@ describe('round trips', () => {
     expect(writeMermaid(back.nodes, back.edges)).toBe(text);
   });
 
+  it.each([
+    ['two records given one id', (t: string) => t.replace('"id":"2"', '"id":"1"')],
+    ['a place that is not a number', (t: string) => t.replace(/"x":[\d.]+/, '"x":"left"')],
+    ['two connections given one id', (t: string) => t.replace('"id":"e1-2"', '"id":"e1-3"')],
+  ])('reads the text alone when the comment block has %s, and tells so', (_name, spoil) => {
+    const text = writeMermaid(sampleNodes(), sampleEdges());
+    const spoiled = spoil(text);
+    expect(spoiled).not.toBe(text);
+    const read = readMermaid(spoiled);
+    expect(read.nodes.map((n) => n.id)).toEqual(['1', '2', '3', '4']);
+    expect(read.positioned).toBe(false);
+    expect(read.report.approximated).toMatchObject({ places: 1 });
+  });
+
   it('an edit after import writes the new text and shape, not the kept form', () => {
     const { nodes, edges } = readMermaid('flowchart TD\n  A(("Round #amp; round")) --> B\n');
     const edited = nodes.map((n) =>

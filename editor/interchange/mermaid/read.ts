@@ -1,5 +1,6 @@
 // Mermaid flowchart text → our lists, with what has no equivalent kept in `data.mermaid` and reported.
 import type { EdgeData, FlowEdge, FlowNode, JsonObject, NodeData } from '../../model/records';
+import { jsonText, readDocument } from '../../model/documentText';
 import { isRecord } from '../../model/records';
 import { NEW_NODE_DATA } from '../../kinds/shared/newNode';
 import type { DocumentExtra, EdgeExtra, NodeExtra } from './extras';
@@ -101,6 +102,27 @@ function restoredNode(rest: JsonObject, label: string): FlowNode | null {
 export function readMermaid(text: string): MermaidImport {
   const g = parseFlowchart(text);
   const block = readBlock(g);
+  const read = build(g, block);
+  if (block.nodes.size === 0 && block.edges.size === 0) return read;
+  // A comment block edited by hand may give two records one id, or a place that is no place: the text
+  // alone is read then, and the block's loss is told.
+  if (drawable(read)) return read;
+  const plain = build(g, { nodes: new Map(), edges: new Map() });
+  count(plain.report.approximated, 'places');
+  return plain;
+}
+
+/** The lists pass the document reader's checks (ids, places, ends), as an opened file must. */
+function drawable(read: MermaidImport): boolean {
+  try {
+    readDocument(jsonText({ nodes: read.nodes, edges: read.edges }));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function build(g: FlowchartSyntax, block: Block): MermaidImport {
   const report: ImportReport = { kept: {}, approximated: {} };
   const incoming = new Map<string, number>();
   const outgoing = new Map<string, number>();
