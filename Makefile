@@ -7,7 +7,7 @@ XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps page host build run install uninstall test lint lint-host test-host-unit test-host-sanitize test-install test-unit test-page test-app bench clean
+.PHONY: all deps page host build run install uninstall test lint lint-host test-host-unit test-host-sanitize test-install test-unit test-page test-app bench interop clean
 
 all: build
 
@@ -69,6 +69,10 @@ test-app: host
 
 test: build
 	bash scripts/test-all.sh
+
+# The Mermaid round trip over a folder of flowcharts: `make interop [CORPUS=folder]` (README "Mermaid").
+interop: deps
+	node bench/interop.mjs $(CORPUS)
 
 # Every benchmark, or some: `make bench BENCH="open drag"` (names in README "Benchmarks").
 bench: build

@@ -4,12 +4,15 @@ import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
 import { createDrawingServices } from './shell/drawingServices';
+import { installMermaidPaste, type Arrange } from './shell/mermaidTransfer';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
 const store = new EditorStore();
 store.start();
 const drawing = createDrawingServices(store);
+const arrange: Arrange = (nodes, edges) => drawing.arrange(nodes, edges);
+store.setArranger(arrange);
 // The start-up questions come in the stored language.
 void store
   .loadSettings()
@@ -26,6 +29,7 @@ installWindowListeners(window, {
   keyPressed: (event) => commands.runKeyPress(event, context),
 });
 installSessionListeners(window, store);
+installMermaidPaste(window, store, arrange);
 
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>

@@ -67,6 +67,7 @@ describe('the right-click menu', () => {
       ['Paste', 'Ctrl+V', false],
       ['Duplicate', 'Ctrl+D', true],
       ['Delete', 'Delete', true],
+      ['Copy as Mermaid', '', true],
     ],
     zh: [
       ['剪切', 'Ctrl+X', true],
@@ -74,6 +75,7 @@ describe('the right-click menu', () => {
       ['粘贴', 'Ctrl+V', false],
       ['创建副本', 'Ctrl+D', true],
       ['删除', 'Delete', true],
+      ['复制为 Mermaid', '', true],
     ],
   };
   const canvasMenus = {
@@ -84,6 +86,8 @@ describe('the right-click menu', () => {
       ['New End Here', '', true],
       ['Select All', 'Ctrl+A', true],
       ['Fit View', '', true],
+      ['Copy as Mermaid', '', true],
+      ['Export Mermaid', '', true],
     ],
     zh: [
       ['粘贴', 'Ctrl+V', false],
@@ -92,6 +96,8 @@ describe('the right-click menu', () => {
       ['在此新建结束', '', true],
       ['全选', 'Ctrl+A', true],
       ['适应视图', '', true],
+      ['复制为 Mermaid', '', true],
+      ['导出 Mermaid', '', true],
     ],
   };
 

@@ -55,14 +55,24 @@ describe('editor shell', () => {
       const actions = () => toolbar(page).locator('.pm-action-button').allTextContents();
 
       expect(await captions()).toEqual(['Start', 'Node', 'End']);
-      expect(await actions()).toEqual(['New', 'Save', 'Open', 'Layout', 'SVG', 'PNG', 'Undo', 'Redo']);
+      expect(await actions()).toEqual([
+        'New',
+        'Save',
+        'Open',
+        'Layout',
+        'SVG',
+        'PNG',
+        'Export Mermaid',
+        'Undo',
+        'Redo',
+      ]);
       await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
 
       await panel(page).getByRole('button', { name: '中文' }).click();
       expect(await panel(page).locator('h3').textContent()).toBe('背景');
       expect(await captions()).toEqual(['开始', '节点', '结束']);
       expect(await tooltips()).toEqual(['开始', '节点', '结束']);
-      expect(await actions()).toEqual(['新建', '保存', '打开', '布局', 'SVG', 'PNG', '撤销', '重做']);
+      expect(await actions()).toEqual(['新建', '保存', '打开', '布局', 'SVG', 'PNG', '导出 Mermaid', '撤销', '重做']);
       expect(await toolbar(page).locator('.pm-toolbar-about').textContent()).toBe('关于我们');
       expect(await toolbar(page).locator('.pm-version').textContent()).toBe('v1.1.0');
       expect(await panel(page).locator('.pm-language-caption').allTextContents()).toEqual(['English', '中文']);
@@ -125,6 +135,7 @@ describe('editor shell', () => {
         'Layout',
         'SVG',
         'PNG',
+        'Export Mermaid',
         'Undo',
         'Redo',
       ]);

@@ -33,3 +33,12 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
   deps.replaceLists(applyLayoutPositions(current.nodes, answer), makeEdgesEditable(current.edges));
   deps.later(() => deps.fitView({ ...FIT_OPTIONS }), FIT_DELAY_MS);
 }
+
+/** Lays out lists that are not the document yet (an import, a paste): the nodes with their new places. */
+export async function arrangeLists(
+  engine: LayoutEngine,
+  nodes: readonly FlowNode[],
+  edges: EdgeList,
+): Promise<FlowNode[]> {
+  return applyLayoutPositions(nodes, await engine.layout(buildLayoutRequest(nodes, edges)));
+}

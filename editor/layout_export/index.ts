@@ -4,7 +4,7 @@ import elkWorkerUrl from 'elkjs/lib/elk-worker.min.js?url';
 import { createWorkerEngine, type LayoutEngine } from './layoutEngine';
 import { portOf } from './workerPort';
 
-export { autoLayout, type AutoLayoutDeps } from './autoLayout';
+export { arrangeLists, autoLayout, type AutoLayoutDeps } from './autoLayout';
 export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export type { LayoutEngine } from './layoutEngine';
 export { warmUpRequest } from './layoutRequest';

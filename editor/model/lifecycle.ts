@@ -42,6 +42,11 @@ export interface DocumentState {
   saved(path: string, written: DocumentLists, time: string, status: string | null): void;
   /** An Open succeeded: the lists to take (a list the file did not hold stays as it is). */
   opened(path: string, nodes: FlowNode[] | undefined, edges: FlowEdge[] | undefined): void;
+  /**
+   * A file of another format (by its name) is taken as a new untitled document; resolves true when it was
+   * one, false when the text is ours to read. A rejection is a failed Open that changed nothing.
+   */
+  importFile?(path: string, text: string): Promise<boolean>;
 }
 
 /** Texts in the interface language current when the message is produced. */
@@ -204,6 +209,7 @@ export class DocumentLifecycle {
       const path = await choose();
       if (path === null || path === undefined) return;
       const text = await this.env.host.loadFlowchart(path);
+      if (this.state.importFile && (await this.state.importFile(path, text))) return;
       const doc = await this.text.read(text);
       this.state.opened(path, doc.nodes, doc.edges);
     } catch (error) {

@@ -49,6 +49,7 @@ const actionButtons: readonly [string, ReactNode, string][] = [
   ['layout', <LayoutIcon />, 'layout'],
   ['svg', <ExportIcon />, 'exportSvg'],
   ['png', <ExportIcon />, 'exportPng'],
+  ['mermaid', <ExportIcon />, 'exportMermaid'],
   ['undo', <UndoIcon />, 'undo'],
   ['redo', <RedoIcon />, 'redo'],
 ];

@@ -2,6 +2,7 @@
 // menu all run from, so a command's key, label and action are written once.
 import { isTextField } from '../canvas/textField';
 import type { XY } from '../model/records';
+import { copyMermaidText, exportMermaidFile } from './mermaidTransfer';
 import type { EditorStore } from './store';
 import type { UiKey } from './strings';
 
@@ -177,7 +178,7 @@ function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: stri
 }
 
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
-export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
+export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete', 'copyMermaid'];
 export const CANVAS_MENU: readonly string[] = [
   'paste',
   'newStartHere',
@@ -185,6 +186,8 @@ export const CANVAS_MENU: readonly string[] = [
   'newEndHere',
   'selectAll',
   'fitView',
+  'copyMermaid',
+  'exportMermaid',
 ];
 
 /** The editor's own commands, in the order menus list them. */
@@ -297,6 +300,8 @@ export function editorCommands(): EditorCommand[] {
     { id: 'layout', label: 'layout', perform: ({ services }) => void services.layout() },
     { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
     { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },
+    { id: 'exportMermaid', label: 'exportMermaid', perform: ({ store }) => void exportMermaidFile(store) },
+    { id: 'copyMermaid', label: 'copyMermaid', perform: ({ store }) => void copyMermaidText(store) },
     { id: 'about', label: 'aboutUs', perform: ({ services }) => void services.about() },
   ];
 }

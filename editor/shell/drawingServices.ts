@@ -4,6 +4,7 @@
 import { validSize } from '../canvas/drawnRecords';
 import { measuredBounds } from '../canvas/viewport';
 import type { ExportDeps, LayoutEngine, PageLayer } from '../layout_export';
+import type { EdgeList, FlowNode } from '../model/records';
 import { saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore } from './store';
 
@@ -19,6 +20,8 @@ export interface DrawingServices {
   exportPng(): Promise<void>;
   /** Loads the code and starts the layout engine ahead of the first layout, where the page can run workers. */
   warmUp(): Promise<void>;
+  /** Places nodes that are not in the document yet; rejects when the engine fails. */
+  arrange(nodes: readonly FlowNode[], edges: EdgeList): Promise<FlowNode[]>;
 }
 
 /** Small layouts run after start-up to warm the engine (about 1.5 s of the worker's time in WebKit). */
@@ -124,6 +127,7 @@ export function createDrawingServices(
       ),
     exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
+    arrange: (nodes, edges) => code().then((m) => m.arrangeLists(layoutEngine(m), nodes, edges)),
     warmUp: () =>
       code().then((m) => {
         if (typeof Worker === 'undefined') return;

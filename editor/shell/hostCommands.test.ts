@@ -32,7 +32,17 @@ describe('host command wrappers', () => {
     ],
     ['load_flowchart', () => host.loadFlowchart('/a.pmarch'), 'load_flowchart', { path: '/a.pmarch' }],
     ['save_file_dialog', () => host.saveFileDialog('flow.pmarch'), 'save_file_dialog', { defaultName: 'flow.pmarch' }],
-    ['open_file_dialog', () => host.openFileDialog(), 'open_file_dialog', {}],
+    [
+      'open_file_dialog',
+      () => host.openFileDialog(),
+      'open_file_dialog',
+      {
+        filters: [
+          { name: 'Plotmarch (*.pmarch)', extensions: ['pmarch'] },
+          { name: 'Mermaid (*.mmd, *.mermaid)', extensions: ['mmd', 'mermaid'] },
+        ],
+      },
+    ],
     [
       'save_image_dialog',
       () => host.saveImageDialog('p.png', 'PNG Image', ['png']),

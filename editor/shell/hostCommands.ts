@@ -29,8 +29,20 @@ export async function saveFileDialog(defaultName: string): Promise<string | null
   return pathOrNull(await invoke('save_file_dialog', { defaultName }));
 }
 
-export async function openFileDialog(): Promise<string | null> {
-  return pathOrNull(await invoke('open_file_dialog', {}));
+export interface FileFilterSpec {
+  name: string;
+  /** Without the dot. */
+  extensions: string[];
+}
+
+/** What Open offers: our documents first (chosen when the dialog opens), then the formats it imports. */
+export const OPEN_FILTERS: readonly FileFilterSpec[] = [
+  { name: 'Plotmarch (*.pmarch)', extensions: ['pmarch'] },
+  { name: 'Mermaid (*.mmd, *.mermaid)', extensions: ['mmd', 'mermaid'] },
+];
+
+export async function openFileDialog(filters: readonly FileFilterSpec[] = OPEN_FILTERS): Promise<string | null> {
+  return pathOrNull(await invoke('open_file_dialog', { filters }));
 }
 
 export async function saveImageDialog(
@@ -56,7 +68,7 @@ export async function openUrl(url: string): Promise<void> {
 /** The commands the document lifecycle uses, as one object (tests pass fakes of this shape). */
 export const documentHost = {
   saveFileDialog,
-  openFileDialog,
+  openFileDialog: () => openFileDialog(),
   saveFlowchart,
   loadFlowchart,
 };

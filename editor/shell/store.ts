@@ -79,6 +79,7 @@ import {
   type EdgeList,
   type EditorSettings,
   type FlowEdge,
+  type FlowNode,
   type NewConnection,
   type NodeChange,
   type NodeData,
@@ -86,6 +87,8 @@ import {
   type Selection,
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
+import { appendImported } from '../interchange/merge';
+import { importMermaid, importReportText, isMermaidPath, type Arrange } from './mermaidTransfer';
 import { hoursMinutes } from '../model/timeStamps';
 import {
   documentHost,
@@ -267,6 +270,7 @@ export class EditorStore {
   private recoveryKept = false;
   /** A question about the unsaved edits is being answered. */
   private asking = false;
+  private arranger: Arrange | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -307,6 +311,7 @@ export class EditorStore {
         this.update(session);
         if (status !== null && !hasEdits(this.history)) this.dropRecovery();
       },
+      importFile: (path, text) => this.importFile(path, text),
       opened: (path, nodes, edges) => {
         const s = this.snapshot;
         this.generation++;
@@ -591,6 +596,60 @@ export class EditorStore {
     const next = selectAll(s.nodes, s.edges);
     // Selection alone: no step of the history.
     this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
+  }
+
+  // --- other formats ---------------------------------------------------------------------------------
+
+  /** Places nodes that are not in the document yet (the layout engine, once the drawing services exist). */
+  setArranger(arrange: Arrange | null): void {
+    this.arranger = arrange;
+  }
+
+  private async importFile(path: string, text: string): Promise<boolean> {
+    if (!isMermaidPath(path)) return false;
+    const generation = this.generation;
+    const imported = await importMermaid(text, this.arranger);
+    // Another document came meanwhile; it stays.
+    if (this.generation !== generation) return true;
+    this.openImported(
+      imported.nodes,
+      imported.edges,
+      importReportText(this.snapshot.settings.language, imported.report),
+    );
+    return true;
+  }
+
+  /**
+   * Shows lists read from another format as a new untitled document. Nothing of it was ever saved, so it
+   * holds edits until it is written as a document: Save asks for a name and never writes over the source.
+   */
+  openImported(nodes: FlowNode[], edges: FlowEdge[], status: string | null): void {
+    this.generation++;
+    this.history = emptyHistory(HISTORY_LIMIT, false);
+    this.cancelRecoveryTimer();
+    this.dropRecovery(true);
+    this.update({
+      nodes,
+      edges,
+      selection: null,
+      nodeCounter: 1,
+      ...replacedSession(null, true),
+      statusMessage: status,
+    });
+    this.scheduleRecovery();
+    void this.views.get()?.fitView({ padding: 0.2 });
+  }
+
+  /** Adds lists read from pasted text beside the chart, selected, as one step. */
+  pasteImported(nodes: readonly FlowNode[], edges: readonly FlowEdge[], status: string | null): void {
+    const s = this.snapshot;
+    const next = appendImported(s.nodes, s.edges, nodes, edges);
+    this.edit(next.nodes, next.edges, {
+      selection: selectionFromFlags(next.nodes, next.edges),
+      statusMessage: status,
+    });
+    // What was added lies beside the chart, perhaps out of view.
+    void this.views.get()?.fitView({ padding: 0.2 });
   }
 
   /** Replaces both lists as one counted change (automatic layout). */

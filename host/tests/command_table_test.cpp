@@ -176,6 +176,41 @@ TEST_F(CommandTableTest, DialogsGetTheirFilterAndProposedName) {
     EXPECT_EQ(dialogs.shown[2].filter.extensions, std::vector<std::string>{"png"});
 }
 
+TEST_F(CommandTableTest, OpenDialogOffersTheFiltersItIsGiven) {
+    const Json filters = Json::parse(
+        R"json([{"name":"Plotmarch (*.pmarch)","extensions":["pmarch"]},
+            {"name":"Mermaid (*.mmd, *.mermaid)","extensions":["mmd","mermaid"]}])json");
+    dialogs.nextAnswer = "/home/u/chart.mmd";
+    EXPECT_EQ(value(call("open_file_dialog", Json{{"filters", filters}})), Json("/home/u/chart.mmd"));
+    EXPECT_EQ(value(call("open_file_dialog", Json{{"filters", nullptr}})), Json("/home/u/chart.mmd"));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].filter.name, "Plotmarch (*.pmarch)");
+    ASSERT_EQ(dialogs.shown[0].moreFilters.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].moreFilters[0].name, "Mermaid (*.mmd, *.mermaid)");
+    EXPECT_EQ(dialogs.shown[0].moreFilters[0].extensions, (std::vector<std::string>{"mmd", "mermaid"}));
+    // Without filters: the document filter alone, as before.
+    EXPECT_EQ(dialogs.shown[1].filter.name, "Plotmarch");
+    EXPECT_TRUE(dialogs.shown[1].moreFilters.empty());
+}
+
+TEST_F(CommandTableTest, BadOpenFiltersShowNoDialog) {
+    const char* bad[] = {
+        R"({"filters":"mmd"})",
+        R"({"filters":[{"name":"M"}]})",
+        R"({"filters":[{"name":"M","extensions":[]}]})",
+        R"({"filters":[{"name":"M","extensions":[3]}]})",
+        R"({"filters":[{"name":"M","extensions":["*"]}]})",
+        R"({"filters":[{"name":"M","extensions":["../x"]}]})",
+    };
+    for (const char* args : bad) {
+        EXPECT_EQ(error(call("open_file_dialog", Json::parse(args)))
+                      .rfind("invalid args `filters` for command `open_file_dialog`: ", 0),
+                  0u)
+            << args;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(CommandTableTest, SaveThenLoadRoundTripsTextUnchanged) {
     const std::string path = dir.file("flow.pmarch");
     const std::string text = "{\n  \"nodes\": [\"\xE4\xB8\xAD\xE6\x96\x87\", \"\\u0000\"],\r\n  \"edges\": []\n}";

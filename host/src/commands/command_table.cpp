@@ -16,6 +16,34 @@ namespace {
 
 const FileFilter kDocumentFilter{"Plotmarch", {"pmarch"}};
 
+// The optional `filters` of open_file_dialog: [{name, extensions}], the first chosen when the dialog opens.
+// Missing, null or empty means the document filter alone.
+Decoded<std::vector<FileFilter>> openFilters(const Json& args) {
+    std::vector<FileFilter> filters;
+    if (!args.is_object() || !args.contains("filters") || args.at("filters").is_null()) return filters;
+    const std::string prefix = argumentErrorPrefix("open_file_dialog", "filters");
+    const Json& list = args.at("filters");
+    if (!list.is_array()) return ArgumentError{prefix + "expected a list of {name, extensions}"};
+    for (const Json& item : list) {
+        if (!item.is_object() || !item.contains("name") || !item.at("name").is_string() ||
+            !item.contains("extensions") || !item.at("extensions").is_array() || item.at("extensions").empty()) {
+            return ArgumentError{prefix + "each filter needs a name and a non-empty list of extensions"};
+        }
+        FileFilter filter{item.at("name").get<std::string>(), {}};
+        for (const Json& ext : item.at("extensions")) {
+            // A pattern is made of each extension: no dots, slashes or wildcards of its own.
+            if (!ext.is_string() || ext.get<std::string>().empty() ||
+                ext.get<std::string>().find_first_of("./\\*?[") != std::string::npos) {
+                return ArgumentError{prefix +
+                                     "an extension must be a non-empty name without \".\", \"/\" or wildcards"};
+            }
+            filter.extensions.push_back(ext.get<std::string>());
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
 void answerPath(const Responder& respond, std::optional<std::string> path) {
     respond(path ? Json(*path) : Json(nullptr));
 }
@@ -110,13 +138,22 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
               withArguments<std::string>(
                   "save_file_dialog", {"defaultName"}, [&dialogs](Responder& respond, std::string name) {
                       dialogs.show(
-                          {DialogKind::Save, kDocumentFilter, std::move(name)},
+                          {DialogKind::Save, kDocumentFilter, std::move(name), {}},
                           [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
                   }));
 
-    table.add("open_file_dialog", [&dialogs](const Json&, const Responder& respond) {
-        dialogs.show({DialogKind::Open, kDocumentFilter, std::nullopt},
-                     [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+    table.add("open_file_dialog", [&dialogs](const Json& args, const Responder& respond) {
+        auto filters = openFilters(args);
+        if (!filters.ok()) {
+            respond(CommandError{filters.error()});
+            return;
+        }
+        DialogRequest request{DialogKind::Open, kDocumentFilter, std::nullopt, {}};
+        if (!filters.value().empty()) {
+            request.filter = filters.value().front();
+            request.moreFilters.assign(filters.value().begin() + 1, filters.value().end());
+        }
+        dialogs.show(request, [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
     });
 
     table.add("save_image_dialog",
@@ -125,7 +162,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                   [&dialogs](Responder& respond, std::string name, std::string filterName,
                              std::vector<std::string> extensions) {
                       dialogs.show(
-                          {DialogKind::Save, {std::move(filterName), std::move(extensions)}, std::move(name)},
+                          {DialogKind::Save, {std::move(filterName), std::move(extensions)}, std::move(name), {}},
                           [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
                   }));
 

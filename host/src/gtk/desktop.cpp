@@ -81,13 +81,17 @@ void WindowDialogs::openChooser() {
         nullptr, parent_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
     GtkFileChooserNative* chooser = chooser_.get();
 
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, request_.filter.name.c_str());
-    for (const auto& ext : request_.filter.extensions) {
-        gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
-    }
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);  // takes the floating reference
-    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+    const auto addFilter = [chooser](const FileFilter& wanted) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, wanted.name.c_str());
+        for (const auto& ext : wanted.extensions) {
+            gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+        }
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);  // takes the floating reference
+        return filter;
+    };
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), addFilter(request_.filter));
+    for (const auto& more : request_.moreFilters) addFilter(more);
 
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);

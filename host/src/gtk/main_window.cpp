@@ -93,6 +93,9 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The editor pastes copied flowchart text onto its canvas, which is no text field: only the page's own
+    // paste command reaches the clipboard there. The view only ever shows the app's own page.
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, services_.automation ? TRUE : FALSE);
     if (!hasGpuRenderNode()) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -18,8 +18,9 @@ enum class DialogKind { Open, Save };
 
 struct DialogRequest {
     DialogKind kind = DialogKind::Open;
-    FileFilter filter;
+    FileFilter filter;                        // the filter chosen when the dialog opens
     std::optional<std::string> proposedName;  // save dialogs only
+    std::vector<FileFilter> moreFilters;      // offered after `filter`, for the user to switch to
 };
 
 // The chosen path as UTF-8 text, or nothing when the user cancelled or no dialog could be shown.
