@@ -1,13 +1,10 @@
 // Automatic layout and image export, wired to the editor state: the shell hands each module the ports
 // it declares. One set per editor. Their code loads apart from the page, on first use or by warmUp, so
 // the first drawing does not wait for it; the layout engine is made then too.
-import { validSize } from '../canvas/drawnRecords';
-import { measuredBounds } from '../canvas/viewport';
-import type { ExportDeps, LayoutEngine, PageLayer } from '../layout_export';
+import type { ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
 import { saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore } from './store';
-
-const PNG_RATIO = 3;
+import { scaledExportText } from './strings';
 
 const logError = (prefix: string, error: unknown) => console.error(prefix, error);
 
@@ -52,42 +49,40 @@ export function createDrawingServices(
   const layoutEngine = (m: LayoutExportModule) => (engine ??= (makeEngine ?? m.createPageLayoutEngine)());
   let hideOverlays: ReturnType<LayoutExportModule['overlayHider']> | null = null;
 
+  /** The chart drawn from the lists as they are now, and its frame: cropped, or the canvas area when empty. */
+  const drawChart = async (m: LayoutExportModule, layer: PageLayer, creditLine: boolean) => {
+    const s = store.getSnapshot();
+    const drawing = await m.drawDiagramInPieces(
+      { nodes: s.nodes, edges: s.edges, handleStyle: s.settings.handleStyle, text: m.pageTextEnv() },
+      nextTask,
+    );
+    const frame: PictureFrame = m.chartFrame(drawing.bounds, creditLine) ?? layer;
+    return { layers: drawing.layers, frame, background: !s.settings.transparentBackground };
+  };
+
   const exportDeps = (m: LayoutExportModule): ExportDeps<PageLayer> => {
-    const draw = (layer: PageLayer, scale: number) => {
-      const s = store.getSnapshot();
-      return m.renderDiagramSvgInPieces(
-        {
-          nodes: s.nodes,
-          edges: s.edges,
-          viewport: layer.viewport,
-          width: layer.width,
-          height: layer.height,
-          handleStyle: s.settings.handleStyle,
-          text: m.pageTextEnv(),
-          scale,
-        },
-        nextTask,
-      );
-    };
     return {
-      prepareView: () =>
-        m.prepareExportView(store.viewHandle(), (hideOverlays ??= m.overlayHider()), () =>
-          // The nodes the picture draws: measured and not hidden.
-          measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
-        ),
-      renderSvg: (layer) => draw(layer, 1),
-      renderPng: async (layer, creditLine) => {
-        // Before the picture is drawn: a bitmap the page cannot make fails at once.
-        m.checkPngSize(layer.width * PNG_RATIO, layer.height * PNG_RATIO);
-        return m.rasterisePng(
-          await draw(layer, PNG_RATIO),
-          layer.width * PNG_RATIO,
-          layer.height * PNG_RATIO,
-          creditLine,
-          layer.area && layer.area.width * PNG_RATIO,
-          nextTask,
-        );
+      prepareView: () => m.prepareExportView(store.viewHandle(), (hideOverlays ??= m.overlayHider())),
+      renderSvg: async (layer, creditLine) => {
+        const chart = await drawChart(m, layer, creditLine);
+        return m.pictureSvg(chart.layers, chart.frame, 1, chart.background);
       },
+      renderPng: async (layer, creditLine) => {
+        const chart = await drawChart(m, layer, creditLine);
+        const wanted = store.getSnapshot().settings.pngScale;
+        // Before the picture is drawn: a bitmap the page cannot make at any useful scale fails at once.
+        const scale = m.pngScaleFor(chart.frame.width, chart.frame.height, wanted);
+        const data = await m.rasterisePng(
+          m.pictureSvg(chart.layers, chart.frame, scale, chart.background),
+          chart.frame.width * scale,
+          chart.frame.height * scale,
+          { creditScale: creditLine ? scale : undefined, background: chart.background, between: nextTask },
+        );
+        return scale < wanted ? { data, scaled: { used: scale, wanted } } : { data };
+      },
+      documentPath: () => store.getSnapshot().currentPath,
+      tellScaled: (used, wanted) =>
+        store.showStatus(scaledExportText(store.getSnapshot().settings.language, used, wanted)),
       showWatermark: () => store.getSnapshot().showWatermark,
       now: () => new Date(),
       saveImageDialog,

@@ -55,6 +55,8 @@ const en = {
   exportWatermark: 'Export Watermark',
   aboutUs: 'About Us',
   layoutFail: 'Layout failed',
+  pngScale: 'PNG Scale',
+  transparentBackground: 'Transparent Background',
 };
 
 type TableKey = keyof typeof en;
@@ -112,6 +114,8 @@ const zh: Record<TableKey, string> = {
   exportWatermark: '导出水印',
   aboutUs: '关于我们',
   layoutFail: '自动布局失败',
+  pngScale: 'PNG 缩放',
+  transparentBackground: '透明背景',
 };
 
 // The names of the editor's commands as menus show them, beyond the texts above.
@@ -256,4 +260,16 @@ export function restoreQuestionText(language: Language | string, time: string): 
   return languageOf(language) === 'zh'
     ? `是否恢复 ${time} 的未保存更改？`
     : `Restore the unsaved changes from ${time}?`;
+}
+
+/** A scale as the status shows it: "0.4×", "3×". */
+export function scaleText(scale: number): string {
+  return `${Number(scale.toFixed(2))}×`;
+}
+
+/** The status after a PNG was drawn at less than the scale asked for. */
+export function scaledExportText(language: Language | string, used: number, wanted: number): string {
+  return languageOf(language) === 'zh'
+    ? `已按 ${scaleText(used)} 导出——图表太大，无法按 ${scaleText(wanted)} 导出`
+    : `Exported at ${scaleText(used)} — the chart is too large for ${scaleText(wanted)}`;
 }
