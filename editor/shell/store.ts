@@ -320,6 +320,8 @@ export class EditorStore {
           selection: selectionFromFlags(nextNodes, nextEdges),
           ...replacedSession(path, false),
         });
+        // A document drawn where the view does not look would open to an empty-looking canvas.
+        if (nodes) void this.views.get()?.fitView({ padding: 0.1, unlessInView: true });
       },
     };
     this.lifecycle = new DocumentLifecycle(state, {
