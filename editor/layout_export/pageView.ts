@@ -282,6 +282,7 @@ export async function rasterisePng(
       }
     },
     between,
+    alpha: !background,
   });
   return base64Of(blob);
 }
