@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { fitViewport } from '../../editor/canvas/viewport';
+import { fitViewportAvoiding } from '../../editor/canvas/viewport';
 import {
   canvasAtRest,
   openEditor,
@@ -448,7 +448,18 @@ describe('canvas gestures', () => {
       // Sample positions (250, 5), (100, 150), (400, 150), (250, 300) with their drawn sizes.
       const right = Math.max(250 + sizes[0][0], 100 + sizes[1][0], 400 + sizes[2][0], 250 + sizes[3][0]);
       const bottom = 300 + sizes[3][1];
-      const want = fitViewport({ x: 100, y: 5, width: right - 100, height: bottom - 5 }, area.width, area.height, 0.1);
+      // Fitted into the canvas clear of the toolbar, the zoom controls and the overview map.
+      const overlays = await page.evaluate(() => {
+        const origin = document.querySelector('.react-flow')!.getBoundingClientRect();
+        return [...document.querySelectorAll('.plotmarch-toolbar, .plotmarch-zoom-controls, .plotmarch-minimap')].map(
+          (el) => {
+            const r = el.getBoundingClientRect();
+            return { x: r.left - origin.left, y: r.top - origin.top, width: r.width, height: r.height };
+          },
+        );
+      });
+      const bounds = { x: 100, y: 5, width: right - 100, height: bottom - 5 };
+      const want = fitViewportAvoiding(bounds, area.width, area.height, 0.1, overlays);
       const got = await viewport(page);
       expect(got.zoom).toBeCloseTo(want.zoom, 6);
       expect(got.x).toBeCloseTo(want.x, 3);

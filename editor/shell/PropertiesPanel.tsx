@@ -192,7 +192,7 @@ function CanvasSettings(p: PropertiesPanelProps) {
               aria-pressed={value === p.pngScale}
               onClick={() => p.onPngScaleChange(value)}
             >
-              <span className="pm-language-caption">{`${value}×`}</span>
+              <span className="pm-scale-caption">{`${value}×`}</span>
             </button>
           ))}
         </div>

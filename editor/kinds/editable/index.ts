@@ -9,6 +9,8 @@ import { attrs, baseline, escapeXml, fontAttrs, styleText } from '../../layout_e
 import { collapseSpace, lineWidth, type TextEnv, type TextFont } from '../../layout_export/textLayout';
 import type { EdgeEnd, EdgeKindModule } from '../types';
 import { EditableEdge } from './EditableEdge';
+import { routePoints } from '../../model/routes';
+import { routedLine } from './route';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints } from './markers';
 
 const LABEL_FONT: TextFont = { size: 11, weight: 400 };
@@ -22,7 +24,14 @@ function drawLine(
   const data = edgeData(edge);
   const style = plainEdgeStyle(edge.style);
   const look = editableLook(edge.selected === true, style, data.lineStyle, edge.animated === true);
-  const curve = connectionCurve(source.point, source.side, target.point, target.side);
+  const route = routePoints(edge);
+  const curve = route
+    ? routedLine(route, source.point, source.side, target.point, target.side)
+    : {
+        ...connectionCurve(source.point, source.side, target.point, target.side),
+        start: source.point,
+        end: target.point,
+      };
   let out = `<path${attrs({
     d: curve.path,
     fill: 'none',
@@ -33,12 +42,12 @@ function drawLine(
   })}/>`;
   addPathBounds(bounds, curve.path, look.strokeWidth / 2);
   const markers = markersFor(data.markerType);
-  for (const [which, shape, end] of [
-    ['target', markers.target, target],
-    ['source', markers.source, source],
+  for (const [which, shape, point, side] of [
+    ['target', markers.target, curve.end, target.side],
+    ['source', markers.source, curve.start, source.side],
   ] as const) {
     if (!shape) continue;
-    const polygon = markerPolygon(shape, end.point, end.side, which);
+    const polygon = markerPolygon(shape, point, side, which);
     bounds.addPoints(polygon, MARKER_SHAPES[shape].strokeWidth);
     out += `<polygon${attrs({
       points: polygonPoints(polygon),
