@@ -292,6 +292,34 @@ describe('layout of the order-handling chart', () => {
       expect(pos.pack!.position.x + pos.pack!.measured.width).toBeLessThanOrEqual(pos.notify!.position.x);
       expect(pos.pack!.position.y).toBeGreaterThan(pos.stock!.position.y);
       expect(pos.notify!.position.y).toBeGreaterThan(pos.stock!.position.y);
+
+      // Every connection is routed square, through no node's box, and the two arrows into "Done" stand apart.
+      const routed = saved as unknown as {
+        nodes: { id: string; position: { x: number; y: number }; measured: { width: number; height: number } }[];
+        edges: { id: string; source: string; target: string; data: { points?: { x: number; y: number }[] } }[];
+      };
+      for (const edge of routed.edges) {
+        const points = edge.data.points!;
+        expect(points.length, edge.id).toBeGreaterThanOrEqual(2);
+        points.slice(1).forEach((p, i) => {
+          const q = points[i]!;
+          expect(Math.abs(p.x - q.x) < 0.01 || Math.abs(p.y - q.y) < 0.01, `${edge.id} segment ${i}`).toBe(true);
+          for (const node of routed.nodes) {
+            // The box less a pixel all round: a route may end on its own nodes' sides.
+            const [x1, y1] = [node.position.x + 1, node.position.y + 1];
+            const [x2, y2] = [node.position.x + node.measured.width - 1, node.position.y + node.measured.height - 1];
+            const crosses =
+              Math.max(p.x, q.x) > x1 && Math.min(p.x, q.x) < x2 && Math.max(p.y, q.y) > y1 && Math.min(p.y, q.y) < y2;
+            expect(crosses, `${edge.id} segment ${i} through ${node.id}`).toBe(false);
+          }
+        });
+      }
+      const into = routed.edges.filter((e) => e.target === 'done').map((e) => e.data.points!.at(-1)!);
+      expect(into).toHaveLength(2);
+      expect(Math.abs(into[0]!.x - into[1]!.x)).toBeGreaterThanOrEqual(8);
+      // "Done" sits centred under its two predecessors.
+      const centre = (id: string) => pos[id]!.position.x + pos[id]!.measured.width / 2;
+      expect(Math.abs(centre('done') - (centre('ship') + centre('notify')) / 2)).toBeLessThan(20);
     } finally {
       await editor.close();
     }

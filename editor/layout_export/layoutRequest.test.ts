@@ -16,7 +16,7 @@ const sampleNodes: LayoutNode[] = [
   { id: '3', type: 'condition', position: { x: 400, y: 150 }, measured: { width: 140, height: 80 } },
   { id: '4', type: 'output', position: { x: 250, y: 300 }, measured: { width: 150, height: 48 } },
 ];
-const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_POS' };
+const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_SIDE' };
 const port = (
   node: string,
   side: 'top' | 'bottom' | 'left' | 'right',

@@ -23,7 +23,7 @@ export interface LayoutEdge {
 
 export interface LayoutPort {
   id: string;
-  /** Where the port sits on its node (a fixed position). */
+  /** Where the port sits on its node, about its handle. */
   x: number;
   y: number;
   width: 0;
@@ -77,9 +77,9 @@ export function portId(nodeId: string, side: Side, index = 0): string {
   return `port:${side}:${index}:${nodeId}`;
 }
 
-/** Options of a node with ports: its ports stay where they are given. */
+/** Options of a node with ports: each stays on its side (the engine spreads a side's ports along it). */
 const PORT_NODE_OPTIONS: Readonly<Record<string, string>> = Object.freeze({
-  'org.eclipse.elk.portConstraints': 'FIXED_POS',
+  'org.eclipse.elk.portConstraints': 'FIXED_SIDE',
 });
 
 /** Distance between the ends of two connections meeting one side of a node, so their arrowheads stand apart. */
@@ -100,10 +100,10 @@ interface EndOnSide {
 
 /**
  * The request: every node with its size, every connection between ports at the handles it uses. Each
- * connection end has a port of its own, at a fixed place on its handle's side: one end sits on the
- * handle, several are spread along the side about it, so the engine keeps a branch leaving the left point
- * on the left and arrowheads meeting one side never stack. A connection end whose node or handle is
- * unknown is given as the node itself.
+ * connection end has a port of its own on its handle's side (its place there, about the handle, is a hint;
+ * the engine spreads a side's ports along it), so the engine keeps a branch leaving the left point on the
+ * left and arrowheads meeting one side never stack. A connection end whose node or handle is unknown is
+ * given as the node itself.
  */
 export function buildLayoutRequest(nodes: readonly LayoutNode[], edges: readonly LayoutEdge[]): LayoutRequest {
   const byId = new Map(nodes.map((node) => [node.id, node]));
