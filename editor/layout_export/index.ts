@@ -5,7 +5,9 @@ import { createWorkerEngine, type LayoutEngine } from './layoutEngine';
 import { portOf } from './workerPort';
 
 export { autoLayout, type AutoLayoutDeps } from './autoLayout';
-export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
+export { errorText, exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
+export { addSvgCreditLine } from './creditLine';
+export { pictureRecords } from './pictureRecords';
 export type { LayoutEngine } from './layoutEngine';
 export { warmUpRequest } from './layoutRequest';
 export {

@@ -29,6 +29,7 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
       layout: () => drawing.layout(),
       exportSvg: () => drawing.exportSvg(),
       exportPng: () => drawing.exportPng(),
+      copyImage: () => drawing.copyImage(),
       about: openProductPage,
     },
     ...(at ? { at } : {}),

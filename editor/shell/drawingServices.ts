@@ -2,9 +2,9 @@
 // it declares. One set per editor. Their code loads apart from the page, on first use or by warmUp, so
 // the first drawing does not wait for it; the layout engine is made then too.
 import type { ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
-import { saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
+import { copyImage, saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore } from './store';
-import { scaledExportText } from './strings';
+import { imageCopiedText, scaledExportText } from './strings';
 
 const logError = (prefix: string, error: unknown) => console.error(prefix, error);
 
@@ -14,6 +14,8 @@ export interface DrawingServices {
   layout(): Promise<void>;
   exportSvg(): Promise<void>;
   exportPng(): Promise<void>;
+  /** Puts the selection, or the whole chart, on the system clipboard as PNG and SVG. */
+  copyImage(): Promise<void>;
   /** Loads the code and starts the layout engine ahead of the first layout, where the page can run workers. */
   warmUp(): Promise<void>;
 }
@@ -93,6 +95,33 @@ export function createDrawingServices(
     };
   };
 
+  /** The picture of the selection (or the whole chart) as SVG text and PNG, then onto the clipboard. */
+  const copyPicture = async (m: LayoutExportModule) => {
+    const s = store.getSnapshot();
+    const records = m.pictureRecords(s.nodes, s.edges);
+    const credit = s.showWatermark;
+    const drawing = await m.drawDiagramInPieces(
+      { ...records, handleStyle: s.settings.handleStyle, text: m.pageTextEnv() },
+      nextTask,
+    );
+    const frame = m.chartFrame(drawing.bounds, credit);
+    // An empty chart has no picture.
+    if (!frame) return;
+    const background = !s.settings.transparentBackground;
+    const svg = m.pictureSvg(drawing.layers, frame, 1, background);
+    const wanted = s.settings.pngScale;
+    const scale = m.pngScaleFor(frame.width, frame.height, wanted);
+    const png = await m.rasterisePng(
+      m.pictureSvg(drawing.layers, frame, scale, background),
+      frame.width * scale,
+      frame.height * scale,
+      { creditScale: credit ? scale : undefined, background, between: nextTask },
+    );
+    await copyImage(png, credit ? m.addSvgCreditLine(svg) : svg);
+    const language = store.getSnapshot().settings.language;
+    store.showStatus(scale < wanted ? scaledExportText(language, scale, wanted) : imageCopiedText(language));
+  };
+
   /** Code that cannot be loaded fails as the command itself would. */
   const exportFailed = (title: string) => (error: unknown) => {
     console.error(title, error);
@@ -119,6 +148,7 @@ export function createDrawingServices(
       ),
     exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
+    copyImage: () => code().then(copyPicture).catch(exportFailed('Copy as Image failed:')),
     warmUp: () =>
       code().then((m) => {
         if (typeof Worker === 'undefined') return;

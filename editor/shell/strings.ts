@@ -136,6 +136,7 @@ const enCommands = {
   newDocument: 'New',
   undo: 'Undo',
   redo: 'Redo',
+  copyImage: 'Copy as Image',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
@@ -157,6 +158,7 @@ const zhCommands: Record<CommandTextKey, string> = {
   newDocument: '新建',
   undo: '撤销',
   redo: '重做',
+  copyImage: '复制为图片',
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
@@ -265,6 +267,11 @@ export function restoreQuestionText(language: Language | string, time: string): 
 /** A scale as the status shows it: "0.4×", "3×". */
 export function scaleText(scale: number): string {
   return `${Number(scale.toFixed(2))}×`;
+}
+
+/** The status once a picture is on the clipboard. */
+export function imageCopiedText(language: Language | string): string {
+  return languageOf(language) === 'zh' ? '已复制为图片' : 'Copied as image';
 }
 
 /** The status after a PNG was drawn at less than the scale asked for. */
