@@ -64,6 +64,7 @@ describe('the right-click menu', () => {
     en: [
       ['Cut', 'Ctrl+X', true],
       ['Copy', 'Ctrl+C', true],
+      ['Copy as Image', 'Ctrl+Shift+C', true],
       ['Paste', 'Ctrl+V', false],
       ['Duplicate', 'Ctrl+D', true],
       ['Delete', 'Delete', true],
@@ -71,6 +72,7 @@ describe('the right-click menu', () => {
     zh: [
       ['剪切', 'Ctrl+X', true],
       ['复制', 'Ctrl+C', true],
+      ['复制为图片', 'Ctrl+Shift+C', true],
       ['粘贴', 'Ctrl+V', false],
       ['创建副本', 'Ctrl+D', true],
       ['删除', 'Delete', true],
@@ -83,6 +85,7 @@ describe('the right-click menu', () => {
       ['New Node Here', '', true],
       ['New End Here', '', true],
       ['Select All', 'Ctrl+A', true],
+      ['Copy as Image', 'Ctrl+Shift+C', true],
       ['Fit View', '', true],
     ],
     zh: [
@@ -91,6 +94,7 @@ describe('the right-click menu', () => {
       ['在此新建节点', '', true],
       ['在此新建结束', '', true],
       ['全选', 'Ctrl+A', true],
+      ['复制为图片', 'Ctrl+Shift+C', true],
       ['适应视图', '', true],
     ],
   };

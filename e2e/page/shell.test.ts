@@ -258,7 +258,9 @@ describe('editor shell', () => {
       // Handle style, language, PNG scale (3× by default).
       expect(await pressed()).toEqual(['true', 'false', 'false', 'true', 'false', 'false', 'false', 'true']);
       await p.getByRole('button', { name: 'Hollow Black' }).click();
-      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false']);
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', 'false', 'false', 'true']);
+      await p.getByRole('button', { name: '2×' }).click();
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', 'false', 'true', 'false']);
 
       const watermark = p.getByLabel('Export Watermark');
       expect(await watermark.isChecked()).toBe(true);
