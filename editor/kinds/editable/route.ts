@@ -1,5 +1,7 @@
 // A laid-out connection's drawing: through its stored route, corners rounded, its ends moved onto the
 // handles' attach points along the side they leave and enter by (so the line stays square to the side).
+// A line leaving a left or right point starts on the point itself (the tip of a diamond), where the route
+// begins: the dot there covers it on the canvas, and the picture shows no gap beside the shape.
 import type { Point, Side } from '../../canvas/geometry';
 import { roundedPolyline } from '../standard/orthogonal';
 import type { RoutePoint } from '../../model/routes';
@@ -43,7 +45,7 @@ export function routedLine(
   targetSide: Side,
 ): RoutedLine {
   const points: Point[] = route.map((p) => ({ x: p.x, y: p.y }));
-  points[0] = onto(points[0]!, source, sourceSide);
+  if (sourceSide === 'top' || sourceSide === 'bottom') points[0] = onto(points[0]!, source, sourceSide);
   points[points.length - 1] = onto(points[points.length - 1]!, target, targetSide);
   return {
     path: roundedPolyline(points, ROUTE_CORNER_RADIUS),
