@@ -40,34 +40,35 @@ DecodedImage decodeImage(const std::string& base64, const std::string& svg) {
 }  // namespace
 
 void addClipboardCommands(CommandTable& table, ImageClipboard& clipboard, BackgroundRunner& background) {
-    table.add("copy_image",
-              withArguments<std::string, std::string>(
-                  "copy_image", {"png", "svg"},
-                  [&clipboard, &background](Responder& respond, std::string png, std::string svg) {
-                      // Decoding a large picture is work, so it happens on the worker; the clipboard is
-                      // the main thread's.
-                      auto decoded = std::make_shared<DecodedImage>();
-                      auto text = std::make_shared<std::string>(std::move(svg));
-                      background.run(
-                          [decoded, text, png = std::move(png)] {
-                              try {
-                                  *decoded = decodeImage(png, *text);
-                              } catch (const std::bad_alloc&) {
-                                  decoded->error = kFailed + describeOsError(ENOMEM);
-                              }
-                          },
-                          [decoded, text, respond, &clipboard] {
-                              if (decoded->error) {
-                                  respond(CommandError{*decoded->error});
-                                  return;
-                              }
-                              clipboard.putImage(std::move(decoded->png), std::move(*text),
-                                                 [respond](std::optional<std::string> error) {
-                                                     if (error) respond(CommandError{kFailed + *error});
-                                                     else respond(Json(nullptr));
-                                                 });
-                          });
-                  }));
+    table.add("copy_image", withArguments<std::string, std::string>(
+                                "copy_image", {"png", "svg"},
+                                [&clipboard, &background](Responder& respond, std::string png, std::string svg) {
+                                    // Decoding a large picture is work, so it happens on the worker; the clipboard is
+                                    // the main thread's.
+                                    auto decoded = std::make_shared<DecodedImage>();
+                                    auto text = std::make_shared<std::string>(std::move(svg));
+                                    background.run(
+                                        [decoded, text, png = std::move(png)] {
+                                            try {
+                                                *decoded = decodeImage(png, *text);
+                                            } catch (const std::bad_alloc&) {
+                                                decoded->error = kFailed + describeOsError(ENOMEM);
+                                            }
+                                        },
+                                        [decoded, text, respond, &clipboard] {
+                                            if (decoded->error) {
+                                                respond(CommandError{*decoded->error});
+                                                return;
+                                            }
+                                            clipboard.putImage(std::move(decoded->png), std::move(*text),
+                                                               [respond](std::optional<std::string> error) {
+                                                                   if (error)
+                                                                       respond(CommandError{kFailed + *error});
+                                                                   else
+                                                                       respond(Json(nullptr));
+                                                               });
+                                        });
+                                }));
 }
 
 }  // namespace plotmarch
