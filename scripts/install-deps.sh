@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev brotli
   libgtest-dev googletest
   clang-format clang-tidy
-  chromium xvfb xauth x11-utils xdotool librsvg2-bin libx11-dev dbus-daemon
+  chromium xvfb xauth x11-utils xdotool xclip librsvg2-bin libx11-dev dbus-daemon
   desktop-file-utils appstream libxml2-utils shared-mime-info gtk-update-icon-cache
   fonts-noto-cjk fonts-dejavu-core
 )

@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { fitViewport } from '../../editor/canvas/viewport';
+import { fitViewportAvoiding } from '../../editor/canvas/viewport';
 import {
   canvasAtRest,
   openEditor,
@@ -448,9 +448,21 @@ describe('canvas gestures', () => {
       // Sample positions (250, 5), (100, 150), (400, 150), (250, 300) with their drawn sizes.
       const right = Math.max(250 + sizes[0][0], 100 + sizes[1][0], 400 + sizes[2][0], 250 + sizes[3][0]);
       const bottom = 300 + sizes[3][1];
-      const want = fitViewport({ x: 100, y: 5, width: right - 100, height: bottom - 5 }, area.width, area.height, 0.1);
+      // Fitted into the canvas clear of the toolbar, the zoom controls and the overview map.
+      const overlays = await page.evaluate(() => {
+        const origin = document.querySelector('.react-flow')!.getBoundingClientRect();
+        return [...document.querySelectorAll('.plotmarch-toolbar, .plotmarch-zoom-controls, .plotmarch-minimap')].map(
+          (el) => {
+            const r = el.getBoundingClientRect();
+            return { x: r.left - origin.left, y: r.top - origin.top, width: r.width, height: r.height };
+          },
+        );
+      });
+      const bounds = { x: 100, y: 5, width: right - 100, height: bottom - 5 };
+      const want = fitViewportAvoiding(bounds, area.width, area.height, 0.1, overlays);
       const got = await viewport(page);
-      expect(got.zoom).toBeCloseTo(want.zoom, 6);
+      // The view's transform carries the zoom to five places.
+      expect(got.zoom).toBeCloseTo(want.zoom, 4);
       expect(got.x).toBeCloseTo(want.x, 3);
       expect(got.y).toBeCloseTo(want.y, 3);
     } finally {
@@ -788,7 +800,10 @@ describe('canvas drawings', () => {
 
       const box = (await page.locator(nodeSel('s')).boundingBox())!;
       const around = { x: box.x - 8, y: box.y - 8, width: box.width + 16, height: box.height + 16 };
-      const plain = await page.locator(nodeSel('s')).screenshot();
+      // The node less its outermost pixel: at a fitted zoom the node's edge falls between pixels, where the
+      // ring's smoothing reaches.
+      const inside = { x: box.x + 1, y: box.y + 1, width: box.width - 2, height: box.height - 2 };
+      const plain = await page.screenshot({ clip: inside });
       const plainAround = await page.screenshot({ clip: around });
       await page.locator(`${nodeSel('s')} .plotmarch-node-text`).click();
       await page.mouse.move(2, 400);
@@ -797,7 +812,7 @@ describe('canvas drawings', () => {
       await canvasAtRest(page);
       expect(await page.locator(`${nodeSel('s')}.selected`).count()).toBe(1);
       // The shape itself looks as before; the ring around it shows the selection.
-      expect((await page.locator(nodeSel('s')).screenshot()).equals(plain)).toBe(true);
+      expect((await page.screenshot({ clip: inside })).equals(plain)).toBe(true);
       expect((await page.screenshot({ clip: around })).equals(plainAround)).toBe(false);
     } finally {
       await editor.close();
@@ -1063,7 +1078,9 @@ describe('canvas drawings', () => {
       [...(text ?? '').matchAll(/-?[\d.]+(?:e-?\d+)?/g)].map((m) => Number(m[0]));
     const near = (got: number[], want: number[]) => {
       expect(got).toHaveLength(want.length);
-      got.forEach((g, i) => expect(g).toBeCloseTo(want[i], 3));
+      // Both sides come from the view's transform, whose zoom has five places: at a fitted zoom such as
+      // 1.41983 the rounding shows in the third.
+      got.forEach((g, i) => expect(g).toBeCloseTo(want[i], 2));
     };
 
     it('the pattern pans and zooms with the view and follows the chosen variant', async () => {

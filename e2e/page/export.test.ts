@@ -52,44 +52,77 @@ function collect(page: Page) {
   return { alerts, errors };
 }
 
-/** Fraction of pixels that differ clearly between two PNGs of the same size, leaving out the bottom rows. */
-function pngDifference(page: Page, a: string, b: string, skipBottom: number) {
+/**
+ * Fraction of pixels that differ clearly between a picture (PNG, drawn at the canvas's zoom) placed at
+ * `at` over a screenshot of the canvas, over the picture's area less its bottom `skipBottom` rows.
+ */
+function placedDifference(page: Page, picture: string, shot: string, at: { x: number; y: number }, skipBottom: number) {
   return page.evaluate(
-    async ({ a, b, skipBottom }) => {
+    async ({ picture, shot, at, skipBottom }) => {
       const load = async (b64: string) => {
         const img = new Image();
         img.src = `data:image/png;base64,${b64}`;
         await img.decode();
+        return img;
+      };
+      const [p, s] = [await load(picture), await load(shot)];
+      const pixels = (img: HTMLImageElement, x: number, y: number) => {
         const c = document.createElement('canvas');
-        c.width = img.naturalWidth;
-        c.height = img.naturalHeight;
+        [c.width, c.height] = [p.naturalWidth, p.naturalHeight - skipBottom];
         const ctx = c.getContext('2d')!;
         ctx.fillStyle = '#fff';
         ctx.fillRect(0, 0, c.width, c.height);
-        ctx.drawImage(img, 0, 0);
-        return ctx.getImageData(0, 0, c.width, c.height);
+        ctx.drawImage(img, -x, -y);
+        return ctx.getImageData(0, 0, c.width, c.height).data;
       };
-      const [x, y] = [await load(a), await load(b)];
-      if (x.width !== y.width || x.height !== y.height)
-        return { size: [x.width, x.height, y.width, y.height], diff: 1 };
+      const [x, y] = [pixels(p, 0, 0), pixels(s, at.x, at.y)];
       let differ = 0;
-      let total = 0;
-      for (let row = 0; row < x.height - skipBottom; row++) {
-        for (let col = 0; col < x.width; col++) {
-          const i = (row * x.width + col) * 4;
-          const d = Math.max(
-            Math.abs(x.data[i]! - y.data[i]!),
-            Math.abs(x.data[i + 1]! - y.data[i + 1]!),
-            Math.abs(x.data[i + 2]! - y.data[i + 2]!),
-          );
-          if (d > 96) differ++;
-          total++;
-        }
+      for (let i = 0; i < x.length; i += 4) {
+        const d = Math.max(Math.abs(x[i]! - y[i]!), Math.abs(x[i + 1]! - y[i + 1]!), Math.abs(x[i + 2]! - y[i + 2]!));
+        if (d > 96) differ++;
       }
-      return { size: [x.width, x.height], diff: differ / total };
+      return { size: [p.naturalWidth, p.naturalHeight], diff: differ / (x.length / 4) };
     },
-    { a, b, skipBottom },
+    { picture, shot, at, skipBottom },
   );
+}
+
+/** The canvas's view: "translate(Xpx, Ypx) scale(Z)" of its viewport element. */
+function canvasView(page: Page) {
+  return page.locator('.react-flow__viewport').evaluate((el) => {
+    const m = /translate\(([-\d.e]+)px, ([-\d.e]+)px\) scale\(([\d.e]+)\)/.exec((el as HTMLElement).style.transform)!;
+    return { x: Number(m[1]), y: Number(m[2]), zoom: Number(m[3]) };
+  });
+}
+
+/**
+ * How far rsvg-convert's drawing of an exported SVG (at the canvas's zoom) differs from the canvas where the
+ * canvas shows the chart: the fraction of clearly different pixels, the credit line's footer left out.
+ */
+async function differenceFromCanvas(page: Page, svg: string, file: string) {
+  const view = await canvasView(page);
+  writeFileSync(file, svg);
+  const rendered = execFileSync('rsvg-convert', ['--zoom', String(view.zoom), file], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const area = await canvasArea(page);
+  await page.mouse.move(area.width - 5, area.height - 5);
+  await page.addStyleTag({
+    content: `${OVERLAYS.join(',')}, .react-flow__handle { visibility: hidden !important; }`,
+  });
+  const shot = await page.locator('.react-flow').screenshot();
+  const transform = /<g transform="translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(svg)!;
+  const [tx, ty] = [Number(transform[1]), Number(transform[2])];
+  const at = { x: Math.round(view.x - tx * view.zoom), y: Math.round(view.y - ty * view.zoom) };
+  const footer = svg.includes('Presented with ') ? 28 : 0;
+  const compared = await placedDifference(
+    page,
+    rendered.toString('base64'),
+    shot.toString('base64'),
+    at,
+    Math.ceil(footer * view.zoom),
+  );
+  return compared.diff;
 }
 
 /** Size of a PNG and the pixels of the credit-line band at its foot, by colour. */
@@ -144,7 +177,7 @@ describe('image export in the page', () => {
     return Object.assign(editor, collect(editor.page));
   }
 
-  it('writes a native SVG of the canvas area with the credit line that rsvg-convert draws like the canvas', async () => {
+  it('writes a native SVG cropped to the chart, the credit line below it, that rsvg-convert draws like the canvas', async () => {
     const editor = await open();
     const { page } = editor;
     await page.locator('.pm-side-panel select').first().selectOption('none');
@@ -165,40 +198,50 @@ describe('image export in the page', () => {
     expect(write.args.path).toBe('/out/picture.svg');
     const svg = String(write.args.content);
     expect(svg).not.toContain('foreignObject');
-    const area = await canvasArea(page);
+    expect(svg).not.toContain('<circle');
     const parsed = await page.evaluate((text) => {
       const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
       const root = doc.documentElement;
       const g = root.lastElementChild!;
       const t = g.firstElementChild!;
+      const chart = root.querySelector(':scope > g')!;
+      const host = document.createElement('div');
+      host.style.cssText = 'position:fixed;left:0;top:0';
+      host.innerHTML = text;
+      document.body.appendChild(host);
+      const box = host.querySelector('svg > g[transform]')!.getBoundingClientRect();
+      host.remove();
       return {
         errors: doc.getElementsByTagName('parsererror').length,
         size: [root.getAttribute('width'), root.getAttribute('height'), root.getAttribute('viewBox')],
+        transform: chart.getAttribute('transform')!,
+        drawn: [box.left, box.top, box.right, box.bottom],
         credit: [g.localName, g.getAttribute('font-size'), t.getAttribute('x'), t.getAttribute('y'), t.textContent],
       };
     }, svg);
-    const f = Math.max(12, Math.min(area.width / 60, 16));
-    expect(parsed).toEqual({
-      errors: 0,
-      size: [String(area.width), String(area.height), `0 0 ${area.width} ${area.height}`],
-      credit: ['g', String(f), String(area.width / 2), String(area.height - f - 4), 'Presented with Plotmarch'],
-    });
+    const [w, h] = parsed.size.map(Number) as [number, number];
+    expect(parsed.errors).toBe(0);
+    expect(parsed.size[2]).toBe(`0 0 ${w} ${h}`);
+    // The drawing fills the picture but for the 24 px margins and the credit line's 28 px footer.
+    const [left, top, right, bottom] = parsed.drawn;
+    expect(left).toBeGreaterThan(24 - 2);
+    expect(left).toBeLessThan(24 + 4);
+    expect(top).toBeGreaterThan(24 - 2);
+    expect(top).toBeLessThan(24 + 4);
+    expect(w - right).toBeGreaterThan(24 - 2);
+    expect(w - right).toBeLessThan(24 + 4);
+    expect(h - 28 - bottom).toBeGreaterThan(24 - 2);
+    expect(h - 28 - bottom).toBeLessThan(24 + 4);
+    const f = Math.max(12, Math.min(w / 60, 16));
+    expect(parsed.credit).toEqual(['g', String(f), String(w / 2), String(h - f - 4), 'Presented with Plotmarch']);
 
-    // Another viewer draws it without complaint, and it looks like the canvas.
-    const file = join(dir, 'picture.svg');
-    writeFileSync(file, svg);
-    const rendered = execFileSync('rsvg-convert', [file], { stdio: ['ignore', 'pipe', 'pipe'] });
-    await page.mouse.move(area.width - 5, area.height - 5);
-    await page.addStyleTag({ content: `${OVERLAYS.join(',')} { visibility: hidden !important; }` });
-    const shot = await page.locator('.react-flow').screenshot();
-    const compared = await pngDifference(page, rendered.toString('base64'), shot.toString('base64'), 40);
-    expect(compared.size).toEqual([area.width, area.height]);
-    expect(compared.diff).toBeLessThan(0.01);
+    // Another viewer draws it without complaint, and it looks like the canvas where the canvas shows it.
+    expect(await differenceFromCanvas(page, svg, join(dir, 'picture.svg'))).toBeLessThan(0.01);
     expect(editor.alerts).toEqual([]);
     await editor.close();
   });
 
-  it('writes a PNG three times the canvas area with the credit line drawn on the bitmap, and none once it is off', async () => {
+  it('writes a PNG three times the picture with the credit line drawn on the bitmap, and none once it is off', async () => {
     const editor = await open();
     const { page } = editor;
     const seen: unknown[] = [];
@@ -211,25 +254,31 @@ describe('image export in the page', () => {
         .toBe(count + 1);
       return editor.calls.filter((c) => c.name === 'save_binary_file').at(-1)!;
     };
-    const area = await canvasArea(page);
+    editor.setHost(imageHost(() => page, '/out/picture.svg', []));
+    await page.getByRole('button', { name: 'SVG', exact: true }).click();
+    await expect.poll(() => editor.calls.some((c) => c.name === 'save_text_file')).toBe(true);
+    const svg = String(editor.calls.find((c) => c.name === 'save_text_file')!.args.content);
+    const picture = { width: Number(/ width="(\d+)"/.exec(svg)![1]), height: Number(/ height="(\d+)"/.exec(svg)![1]) };
+    editor.setHost(imageHost(() => page, '/out/picture.png', seen));
 
     const withCredit = await exportOnce();
     expect(withCredit.args.path).toBe('/out/picture.png');
     const base64 = String(withCredit.args.base64Data);
     expect(base64).toMatch(/^[A-Za-z0-9+/]+=*$/);
-    const dialog = editor.calls.find((c) => c.name === 'save_image_dialog')!;
+    const dialog = editor.calls.filter((c) => c.name === 'save_image_dialog').at(-1)!;
     expect(dialog.args.defaultName).toMatch(/^plotmarch_\d{8}_\d{6}\.png$/);
     expect([dialog.args.filterName, dialog.args.extensions]).toEqual(['PNG Image', ['png']]);
     const on = await pngCredit(page, base64);
-    expect([on.width, on.height]).toEqual([area.width * 3, area.height * 3]);
+    expect([on.width, on.height]).toEqual([picture.width * 3, picture.height * 3]);
     expect(on.opaque).toBe(true);
     expect(on.name).toBeGreaterThan(300);
     expect(on.lead).toBeGreaterThan(300);
-    expect(Math.abs(on.centre - (area.width * 3) / 2)).toBeLessThan(6);
+    expect(Math.abs(on.centre - (picture.width * 3) / 2)).toBeLessThan(6);
 
     await page.getByLabel('Export Watermark').uncheck();
     const off = await pngCredit(page, String((await exportOnce()).args.base64Data));
-    expect([off.width, off.height, off.name, off.lead, off.other]).toEqual([area.width * 3, area.height * 3, 0, 0, 0]);
+    // No footer: the picture ends 24 px below the chart.
+    expect([off.width, off.height, off.name, off.lead]).toEqual([picture.width * 3, (picture.height - 28) * 3, 0, 0]);
     expect(editor.alerts).toEqual([]);
     await editor.close();
   });
@@ -304,17 +353,8 @@ describe('image export in the page', () => {
     expect(svgLines).toEqual(canvasLines);
 
     // Box heights follow the lines: the rsvg picture still matches the canvas.
-    const file = join(dir, 'long.svg');
-    writeFileSync(file, svg);
-    const rendered = execFileSync('rsvg-convert', [file], { stdio: ['ignore', 'pipe', 'pipe'] });
-    const area = await canvasArea(page);
-    await page.mouse.move(area.width - 5, area.height - 5);
     await page.locator('.pm-side-panel select').first().selectOption('none');
-    await page.addStyleTag({ content: `${OVERLAYS.join(',')} { visibility: hidden !important; }` });
-    const shot = await page.locator('.react-flow').screenshot();
-    expect((await pngDifference(page, rendered.toString('base64'), shot.toString('base64'), 40)).diff).toBeLessThan(
-      0.01,
-    );
+    expect(await differenceFromCanvas(page, svg, join(dir, 'long.svg'))).toBeLessThan(0.01);
     await editor.close();
   });
 
@@ -343,27 +383,82 @@ describe('image export in the page', () => {
     await editor.close();
   });
 
-  it('is wider with the side panel closed', async () => {
+  it('is the same picture with the side panel open or closed', async () => {
     const editor = await open();
     const { page } = editor;
     editor.setHost(imageHost(() => page, '/out/a.svg', []));
-    const widthOfExport = async () => {
+    const exportOnce = async () => {
       const count = editor.calls.filter((c) => c.name === 'save_text_file').length;
       await page.getByRole('button', { name: 'SVG', exact: true }).click();
       await expect.poll(() => editor.calls.filter((c) => c.name === 'save_text_file').length).toBe(count + 1);
-      return Number(
-        /width="(\d+)"/.exec(String(editor.calls.filter((c) => c.name === 'save_text_file').at(-1)!.args.content))![1],
-      );
+      return String(editor.calls.filter((c) => c.name === 'save_text_file').at(-1)!.args.content);
     };
-    const withPanel = await widthOfExport();
+    const withPanel = await exportOnce();
     const panelOpen = (await canvasArea(page)).width;
     await page.locator('.pm-panel-toggle').click();
     await expect.poll(async () => (await canvasArea(page)).width).toBeGreaterThan(panelOpen);
-    // The canvas has taken in its new size (its resize observer reports before the next frame is drawn).
     await canvasAtRest(page);
-    const closed = await widthOfExport();
-    expect(closed).toBeGreaterThan(withPanel);
-    expect(closed).toBe((await canvasArea(page)).width);
+    expect(await exportOnce()).toBe(withPanel);
+    await editor.close();
+  });
+
+  it('exports a tall chart at its own width, at the chosen scale, transparent when asked, named after the document', async () => {
+    // Twelve steps one under another: far taller than wide.
+    const nodes = Array.from({ length: 12 }, (_, i) => ({
+      id: `n${i}`,
+      data: { label: `Step ${i}`, color: '', borderColor: '#334155', description: '' },
+      position: { x: 40, y: 10 + i * 120 },
+    }));
+    const edges = nodes.slice(1).map((n, i) => ({ id: `e${i}`, source: nodes[i]!.id, target: n.id }));
+    const editor = await open();
+    const { page } = editor;
+    editor.setHost(({ name }) =>
+      name === 'open_file_dialog'
+        ? { value: '/docs/Tall chart.pmarch' }
+        : name === 'load_flowchart'
+          ? { value: JSON.stringify({ nodes, edges }) }
+          : name === 'save_image_dialog'
+            ? { value: '/out/tall.png' }
+            : { value: null },
+    );
+    await page.getByRole('button', { name: 'Open', exact: true }).click();
+    await expect.poll(() => page.locator('.react-flow__minimap-node').count()).toBe(12);
+    await canvasAtRest(page);
+    const exportPng = async () => {
+      const count = editor.calls.filter((c) => c.name === 'save_binary_file').length;
+      await page.getByRole('button', { name: 'PNG', exact: true }).click();
+      await expect
+        .poll(() => editor.calls.filter((c) => c.name === 'save_binary_file').length, { timeout: 20_000 })
+        .toBe(count + 1);
+      const bytes = Buffer.from(
+        String(editor.calls.filter((c) => c.name === 'save_binary_file').at(-1)!.args.base64Data),
+        'base64',
+      );
+      // IHDR: width, height, bit depth, colour type.
+      return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), b64: bytes.toString('base64') };
+    };
+    // The chart is 150 px wide (the nodes' boxes, their 1 px outline each side): 152 + 2 × 24 = 200 at zoom 1.
+    const three = await exportPng();
+    expect(three.width).toBe(200 * 3);
+    expect(three.height).toBeGreaterThan(12 * 120 * 3);
+    expect(editor.calls.filter((c) => c.name === 'save_image_dialog').at(-1)!.args.defaultName).toBe('Tall chart.png');
+
+    await page.getByRole('button', { name: '1×', exact: true }).click();
+    await page.getByLabel('Transparent Background').check();
+    const one = await exportPng();
+    expect([one.width, one.height]).toEqual([200, Math.round(three.height / 3)]);
+    const corner = await page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = document.createElement('canvas');
+      [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
+      const ctx = c.getContext('2d')!;
+      ctx.drawImage(img, 0, 0);
+      return [...ctx.getImageData(2, 2, 1, 1).data];
+    }, one.b64);
+    expect(corner[3]).toBe(0);
+    expect(editor.alerts).toEqual([]);
     await editor.close();
   });
 

@@ -64,6 +64,7 @@ describe('the right-click menu', () => {
     en: [
       ['Cut', 'Ctrl+X', true],
       ['Copy', 'Ctrl+C', true],
+      ['Copy as Image', 'Ctrl+Shift+C', true],
       ['Paste', 'Ctrl+V', false],
       ['Duplicate', 'Ctrl+D', true],
       ['Delete', 'Delete', true],
@@ -72,6 +73,7 @@ describe('the right-click menu', () => {
     zh: [
       ['剪切', 'Ctrl+X', true],
       ['复制', 'Ctrl+C', true],
+      ['复制为图片', 'Ctrl+Shift+C', true],
       ['粘贴', 'Ctrl+V', false],
       ['创建副本', 'Ctrl+D', true],
       ['删除', 'Delete', true],
@@ -85,6 +87,7 @@ describe('the right-click menu', () => {
       ['New Node Here', '', true],
       ['New End Here', '', true],
       ['Select All', 'Ctrl+A', true],
+      ['Copy as Image', 'Ctrl+Shift+C', true],
       ['Fit View', '', true],
       ['Copy as Mermaid', '', true],
       ['Export Mermaid', '', true],
@@ -95,6 +98,7 @@ describe('the right-click menu', () => {
       ['在此新建节点', '', true],
       ['在此新建结束', '', true],
       ['全选', 'Ctrl+A', true],
+      ['复制为图片', 'Ctrl+Shift+C', true],
       ['适应视图', '', true],
       ['复制为 Mermaid', '', true],
       ['导出 Mermaid', '', true],

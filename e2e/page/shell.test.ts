@@ -203,10 +203,10 @@ describe('editor shell', () => {
 
     it('keeps edited values when closed and reopened', async () => {
       const page = await open();
-      await panel(page).locator('input[type="checkbox"]').uncheck();
+      await panel(page).getByLabel('Export Watermark').uncheck();
       await page.locator('.pm-panel-toggle').click();
       await page.locator('.pm-panel-toggle').click();
-      expect(await panel(page).locator('input[type="checkbox"]').isChecked()).toBe(false);
+      expect(await panel(page).getByLabel('Export Watermark').isChecked()).toBe(false);
     });
   });
 
@@ -266,9 +266,12 @@ describe('editor shell', () => {
 
       const pressed = () =>
         p.locator('.pm-choice').evaluateAll((els) => els.map((e) => e.getAttribute('aria-pressed')));
-      expect(await pressed()).toEqual(['true', 'false', 'false', 'true', 'false']);
+      // Handle style, language, PNG scale (3× by default).
+      expect(await pressed()).toEqual(['true', 'false', 'false', 'true', 'false', 'false', 'false', 'true']);
       await p.getByRole('button', { name: 'Hollow Black' }).click();
-      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false']);
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', 'false', 'false', 'true']);
+      await p.getByRole('button', { name: '2×' }).click();
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', 'false', 'true', 'false']);
 
       const watermark = p.getByLabel('Export Watermark');
       expect(await watermark.isChecked()).toBe(true);

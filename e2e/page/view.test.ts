@@ -102,7 +102,7 @@ function readSvg(page: Page, svg: string) {
 }
 
 describe('exports of the whole drawing', () => {
-  it('export a 300-node map whole: every label, every node inside the picture, the credit line at the corner', async () => {
+  it('export a 300-node map whole: every label, every node inside the picture, the credit line centred below', async () => {
     const doc = generateDocument(300, 7);
     const editor = await editorWith(doc);
     try {
@@ -121,12 +121,15 @@ describe('exports of the whole drawing', () => {
         expect(box[2]).toBeLessThanOrEqual(w);
         expect(box[3]).toBeLessThanOrEqual(h);
       }
-      const f = Math.max(12, Math.min(area.width / 60, 16));
-      expect(read.credit.map(Number)).toEqual([w - area.width / 2, h - f - 4]);
-      // The PNG is the same picture at three times the size.
+      const f = Math.max(12, Math.min(w / 60, 16));
+      expect(read.credit.map(Number)).toEqual([w / 2, h - f - 4]);
+      // Every node lies above the credit line's footer.
+      expect(Math.max(...read.nodes.map((n) => n.box[3]!))).toBeLessThanOrEqual(h - 28 - 24 + 1);
+      // The PNG is the same picture at the chosen scale (1×: at 3× it is a picture of hundreds of megapixels).
+      await editor.page.getByRole('button', { name: '1×', exact: true }).click();
       const b64 = await exportImage(editor, 'PNG');
       const bytes = Buffer.from(b64, 'base64');
-      expect([bytes.readUInt32BE(16), bytes.readUInt32BE(20)]).toEqual([3 * w, 3 * h]);
+      expect([bytes.readUInt32BE(16), bytes.readUInt32BE(20)]).toEqual([w, h]);
     } finally {
       await editor.close();
     }
@@ -135,11 +138,64 @@ describe('exports of the whole drawing', () => {
   it.each([
     ['the start-up sample', null, 'sample-export.svg'],
     ['the order-handling chart', ORDER_HANDLING, 'order-handling-export.svg'],
-  ])('export %s, which fits, byte for byte as before', async (_name, doc, fixture) => {
+  ])(
+    'export %s, which fits, as the same drawing as before, only cropped and without handles',
+    async (_name, doc, fixture) => {
+      const editor = await editorWith(doc);
+      try {
+        const svg = await exportImage(editor, 'SVG');
+        // The chart's layers, in canvas coordinates, between the view transform and the credit line.
+        const layers = (text: string) => /<g transform="[^"]*">(.*?)<\/g><g font-family/.exec(text)![1]!;
+        const before = readFileSync(new URL(fixture, FIXTURES), 'utf8');
+        expect(layers(svg)).toBe(layers(before).replace(/<circle[^>]*\/>/g, ''));
+        expect(svg).not.toContain('<circle');
+        // Cropped: zoom 1, the chart's size plus its margins, not the canvas area's.
+        expect(svg).toMatch(/<g transform="translate\([-\d.e]+ [-\d.e]+\) scale\(1\)">/);
+        const area = await canvasArea(editor.page);
+        const width = Number(/ width="(\d+)"/.exec(svg)![1]);
+        expect(width).toBeLessThan(area.width);
+      } finally {
+        await editor.close();
+      }
+    },
+  );
+});
+
+describe('fits clear of the overlays', () => {
+  it.each([
+    ['start-up', null],
+    [
+      'Open of a chart drawn far from the view',
+      {
+        nodes: ORDER_HANDLING.nodes.map((n) => ({
+          ...n,
+          position: { x: n.position.x + 9000, y: n.position.y + 7000 },
+        })),
+        edges: ORDER_HANDLING.edges,
+      },
+    ],
+  ])('%s leaves every node clear of the toolbar, the zoom controls and the overview map', async (_name, doc) => {
     const editor = await editorWith(doc);
     try {
-      const svg = await exportImage(editor, 'SVG');
-      expect(svg).toBe(readFileSync(new URL(fixture, FIXTURES), 'utf8'));
+      const { page } = editor;
+      await page.waitForFunction(() => document.querySelectorAll('.react-flow__node').length > 0);
+      await expect
+        .poll(() =>
+          page.evaluate(() => {
+            const boxes = (selector: string) =>
+              [...document.querySelectorAll(selector)].map((e) => e.getBoundingClientRect());
+            const overlays = boxes('.plotmarch-toolbar, .plotmarch-zoom-controls, .plotmarch-minimap');
+            const nodes = boxes('.react-flow__node');
+            const canvas = document.querySelector('.react-flow')!.getBoundingClientRect();
+            const hit = (a: DOMRect, b: DOMRect) =>
+              a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+            return {
+              shown: nodes.filter((n) => hit(n, canvas)).length,
+              covered: nodes.filter((n) => overlays.some((o) => hit(n, o))).length,
+            };
+          }),
+        )
+        .toEqual({ shown: doc === null ? 4 : 8, covered: 0 });
     } finally {
       await editor.close();
     }
@@ -236,6 +292,34 @@ describe('layout of the order-handling chart', () => {
       expect(pos.pack!.position.x + pos.pack!.measured.width).toBeLessThanOrEqual(pos.notify!.position.x);
       expect(pos.pack!.position.y).toBeGreaterThan(pos.stock!.position.y);
       expect(pos.notify!.position.y).toBeGreaterThan(pos.stock!.position.y);
+
+      // Every connection is routed square, through no node's box, and the two arrows into "Done" stand apart.
+      const routed = saved as unknown as {
+        nodes: { id: string; position: { x: number; y: number }; measured: { width: number; height: number } }[];
+        edges: { id: string; source: string; target: string; data: { points?: { x: number; y: number }[] } }[];
+      };
+      for (const edge of routed.edges) {
+        const points = edge.data.points!;
+        expect(points.length, edge.id).toBeGreaterThanOrEqual(2);
+        points.slice(1).forEach((p, i) => {
+          const q = points[i]!;
+          expect(Math.abs(p.x - q.x) < 0.01 || Math.abs(p.y - q.y) < 0.01, `${edge.id} segment ${i}`).toBe(true);
+          for (const node of routed.nodes) {
+            // The box less a pixel all round: a route may end on its own nodes' sides.
+            const [x1, y1] = [node.position.x + 1, node.position.y + 1];
+            const [x2, y2] = [node.position.x + node.measured.width - 1, node.position.y + node.measured.height - 1];
+            const crosses =
+              Math.max(p.x, q.x) > x1 && Math.min(p.x, q.x) < x2 && Math.max(p.y, q.y) > y1 && Math.min(p.y, q.y) < y2;
+            expect(crosses, `${edge.id} segment ${i} through ${node.id}`).toBe(false);
+          }
+        });
+      }
+      const into = routed.edges.filter((e) => e.target === 'done').map((e) => e.data.points!.at(-1)!);
+      expect(into).toHaveLength(2);
+      expect(Math.abs(into[0]!.x - into[1]!.x)).toBeGreaterThanOrEqual(8);
+      // "Done" sits centred under its two predecessors.
+      const centre = (id: string) => pos[id]!.position.x + pos[id]!.measured.width / 2;
+      expect(Math.abs(centre('done') - (centre('ship') + centre('notify')) / 2)).toBeLessThan(20);
     } finally {
       await editor.close();
     }

@@ -33,7 +33,7 @@ import { PressGate } from './pressGate';
 import { plainClickSelection } from './selectionPolicy';
 import { isTextField } from './textField';
 import { RubberBand } from './RubberBand';
-import { MAX_ZOOM, MIN_ZOOM } from './viewport';
+import { MAX_ZOOM, MIN_ZOOM, type Box } from './viewport';
 import { ZoomControls } from './ZoomControls';
 
 const SNAP_GRID: [number, number] = [20, 20];
@@ -46,6 +46,19 @@ const miniMapColour = (node: { data?: Record<string, unknown> }) => {
   const colour = node.data?.color;
   return typeof colour === 'string' && colour !== '' ? colour : '#eee';
 };
+
+/** The floating pieces over the canvas that a fit keeps the chart clear of. */
+const FIT_OVERLAYS = '.plotmarch-toolbar, .plotmarch-zoom-controls, .plotmarch-minimap';
+
+/** The overlays' boxes in the canvas element's pixels. */
+function overlayBoxes(canvas: HTMLElement | null | undefined): Box[] {
+  if (!canvas) return [];
+  const origin = canvas.getBoundingClientRect();
+  return [...document.querySelectorAll(FIT_OVERLAYS)].map((el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left - origin.left, y: r.top - origin.top, width: r.width, height: r.height };
+  });
+}
 
 /** The view operations the editor keeps; fits wait for the nodes to be measured. */
 function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | null {
@@ -62,6 +75,8 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
         })),
       size: () => viewportStore.getState(),
       setViewport: (viewport, options) => instance.setViewport(viewport, options),
+      viewport: () => instance.getViewport(),
+      overlays: () => overlayBoxes(optionsStore.getState().domNode),
     });
     return {
       fitView: (options) => fits.fitView(options),

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FitScheduler, MAX_FIT_WAIT_FRAMES } from './fitScheduler';
 import type { MeasuredItem, Viewport } from './viewport';
 
-function setup(items: MeasuredItem[]) {
+function setup(items: MeasuredItem[], now: Viewport = { x: 0, y: 0, zoom: 1 }) {
   const frames: (() => void)[] = [];
   const views: { viewport: Viewport; options?: { duration: number } }[] = [];
   const fits = new FitScheduler({
@@ -10,6 +10,7 @@ function setup(items: MeasuredItem[]) {
     items: () => items,
     size: () => ({ width: 1000, height: 800 }),
     setViewport: (viewport, options) => void views.push({ viewport, ...(options ? { options } : {}) }),
+    viewport: () => now,
   });
   const frame = () => frames.shift()?.();
   return { fits, frames, views, frame };
@@ -65,5 +66,20 @@ describe('FitScheduler', () => {
     frame();
     await fitted;
     expect(views).toHaveLength(0);
+  });
+});
+
+describe('a fit only when nothing shows', () => {
+  it.each([
+    ['one node inside the view', [node(900, 700, 150, 48)], 0],
+    ['one node reaching in from the left', [node(-140, 10, 150, 48)], 0],
+    ['every node far below the view', [node(0, 5000, 150, 48), node(300, 6000, 150, 48)], 1],
+    ['every node just off the right edge', [node(1000, 0, 150, 48)], 1],
+  ])('%s: %i fit', async (_name, items, fitted) => {
+    const { fits, views, frame } = setup(items);
+    const done = fits.fitView({ unlessInView: true });
+    frame();
+    await done;
+    expect(views).toHaveLength(fitted);
   });
 });

@@ -1,7 +1,15 @@
 // Fits of the view wait until every node is measured: the canvas measures nodes a frame or more after it
 // draws them, and a fit on unmeasured nodes would frame the wrong area. Plain logic; the canvas binds it
 // to its frames, its node measurements and its view.
-import { areaSize, fitViewport, measuredBounds, type MeasuredItem, type Viewport } from './viewport';
+import {
+  anyInView,
+  areaSize,
+  fitViewportAvoiding,
+  measuredBounds,
+  type Box,
+  type MeasuredItem,
+  type Viewport,
+} from './viewport';
 
 export interface FitSchedulerDeps {
   /** Runs `fn` at the next frame. */
@@ -11,6 +19,17 @@ export interface FitSchedulerDeps {
   /** The canvas's size. */
   size(): { width: number; height: number };
   setViewport(viewport: Viewport, options?: { duration: number }): void | Promise<unknown>;
+  /** The view as it stands. */
+  viewport?(): Viewport;
+  /** Boxes of the floating overlays over the canvas, in its pixels; fits keep the nodes clear of them. */
+  overlays?(): Box[];
+}
+
+export interface FitOptions {
+  padding?: number;
+  duration?: number;
+  /** Fits only when none of the nodes would be in view as the view stands. */
+  unlessInView?: boolean;
 }
 
 /** Frames a fit waits at most for nodes that are never measured (about two seconds). */
@@ -19,6 +38,7 @@ export const MAX_FIT_WAIT_FRAMES = 120;
 interface PendingFit {
   padding: number;
   duration: number;
+  unlessInView: boolean;
   resolve(): void;
 }
 
@@ -30,9 +50,14 @@ export class FitScheduler {
   constructor(private readonly deps: FitSchedulerDeps) {}
 
   /** Resolves once the view is fitted; fits asked for in the same frame are served together. */
-  fitView(options?: { padding?: number; duration?: number }): Promise<void> {
+  fitView(options?: FitOptions): Promise<void> {
     return new Promise<void>((resolve) => {
-      this.pending.push({ padding: options?.padding ?? 0.1, duration: options?.duration ?? 0, resolve });
+      this.pending.push({
+        padding: options?.padding ?? 0.1,
+        duration: options?.duration ?? 0,
+        unlessInView: options?.unlessInView === true,
+        resolve,
+      });
       this.schedule();
     });
   }
@@ -58,18 +83,30 @@ export class FitScheduler {
     }
     this.waited = 0;
     const fits = this.pending.splice(0);
-    const bounds = measuredBounds([...this.deps.items()]);
+    const items = [...this.deps.items()];
+    const bounds = measuredBounds(items);
     const { width, height } = this.deps.size();
+    const area = areaSize(width, height);
+    const overlays = this.deps.overlays?.() ?? [];
     for (const fit of fits) {
-      if (!bounds) {
+      if (!bounds || (fit.unlessInView && this.someInView(items, area))) {
         fit.resolve();
         continue;
       }
-      const area = areaSize(width, height);
-      const target = fitViewport(bounds, area.width, area.height, fit.padding);
+      const target = fitViewportAvoiding(bounds, area.width, area.height, fit.padding, overlays);
       void Promise.resolve(
         this.deps.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined),
       ).then(() => fit.resolve());
     }
+  }
+
+  private someInView(items: readonly MeasuredItem[], area: { width: number; height: number }): boolean {
+    const viewport = this.deps.viewport?.();
+    if (!viewport) return false;
+    const boxes = items.flatMap((item) => {
+      const { width, height } = item.measured ?? {};
+      return item.hidden || !width || !height ? [] : [{ ...item.position, width, height }];
+    });
+    return anyInView(boxes, viewport, area.width, area.height);
   }
 }

@@ -9,7 +9,8 @@ export type { Viewport } from './viewport';
 
 /** What the canvas offers once it is ready; layout and export move the view through it. */
 export interface CanvasViewHandle {
-  fitView(options?: { padding?: number; duration?: number }): void | Promise<unknown>;
+  /** Fits the chart into the canvas clear of its overlays; with `unlessInView`, only when none of it shows. */
+  fitView(options?: { padding?: number; duration?: number; unlessInView?: boolean }): void | Promise<unknown>;
   getViewport(): Viewport;
   setViewport(viewport: Viewport, options?: { duration?: number }): void | Promise<unknown>;
   /** The canvas's root element (its size is the visible area), when it is mounted. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fitViewport, measuredBounds } from './viewport';
+import { anyInView, fitViewport, fitViewportAvoiding, measuredBounds, type Box } from './viewport';
 
 describe('fit view', () => {
   const sample = [
@@ -43,5 +43,48 @@ describe('fit view', () => {
     expect(v.zoom).toBe(zoom);
     expect(v.x).toBeCloseTo(500 - (box.x + box.width / 2) * zoom, 9);
     expect(v.y).toBeCloseTo(300 - (box.y + box.height / 2) * zoom, 9);
+  });
+});
+
+describe('fit clear of the overlays', () => {
+  // A 1300 × 900 canvas: the toolbar across the top left, zoom controls bottom left, overview map bottom right.
+  const toolbar = { x: 16, y: 16, width: 700, height: 44 };
+  const zoom = { x: 15, y: 750, width: 32, height: 135 };
+  const map = { x: 1085, y: 735, width: 200, height: 150 };
+  const overlaps = (a: Box, b: Box) =>
+    a.x < b.x + b.width && a.x + a.width > b.x && a.y < b.y + b.height && a.y + a.height > b.y;
+  const onScreen = (box: Box, v: { x: number; y: number; zoom: number }): Box => ({
+    x: box.x * v.zoom + v.x,
+    y: box.y * v.zoom + v.y,
+    width: box.width * v.zoom,
+    height: box.height * v.zoom,
+  });
+
+  it.each([
+    ['a tall chart', { x: 0, y: 0, width: 300, height: 1400 }],
+    ['a wide chart', { x: -50, y: 20, width: 2000, height: 300 }],
+    ['a small chart', { x: 100, y: 100, width: 400, height: 300 }],
+    ['a square chart', { x: 0, y: 0, width: 900, height: 900 }],
+  ])('%s keeps clear of every overlay and stays in the canvas', (_name, bounds) => {
+    const view = fitViewportAvoiding(bounds, 1300, 900, 0.1, [toolbar, zoom, map]);
+    const drawn = onScreen(bounds, view);
+    for (const overlay of [toolbar, zoom, map]) expect(overlaps(drawn, overlay)).toBe(false);
+    expect(drawn.x).toBeGreaterThanOrEqual(0);
+    expect(drawn.y).toBeGreaterThanOrEqual(0);
+    expect(drawn.x + drawn.width).toBeLessThanOrEqual(1300);
+    expect(drawn.y + drawn.height).toBeLessThanOrEqual(900);
+  });
+
+  it('is the plain fit when there are no overlays', () => {
+    const bounds = { x: 0, y: 0, width: 300, height: 1400 };
+    expect(fitViewportAvoiding(bounds, 1300, 900, 0.1, [])).toEqual(fitViewport(bounds, 1300, 900, 0.1));
+  });
+
+  it('tells whether any box shows under a view', () => {
+    const view = { x: -100, y: -50, zoom: 2 };
+    // The view shows canvas x 50..700, y 25..475 of a 1300 × 900 area.
+    expect(anyInView([{ x: 0, y: 0, width: 51, height: 30 }], view, 1300, 900)).toBe(true);
+    expect(anyInView([{ x: 0, y: 0, width: 50, height: 30 }], view, 1300, 900)).toBe(false);
+    expect(anyInView([{ x: 200, y: 475, width: 10, height: 10 }], view, 1300, 900)).toBe(false);
   });
 });

@@ -60,3 +60,64 @@ export function fitViewport(bounds: Box, width: number, height: number, padding 
     zoom,
   };
 }
+
+/** Space kept between the chart and an overlay it is fitted beside. */
+export const OVERLAY_GAP = 8;
+
+/** Part of the canvas area (in its own pixels) left free of the overlays. */
+interface FreeRect {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/**
+ * The viewport that fits `bounds` into the W × H area with the floating overlays' boxes (area pixels) kept
+ * clear. Each overlay takes away the band or the column it sits in, whichever leaves the larger zoom for
+ * this chart; the bounds are then fitted into what is left as `fitViewport` fits them into the whole area.
+ */
+export function fitViewportAvoiding(
+  bounds: Box,
+  width: number,
+  height: number,
+  padding: number,
+  overlays: readonly Box[],
+): Viewport {
+  const inside = overlays.filter(
+    (o) => o.width > 0 && o.height > 0 && o.x < width && o.y < height && o.x + o.width > 0 && o.y + o.height > 0,
+  );
+  let best: { rect: FreeRect; zoom: number } | null = null;
+  // Every overlay is cut away either across (a band at the top or bottom) or along (a column at a side).
+  for (let choice = 0; choice < 1 << inside.length; choice++) {
+    const rect: FreeRect = { left: 0, top: 0, right: width, bottom: height };
+    inside.forEach((o, i) => {
+      const nearTop = o.y + o.height / 2 < height / 2;
+      const nearLeft = o.x + o.width / 2 < width / 2;
+      if (choice & (1 << i)) {
+        if (nearTop) rect.top = Math.max(rect.top, o.y + o.height + OVERLAY_GAP);
+        else rect.bottom = Math.min(rect.bottom, o.y - OVERLAY_GAP);
+      } else if (nearLeft) rect.left = Math.max(rect.left, o.x + o.width + OVERLAY_GAP);
+      else rect.right = Math.min(rect.right, o.x - OVERLAY_GAP);
+    });
+    const w = rect.right - rect.left;
+    const h = rect.bottom - rect.top;
+    if (w < 50 || h < 50) continue;
+    const zoom = fitViewport(bounds, w, h, padding).zoom;
+    if (!best || zoom > best.zoom + 1e-9) best = { rect, zoom };
+  }
+  if (!best) return fitViewport(bounds, width, height, padding);
+  const { rect } = best;
+  const view = fitViewport(bounds, rect.right - rect.left, rect.bottom - rect.top, padding);
+  return { x: view.x + rect.left, y: view.y + rect.top, zoom: view.zoom };
+}
+
+/** Whether any of the boxes (canvas coordinates) shows in the W × H area under `viewport`. */
+export function anyInView(boxes: Iterable<Box>, viewport: Viewport, width: number, height: number): boolean {
+  const x1 = -viewport.x / viewport.zoom;
+  const y1 = -viewport.y / viewport.zoom;
+  const x2 = x1 + width / viewport.zoom;
+  const y2 = y1 + height / viewport.zoom;
+  for (const b of boxes) if (b.x < x2 && b.x + b.width > x1 && b.y < y2 && b.y + b.height > y1) return true;
+  return false;
+}

@@ -7,6 +7,7 @@ import type { FlowEdge, FlowNode } from '../model/records';
 import type { Point, RouteGeometry, Side } from '../canvas/geometry';
 import type { HandleDef } from '../canvas/handles';
 import type { TextEnv } from '../layout_export/textLayout';
+import type { Box } from '../canvas/viewport';
 
 /** The node record's `type` each kind is written as; anything else is drawn as a process step. */
 export type NodeType = 'default' | 'input' | 'output' | 'condition';
@@ -62,7 +63,12 @@ export interface EdgeKindModule {
   route(source: Point, sourceSide: Side, target: Point, targetSide: Side): RouteGeometry;
   /**
    * The connection in the export: the line (with markers and any label drawn with it) and what goes in the
-   * labels layer above the nodes.
+   * labels layer above the nodes, and the box both cover (line, markers, label) for the picture's bounds.
    */
-  drawSvg(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd, env: TextEnv): { line: string; overlay: string };
+  drawSvg(
+    edge: FlowEdge,
+    source: EdgeEnd,
+    target: EdgeEnd,
+    env: TextEnv,
+  ): { line: string; overlay: string; bounds?: Box };
 }

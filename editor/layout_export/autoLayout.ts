@@ -30,7 +30,7 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
     return;
   }
   const current = deps.lists();
-  deps.replaceLists(applyLayoutPositions(current.nodes, answer), makeEdgesEditable(current.edges));
+  deps.replaceLists(applyLayoutPositions(current.nodes, answer), makeEdgesEditable(current.edges, answer));
   deps.later(() => deps.fitView({ ...FIT_OPTIONS }), FIT_DELAY_MS);
 }
 

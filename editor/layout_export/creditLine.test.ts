@@ -100,35 +100,9 @@ describe('SVG credit line', () => {
   });
 });
 
-describe('credit line of a picture larger than the canvas area', () => {
-  it("keeps the SVG line where the canvas area's picture has it, from the bottom-right corner", () => {
-    const svg = `<svg xmlns="${SVG_NS}" width="5000" height="3000" viewBox="0 0 5000 3000"></svg>`;
-    const doc = new DOMParser().parseFromString(addSvgCreditLine(svg, { width: 1200 }), 'image/svg+xml');
-    const g = doc.documentElement.lastElementChild!;
-    const text = g.firstElementChild!;
-    // As in a 1200 wide picture: size 16, 600 from the right edge, baseline 20 above the bottom.
-    expect([g.getAttribute('font-size'), text.getAttribute('x'), text.getAttribute('y')]).toEqual([
-      '16',
-      '4400',
-      '2980',
-    ]);
-  });
-
-  it('centres the line as before when the picture is not wider than the area', () => {
-    const svg = `<svg xmlns="${SVG_NS}" width="800" height="3000"></svg>`;
-    expect(addSvgCreditLine(svg, { width: 1200 })).toBe(addSvgCreditLine(svg));
-    expect(addSvgCreditLine(svg, { width: 800 })).toBe(addSvgCreditLine(svg));
-  });
-
-  it('keeps the PNG line at its place from the bottom-right corner', () => {
-    expect(pngCreditPlacement(9000, 6000, 300, 200, 3000)).toEqual({ x: 7250, nameX: 7550, baseline: 5971.2 });
-    expect(pngCreditPlacement(3000, 1800, 300, 200, 3000)).toEqual(pngCreditPlacement(3000, 1800, 300, 200));
-  });
-});
-
 describe('PNG credit line', () => {
   it('is centred by its two advance widths with the baseline 28.8 above the bottom', () => {
-    expect(pngCreditPlacement(3000, 1800, 300, 200)).toEqual({ x: 1250, nameX: 1550, baseline: 1771.2 });
+    expect(pngCreditPlacement(3000, 1800, 300, 200, 48)).toEqual({ x: 1250, nameX: 1550, baseline: 1771.2 });
   });
 
   it('draws the two runs in their fonts and colours', () => {
@@ -152,5 +126,22 @@ describe('PNG credit line', () => {
       ['Plotmarch', '600 48px system-ui, -apple-system, sans-serif', '#475569', 1815, 2371.2],
     ]);
     expect([ctx.textAlign, ctx.textBaseline]).toEqual(['left', 'alphabetic']);
+  });
+
+  it('sizes its font with the scale the PNG is drawn at', () => {
+    const fonts: string[] = [];
+    const ctx: CreditContext = {
+      font: '',
+      fillStyle: '',
+      textAlign: 'start',
+      textBaseline: 'top',
+      measureText: () => ({ width: 10 }),
+      fillText() {
+        fonts.push(this.font);
+      },
+    };
+    drawPngCreditLine(ctx, 400, 200, 1);
+    drawPngCreditLine(ctx, 400, 200, 0.4);
+    expect(fonts.map((f) => f.split(' ')[1])).toEqual(['16px', '16px', '6.4px', '6.4px']);
   });
 });

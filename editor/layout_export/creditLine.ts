@@ -1,11 +1,12 @@
-// The one-line credit at the foot of an exported picture: sized from the picture's width in an SVG,
-// at a fixed 48 px on the 3x PNG bitmap.
+// The one-line credit at the foot of an exported picture, centred in the footer below the chart: sized
+// from the picture's width in an SVG, at 16 px a picture pixel on the PNG bitmap (48 px at 3x).
 
 export const CREDIT_FONT_FAMILY = 'system-ui, -apple-system, sans-serif';
 export const CREDIT_LEAD = { text: 'Presented with ', fill: '#cbd5e1', weight: '500' } as const;
 export const CREDIT_NAME = { text: 'Plotmarch', fill: '#475569', weight: '600' } as const;
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
+const num = (value: number) => formatNumber(value);
 
 /** Shortest text that reads back to the same double; integers without a point. */
 export function formatNumber(value: number): string {
@@ -44,21 +45,14 @@ export function svgCreditGeometry(width: number, height: number) {
   return { fontSize, x: width / 2, y: height - fontSize - 4 };
 }
 
-/**
- * Adds the credit line to SVG text; text without an svg element (or not well-formed) comes back unchanged.
- * A picture wider than the canvas `area` it was taken from gets the line as that area's picture has it,
- * at the same place from the bottom-right corner.
- */
-export function addSvgCreditLine(svgText: string, area?: { width: number }): string {
+/** Adds the credit line to SVG text; text without an svg element (or not well-formed) comes back unchanged. */
+export function addSvgCreditLine(svgText: string): string {
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   if (doc.getElementsByTagName('parsererror').length > 0) return svgText;
   const svg = doc.getElementsByTagName('svg')[0];
   if (!svg) return svgText;
   const size = creditPictureSize(svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox'));
-  const across = area && area.width > 0 && area.width < size.width ? area.width : size.width;
-  const geometry = svgCreditGeometry(across, size.height);
-  const { fontSize, y } = geometry;
-  const x = geometry.x + (size.width - across);
+  const { fontSize, x, y } = svgCreditGeometry(size.width, size.height);
 
   const g = doc.createElementNS(SVG_NS, 'g');
   g.setAttribute('font-family', CREDIT_FONT_FAMILY);
@@ -79,26 +73,19 @@ export function addSvgCreditLine(svgText: string, area?: { width: number }): str
   return new XMLSerializer().serializeToString(doc);
 }
 
-export const PNG_CREDIT_FONT_SIZE = 48;
+/** The PNG credit line's font size per picture pixel (48 bitmap pixels at 3x). */
+export const PNG_CREDIT_FONT_SIZE = 16;
 
-/**
- * Start and baseline of the PNG credit line, from the advance widths of its two runs. On a bitmap wider
- * than the canvas area's (`areaWidth`, bitmap pixels) the line keeps its place from the bottom-right corner.
- */
+/** Start and baseline of the PNG credit line, centred, from the advance widths of its two runs. */
 export function pngCreditPlacement(
   bitmapWidth: number,
   bitmapHeight: number,
   leadWidth: number,
   nameWidth: number,
-  areaWidth?: number,
+  fontSize: number,
 ) {
-  const across = areaWidth !== undefined && areaWidth > 0 && areaWidth < bitmapWidth ? areaWidth : bitmapWidth;
-  const x = (across - (leadWidth + nameWidth)) / 2 + (bitmapWidth - across);
-  return {
-    x,
-    nameX: x + leadWidth,
-    baseline: bitmapHeight - PNG_CREDIT_FONT_SIZE * 0.6,
-  };
+  const x = (bitmapWidth - (leadWidth + nameWidth)) / 2;
+  return { x, nameX: x + leadWidth, baseline: bitmapHeight - fontSize * 0.6 };
 }
 
 /** The part of a 2D context the PNG credit line uses. */
@@ -111,19 +98,16 @@ export interface CreditContext {
   fillText(text: string, x: number, y: number): void;
 }
 
-export function drawPngCreditLine(
-  ctx: CreditContext,
-  bitmapWidth: number,
-  bitmapHeight: number,
-  areaWidth?: number,
-): void {
-  const fontA = `${CREDIT_LEAD.weight} ${PNG_CREDIT_FONT_SIZE}px ${CREDIT_FONT_FAMILY}`;
-  const fontB = `${CREDIT_NAME.weight} ${PNG_CREDIT_FONT_SIZE}px ${CREDIT_FONT_FAMILY}`;
+/** Draws the credit line at the foot of a bitmap drawn at `scale` bitmap pixels per picture pixel. */
+export function drawPngCreditLine(ctx: CreditContext, bitmapWidth: number, bitmapHeight: number, scale = 3): void {
+  const fontSize = PNG_CREDIT_FONT_SIZE * scale;
+  const fontA = `${CREDIT_LEAD.weight} ${num(fontSize)}px ${CREDIT_FONT_FAMILY}`;
+  const fontB = `${CREDIT_NAME.weight} ${num(fontSize)}px ${CREDIT_FONT_FAMILY}`;
   ctx.font = fontA;
   const leadWidth = ctx.measureText(CREDIT_LEAD.text).width;
   ctx.font = fontB;
   const nameWidth = ctx.measureText(CREDIT_NAME.text).width;
-  const { x, nameX, baseline } = pngCreditPlacement(bitmapWidth, bitmapHeight, leadWidth, nameWidth, areaWidth);
+  const { x, nameX, baseline } = pngCreditPlacement(bitmapWidth, bitmapHeight, leadWidth, nameWidth, fontSize);
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
   ctx.font = fontA;

@@ -3,8 +3,14 @@ import { fileStamp } from '../model/timeStamps';
 
 export type ImageFormat = 'svg' | 'png';
 
-/** plotmarch_YYYYMMDD_HHMMSS.ext in local time. */
-export function exportFileName(at: Date, format: ImageFormat): string {
+/**
+ * The document's name with the picture's extension ("Orders.pmarch" → "Orders.png"); for an untitled
+ * document plotmarch_YYYYMMDD_HHMMSS.ext in local time.
+ */
+export function exportFileName(at: Date, format: ImageFormat, documentPath: string | null = null): string {
+  const base = documentPath?.split(/[\\/]/).pop() ?? '';
+  const stem = base.replace(/\.pmarch$/i, '');
+  if (stem !== '' && stem !== '.' && stem !== '..') return `${stem}.${format}`;
   return `plotmarch_${fileStamp(at)}.${format}`;
 }
 

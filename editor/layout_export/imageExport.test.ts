@@ -12,10 +12,10 @@ function harness(over: Partial<ExportDeps<Layer>> = {}) {
       events.push('prepare');
       return { layer: { width: 1200, height: 800 }, restore: () => events.push('restore') };
     },
-    renderSvg: (layer) =>
-      `<svg xmlns="http://www.w3.org/2000/svg" width="${layer.width}" height="${layer.height}" viewBox="0 0 ${layer.width} ${layer.height}"><rect/></svg>`,
+    renderSvg: (layer, credit) =>
+      `<svg data-credit="${credit}" xmlns="http://www.w3.org/2000/svg" width="${layer.width}" height="${layer.height}" viewBox="0 0 ${layer.width} ${layer.height}"><rect/></svg>`,
     renderPng: async (layer, credit) => {
-      events.push(`png:${layer.width}:${credit()}`);
+      events.push(`png:${layer.width}:${credit}`);
       return 'iVBORw0KGgo=';
     },
     showWatermark: () => watermark,
@@ -70,6 +70,34 @@ describe('PNG export', () => {
       'binary:/tmp/out:iVBORw0KGgo=',
       'restore',
     ]);
+  });
+});
+
+describe('proposed name and scale notice', () => {
+  it.each([
+    ['/home/ann/Orders.pmarch', 'Orders.png'],
+    ['C:\\docs\\Flow.v2.pmarch', 'Flow.v2.png'],
+    ['/home/ann/notes', 'notes.png'],
+    [null, 'plotmarch_20250131_090507.png'],
+  ])('proposes a name from the document %s', async (path, name) => {
+    const h = harness({ documentPath: () => path });
+    await exportPngWith(h.deps);
+    expect(h.events).toContain(`dialog:${name}:PNG Image:png`);
+  });
+
+  it('tells the scale a too-large PNG was drawn at only once it is written', async () => {
+    const told: string[] = [];
+    const scaled = { data: 'AAAA', scaled: { used: 0.4, wanted: 3 } };
+    const written = harness({ renderPng: async () => scaled, tellScaled: (u, w) => told.push(`${u}/${w}`) });
+    await exportPngWith(written.deps);
+    const cancelled = harness({
+      renderPng: async () => scaled,
+      saveImageDialog: async () => null,
+      tellScaled: (u, w) => told.push(`cancelled ${u}/${w}`),
+    });
+    await exportPngWith(cancelled.deps);
+    expect(written.events).toContain('binary:/tmp/out:AAAA');
+    expect(told).toEqual(['0.4/3']);
   });
 });
 

@@ -7,8 +7,12 @@ import { exportFileName, imageFilter, type ImageFormat } from './exportNames';
 export interface ExportLayer {
   width: number;
   height: number;
-  /** The canvas area, when the picture is larger than it (the whole diagram did not fit). */
-  area?: { width: number; height: number };
+}
+
+/** A PNG and the scale it was drawn at, when that is less than the scale asked for. */
+export interface RenderedPng {
+  data: string;
+  scaled?: { used: number; wanted: number };
 }
 
 export interface PreparedView<L extends ExportLayer = ExportLayer> {
@@ -19,11 +23,16 @@ export interface PreparedView<L extends ExportLayer = ExportLayer> {
 export interface ExportDeps<L extends ExportLayer = ExportLayer> {
   /** Fits the view, hides the overlays and finds the diagram layer; fails before hiding anything. */
   prepareView(): Promise<PreparedView<L>>;
-  renderSvg(layer: L): string | Promise<string>;
-  /** The picture at ratio 3 on white, the credit line drawn on it when asked, as Base64 PNG. */
-  renderPng(layer: L, creditLine: () => boolean): Promise<string>;
+  /** The picture cropped to the chart, with room below it for the credit line when `creditLine`. */
+  renderSvg(layer: L, creditLine: boolean): string | Promise<string>;
+  /** The same at the PNG's scale, the credit line drawn on it when asked, as Base64 PNG. */
+  renderPng(layer: L, creditLine: boolean): Promise<string | RenderedPng>;
   showWatermark(): boolean;
   now(): Date;
+  /** The document's path, whose name the proposed file name takes; null when untitled. */
+  documentPath?(): string | null;
+  /** Told after a PNG drawn at less than its scale was written. */
+  tellScaled?(used: number, wanted: number): void;
   saveImageDialog(defaultName: string, filterName: string, extensions: string[]): Promise<string | null>;
   saveTextFile(path: string, content: string): Promise<void>;
   saveBinaryFile(path: string, base64Data: string): Promise<void>;
@@ -43,7 +52,7 @@ export function errorText(error: unknown): string {
 async function runExport<L extends ExportLayer>(
   format: ImageFormat,
   deps: ExportDeps<L>,
-  produce: (layer: L) => Promise<string>,
+  produce: (layer: L) => Promise<RenderedPng>,
   write: (path: string, content: string) => Promise<void>,
 ): Promise<void> {
   const title = format === 'svg' ? 'Export SVG failed:' : 'Export PNG failed:';
@@ -57,9 +66,11 @@ async function runExport<L extends ExportLayer>(
     }
     const content = await produce(prepared.layer);
     const { filterName, extensions } = imageFilter(format);
-    const path = await deps.saveImageDialog(exportFileName(deps.now(), format), filterName, extensions);
+    const name = exportFileName(deps.now(), format, deps.documentPath?.() ?? null);
+    const path = await deps.saveImageDialog(name, filterName, extensions);
     if (!path) return;
-    await write(path, content);
+    await write(path, content.data);
+    if (content.scaled) deps.tellScaled?.(content.scaled.used, content.scaled.wanted);
   } catch (error) {
     deps.logError(title, error);
     deps.alert(`${title} ${errorText(error)}`);
@@ -73,8 +84,9 @@ export function exportSvgWith<L extends ExportLayer>(deps: ExportDeps<L>): Promi
     'svg',
     deps,
     async (layer) => {
-      const svg = await deps.renderSvg(layer);
-      return deps.showWatermark() ? addSvgCreditLine(svg, layer.area) : svg;
+      const credit = deps.showWatermark();
+      const svg = await deps.renderSvg(layer, credit);
+      return { data: credit ? addSvgCreditLine(svg) : svg };
     },
     (path, content) => deps.saveTextFile(path, content),
   );
@@ -84,7 +96,10 @@ export function exportPngWith<L extends ExportLayer>(deps: ExportDeps<L>): Promi
   return runExport(
     'png',
     deps,
-    (layer) => deps.renderPng(layer, () => deps.showWatermark()),
+    async (layer) => {
+      const png = await deps.renderPng(layer, deps.showWatermark());
+      return typeof png === 'string' ? { data: png } : png;
+    },
     (path, content) => deps.saveBinaryFile(path, content),
   );
 }

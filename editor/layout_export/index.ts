@@ -5,11 +5,28 @@ import { createWorkerEngine, type LayoutEngine } from './layoutEngine';
 import { portOf } from './workerPort';
 
 export { arrangeLists, autoLayout, type AutoLayoutDeps } from './autoLayout';
-export { exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
+export { errorText, exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
+export { addSvgCreditLine } from './creditLine';
+export { pictureRecords } from './pictureRecords';
 export type { LayoutEngine } from './layoutEngine';
 export { warmUpRequest } from './layoutRequest';
-export { checkPngSize, overlayHider, pageTextEnv, prepareExportView, rasterisePng, type PageLayer } from './pageView';
-export { renderDiagramSvg, renderDiagramSvgInPieces } from './svgRender';
+export {
+  checkPngSize,
+  overlayHider,
+  pageTextEnv,
+  pngScaleFor,
+  prepareExportView,
+  rasterisePng,
+  type PageLayer,
+} from './pageView';
+export {
+  chartFrame,
+  drawDiagramInPieces,
+  pictureSvg,
+  renderDiagramSvg,
+  renderDiagramSvgInPieces,
+  type PictureFrame,
+} from './svgRender';
 
 /** A layout engine in a worker from the page's own files, or from a copy of them in memory. */
 export function createPageLayoutEngine(): LayoutEngine {

@@ -17,8 +17,19 @@ const sampleNodes: LayoutNode[] = [
   { id: '4', type: 'output', position: { x: 250, y: 300 }, measured: { width: 150, height: 48 } },
 ];
 const PORT_OPTIONS = { 'org.eclipse.elk.portConstraints': 'FIXED_SIDE' };
-const port = (node: string, side: 'top' | 'bottom' | 'left' | 'right', engineSide: string) => ({
-  id: portId(node, side),
+const port = (
+  node: string,
+  side: 'top' | 'bottom' | 'left' | 'right',
+  engineSide: string,
+  x: number,
+  y: number,
+  index = 0,
+) => ({
+  id: portId(node, side, index),
+  x,
+  y,
+  width: 0,
+  height: 0,
   layoutOptions: {
     'org.eclipse.elk.port.side': engineSide,
     'org.eclipse.elk.layered.allowNonFlowPortsToSwitchSides': 'false',
@@ -32,7 +43,7 @@ const sampleEdges: LayoutEdge[] = [
 ];
 
 describe('layout request', () => {
-  it('lists the sample in diagram order with its sizes and the six options as text', () => {
+  it('lists the sample in diagram order with its sizes, ports at their handles and the options as text', () => {
     expect(buildLayoutRequest(sampleNodes, sampleEdges)).toEqual({
       id: 'root',
       layoutOptions: {
@@ -40,25 +51,34 @@ describe('layout request', () => {
         'elk.direction': 'DOWN',
         'elk.spacing.nodeNode': '60',
         'elk.layered.spacing.nodeNodeBetweenLayers': '80',
-        'elk.layered.edgeRouting': 'POLYLINE',
-        'elk.layered.mergeEdges': 'true',
+        'elk.layered.edgeRouting': 'ORTHOGONAL',
+        'elk.layered.spacing.edgeNodeBetweenLayers': '20',
+        'elk.layered.nodePlacement.strategy': 'BRANDES_KOEPF',
+        'elk.layered.nodePlacement.bk.fixedAlignment': 'BALANCED',
       },
       children: [
-        { id: '1', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('1', 'bottom', 'SOUTH')] },
-        { id: '2', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('2', 'top', 'NORTH')] },
+        {
+          id: '1',
+          width: 150,
+          height: 48,
+          layoutOptions: PORT_OPTIONS,
+          // Two ends on one side, 16 apart about the handle, the one towards the left node first.
+          ports: [port('1', 'bottom', 'SOUTH', 67, 48, 0), port('1', 'bottom', 'SOUTH', 83, 48, 1)],
+        },
+        { id: '2', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('2', 'top', 'NORTH', 75, 0)] },
         {
           id: '3',
           width: 140,
           height: 80,
           layoutOptions: PORT_OPTIONS,
-          ports: [port('3', 'top', 'NORTH'), port('3', 'bottom', 'SOUTH')],
+          ports: [port('3', 'top', 'NORTH', 70, 0), port('3', 'bottom', 'SOUTH', 70, 80)],
         },
-        { id: '4', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('4', 'top', 'NORTH')] },
+        { id: '4', width: 150, height: 48, layoutOptions: PORT_OPTIONS, ports: [port('4', 'top', 'NORTH', 75, 0)] },
       ],
       edges: [
-        { id: 'e1-2', sources: ['port:bottom:1'], targets: ['port:top:2'] },
-        { id: 'e1-3', sources: ['port:bottom:1'], targets: ['port:top:3'] },
-        { id: 'e3-4', sources: ['port:bottom:3'], targets: ['port:top:4'] },
+        { id: 'e1-2', sources: ['port:bottom:0:1'], targets: ['port:top:0:2'] },
+        { id: 'e1-3', sources: ['port:bottom:1:1'], targets: ['port:top:0:3'] },
+        { id: 'e3-4', sources: ['port:bottom:0:3'], targets: ['port:top:0:4'] },
       ],
     });
   });
@@ -95,7 +115,7 @@ describe('layout request', () => {
     expect(buildLayoutRequest([node], []).children).toEqual([{ id: node.id, ...size }]);
   });
 
-  it('gives the handles as ports on their sides, one per side in use, and leaves other keys out', () => {
+  it('gives the handles as ports on their sides, one per connection end, and leaves other keys out', () => {
     const nodes: LayoutNode[] = [
       { id: 'c', type: 'condition', position: { x: 0, y: 0 } },
       { id: 'p', position: { x: 0, y: 0 } },
@@ -110,10 +130,11 @@ describe('layout request', () => {
     expect(request.edges).toEqual([
       { id: 'yes', sources: [portId('c', 'left')], targets: [portId('p', 'right')] },
       { id: 'no', sources: [portId('c', 'right')], targets: [portId('p', 'top')] },
-      { id: 'back', sources: [portId('p', 'left')], targets: [portId('c', 'left')] },
+      // The second end on the diamond's left side: its own port, spread from the first.
+      { id: 'back', sources: [portId('p', 'left')], targets: [portId('c', 'left', 1)] },
     ]);
     expect(request.children.map((c) => c.ports?.map((p) => p.layoutOptions['org.eclipse.elk.port.side']))).toEqual([
-      ['EAST', 'WEST'],
+      ['EAST', 'WEST', 'WEST'],
       ['NORTH', 'EAST', 'WEST'],
       undefined,
     ]);

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { checkPngSize, overlayHider, parseViewportTransform } from './pageView';
+import { checkPngSize, overlayHider, parseViewportTransform, pngScaleFor } from './pageView';
 
 function page() {
   document.body.innerHTML = `
@@ -92,5 +92,31 @@ describe('the largest PNG the page can make', () => {
     if (fits) expect(check).not.toThrow();
     else
       expect(check).toThrow(`The picture is too large for a PNG (${width} × ${height} pixels); SVG has no such limit`);
+  });
+});
+
+describe('the scale a PNG is drawn at', () => {
+  it.each([
+    // width, height at zoom 1, wanted, used
+    [1200, 800, 3, 3],
+    [1200, 800, 1, 1],
+    // 10,923 × 3 = 32,769 passes the side limit by two pixels.
+    [10_923, 400, 3, 2.99],
+    // Tall: the side limit decides (32,767 / 131,248 = 0.2496…).
+    [197, 131_248, 3, 0.24],
+    // Big both ways: the pixel count decides (√(16,384² / 60,000²) = 0.273…).
+    [60_000, 60_000, 2, 0.27],
+    // Exactly at the smallest scale.
+    [327_670, 10, 3, 0.1],
+  ])('%i × %i wanted at %s× is drawn at %s×', (width, height, wanted, used) => {
+    const scale = pngScaleFor(width, height, wanted);
+    expect(scale).toBe(used);
+    expect(() => checkPngSize(width * scale, height * scale)).not.toThrow();
+  });
+
+  it('refuses, with the size at the wanted scale, a chart that would need less than 0.1×', () => {
+    expect(() => pngScaleFor(197, 400_000, 3)).toThrow(
+      'The picture is too large for a PNG (591 × 1200000 pixels); SVG has no such limit',
+    );
   });
 });

@@ -1,8 +1,7 @@
 // The page side of the export: fitting the view, hiding the floating overlays, finding the diagram
 // layer, measuring text with the page's fonts and rasterising the picture.
 import type { CanvasViewHandle } from '../canvas/port';
-import type { Box, Viewport } from '../canvas/viewport';
-import { wholeDiagramFrame } from './exportFrame';
+import type { Viewport } from '../canvas/viewport';
 import { drawPngCreditLine } from './creditLine';
 import type { PreparedView } from './imageExport';
 import type { TextEnv } from './textLayout';
@@ -70,8 +69,6 @@ export interface PageLayer {
   width: number;
   height: number;
   viewport: Viewport;
-  /** The canvas area, when the picture is larger than it. */
-  area?: { width: number; height: number };
 }
 
 /** The transform of the canvas's viewport element, "translate(Xpx, Ypx) scale(Z)". */
@@ -93,13 +90,12 @@ function findLayer(handle: CanvasViewHandle | null): PageLayer | null {
 }
 
 /**
- * Fit with padding 0.1 at once, wait until it is drawn, hide the overlays and find the layer. When the
- * fitted view cannot hold the diagram (`bounds`, read once fitted), the layer is the whole diagram instead.
+ * Fit with padding 0.1 at once, wait until it is drawn, hide the overlays and find the layer: the canvas
+ * area under its view, which an empty chart's picture is.
  */
 export async function prepareExportView(
   handle: CanvasViewHandle | null,
   hideOverlays: HideOverlays,
-  bounds: () => Box | null = () => null,
 ): Promise<PreparedView<PageLayer>> {
   if (handle) {
     await handle.fitView({ padding: 0.1, duration: 0 });
@@ -108,7 +104,7 @@ export async function prepareExportView(
   const restore = hideOverlays();
   try {
     const layer = findLayer(handle);
-    return { layer: layer && (wholeDiagramFrame(layer, bounds()) ?? layer), restore };
+    return { layer, restore };
   } catch (error) {
     restore();
     throw error;
@@ -195,26 +191,55 @@ const BAND_PIXELS = 1024 * 1024;
 export const PNG_MAX_SIDE = 32_767;
 export const PNG_MAX_PIXELS = 16_384 * 16_384;
 
+const fitsBitmap = (w: number, h: number) => w <= PNG_MAX_SIDE && h <= PNG_MAX_SIDE && w * h <= PNG_MAX_PIXELS;
+
 /** Refuses, before any drawing, a bitmap the page cannot make. */
 export function checkPngSize(width: number, height: number): void {
   const w = Math.ceil(width);
   const h = Math.ceil(height);
-  if (w <= PNG_MAX_SIDE && h <= PNG_MAX_SIDE && w * h <= PNG_MAX_PIXELS) return;
+  if (fitsBitmap(w, h)) return;
   throw new Error(`The picture is too large for a PNG (${w} × ${h} pixels); SVG has no such limit`);
 }
 
+/** The smallest scale a PNG is drawn at; a chart that needs less is refused. */
+export const MIN_PNG_SCALE = 0.1;
+
 /**
- * Draws SVG text (already sized to the bitmap) on white, adds the credit line when asked and returns the
- * PNG as Base64 without header. `between` runs between two bands (a task boundary, so the page can answer).
+ * The scale a picture of width × height (at zoom 1) is drawn at: `wanted` when its bitmap fits, otherwise
+ * the largest scale in hundredths that fits. Below MIN_PNG_SCALE it is refused with the size at `wanted`.
+ */
+export function pngScaleFor(width: number, height: number, wanted: number): number {
+  const fits = (s: number) => fitsBitmap(Math.ceil(width * s), Math.ceil(height * s));
+  if (fits(wanted)) return wanted;
+  const largest = Math.min(PNG_MAX_SIDE / width, PNG_MAX_SIDE / height, Math.sqrt(PNG_MAX_PIXELS / (width * height)));
+  let scale = Math.min(wanted, Math.floor(largest * 100) / 100);
+  // Rounding up to whole pixels may still pass the limit by one row.
+  while (scale >= MIN_PNG_SCALE && !fits(scale)) scale = Math.round(scale * 100 - 1) / 100;
+  if (!(scale >= MIN_PNG_SCALE)) checkPngSize(width * wanted, height * wanted);
+  return scale;
+}
+
+export interface RasterOptions {
+  /** Draws the credit line, with its font at this many bitmap pixels per picture pixel. */
+  creditScale?: number;
+  /** White under the picture; false keeps the bitmap transparent where nothing is drawn. */
+  background?: boolean;
+  /** Runs between two bands (a task boundary, so the page can answer). */
+  between?: () => Promise<void>;
+}
+
+/**
+ * Draws SVG text (already sized to the bitmap) on white or on nothing, adds the credit line when asked and
+ * returns the PNG as Base64 without header.
  */
 export async function rasterisePng(
   svgText: string,
   bitmapWidth: number,
   bitmapHeight: number,
-  creditLine: () => boolean,
-  areaWidth?: number,
-  between: () => Promise<void> = () => new Promise((resolve) => setTimeout(resolve, 0)),
+  options: RasterOptions = {},
 ): Promise<string> {
+  const between = options.between ?? (() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+  const background = options.background ?? true;
   checkPngSize(bitmapWidth, bitmapHeight);
   // Whole pixels, as a canvas of that size would have.
   const width = Math.trunc(bitmapWidth);
@@ -227,7 +252,7 @@ export async function rasterisePng(
   canvas.height = bandRows;
   const ctx = canvas.getContext('2d', { willReadFrequently: true });
   if (!ctx) throw new Error('No 2D canvas for a bitmap of ' + width + ' x ' + bandRows);
-  const withCredit = creditLine();
+  const creditScale = options.creditScale;
   const blob = await encodePngInBands({
     width,
     height,
@@ -238,12 +263,15 @@ export async function rasterisePng(
       try {
         const img = await loadImage(url);
         ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.fillStyle = '#fff';
-        ctx.fillRect(0, 0, width, bandRows);
+        ctx.clearRect(0, 0, width, bandRows);
+        if (background) {
+          ctx.fillStyle = '#fff';
+          ctx.fillRect(0, 0, width, bandRows);
+        }
         ctx.drawImage(img, 0, 0, bitmapWidth, rows);
-        if (withCredit) {
+        if (creditScale !== undefined) {
           ctx.setTransform(1, 0, 0, 1, 0, -y);
-          drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, areaWidth);
+          drawPngCreditLine(ctx, bitmapWidth, bitmapHeight, creditScale);
         }
         const pixels = ctx.getImageData(0, 0, width, rows).data;
         // Lets the band's picture go now rather than whenever the collector comes.
@@ -254,6 +282,7 @@ export async function rasterisePng(
       }
     },
     between,
+    alpha: !background,
   });
   return base64Of(blob);
 }

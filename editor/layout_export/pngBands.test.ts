@@ -76,6 +76,25 @@ describe('a PNG written in bands', () => {
     }
   });
 
+  it('keeps the transparency of a transparent picture as RGBA', async () => {
+    const band = pixels(3, 0, 2);
+    band[3] = 0;
+    band[7] = 128;
+    const blob = await encodePngInBands({
+      width: 3,
+      height: 2,
+      bandRows: 1,
+      readBand: (y) => band.subarray(y * 12, y * 12 + 12),
+      alpha: true,
+    });
+    const parts = chunks(Buffer.from(await blob.arrayBuffer()));
+    expect(parts[0]!.data[9]).toBe(6);
+    const raw = inflateSync(parts[1]!.data);
+    expect(raw.length).toBe(2 * (1 + 3 * 4));
+    expect([...raw.subarray(1, 13)]).toEqual([...band.subarray(0, 12)]);
+    expect([...raw.subarray(14, 26)]).toEqual([...band.subarray(12, 24)]);
+  });
+
   it('a band that cannot be read ends the export with its error', async () => {
     const failing = encodePngInBands({
       width: 2,

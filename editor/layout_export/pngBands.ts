@@ -30,13 +30,23 @@ function chunk(type: string, data: Uint8Array): Uint8Array<ArrayBuffer> {
   return out;
 }
 
-/** Rows of RGBA pixels as PNG scanlines of RGB, each after its filter byte (0: none). */
-export function scanlines(rgba: Uint8ClampedArray, width: number, rows: number): Uint8Array<ArrayBuffer> {
-  const stride = 1 + width * 3;
+/** Rows of RGBA pixels as PNG scanlines of RGB (or RGBA with `alpha`), each after its filter byte (0: none). */
+export function scanlines(
+  rgba: Uint8ClampedArray,
+  width: number,
+  rows: number,
+  alpha = false,
+): Uint8Array<ArrayBuffer> {
+  const channels = alpha ? 4 : 3;
+  const stride = 1 + width * channels;
   const out = new Uint8Array(rows * stride);
   for (let y = 0; y < rows; y++) {
     let o = y * stride + 1;
     let i = y * width * 4;
+    if (alpha) {
+      out.set(rgba.subarray(i, i + width * 4), o);
+      continue;
+    }
     for (let x = 0; x < width; x++, i += 4) {
       out[o++] = rgba[i]!;
       out[o++] = rgba[i + 1]!;
@@ -51,13 +61,15 @@ export interface PngBands {
   height: number;
   /** Rows per band (the last may have fewer). */
   bandRows: number;
-  /** The RGBA pixels of `rows` rows from row `y`, opaque. */
+  /** The RGBA pixels of `rows` rows from row `y`, opaque unless `alpha`. */
   readBand(y: number, rows: number): Uint8ClampedArray | Promise<Uint8ClampedArray>;
   /** Runs between two bands, so the page can answer meanwhile. */
   between?: () => Promise<void>;
+  /** Keeps the pixels' transparency (an RGBA PNG); otherwise the picture is opaque RGB. */
+  alpha?: boolean;
 }
 
-/** Encodes an opaque picture band by band as an 8-bit RGB PNG. */
+/** Encodes a picture band by band as an 8-bit RGB PNG, or RGBA with `alpha`. */
 export async function encodePngInBands(source: PngBands): Promise<Blob> {
   const { width, height } = source;
   const deflate = new CompressionStream('deflate');
@@ -67,7 +79,7 @@ export async function encodePngInBands(source: PngBands): Promise<Blob> {
   try {
     for (let y = 0; y < height; y += source.bandRows) {
       const rows = Math.min(source.bandRows, height - y);
-      await writer.write(scanlines(await source.readBand(y, rows), width, rows));
+      await writer.write(scanlines(await source.readBand(y, rows), width, rows, source.alpha === true));
       if (y + rows < height) await source.between?.();
     }
     await writer.close();
@@ -81,7 +93,7 @@ export async function encodePngInBands(source: PngBands): Promise<Blob> {
   view.setUint32(0, width);
   view.setUint32(4, height);
   header[8] = 8; // bits per sample
-  header[9] = 2; // RGB
+  header[9] = source.alpha === true ? 6 : 2; // RGBA or RGB
   return new Blob(
     [
       SIGNATURE,

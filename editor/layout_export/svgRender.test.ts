@@ -2,8 +2,17 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
 import { sampleEdges, sampleNodes } from '../model/sample';
-import { RECORDS_PER_PIECE, renderDiagramSvg, renderDiagramSvgInPieces, type RenderInput } from './svgRender';
-import { handleInUse } from '../canvas/handles';
+import {
+  chartFrame,
+  CREDIT_FOOTER,
+  drawDiagramNow,
+  PICTURE_MARGIN,
+  pictureSvg,
+  RECORDS_PER_PIECE,
+  renderDiagramSvg,
+  renderDiagramSvgInPieces,
+  type RenderInput,
+} from './svgRender';
 import { NODE_KINDS } from '../kinds';
 import type { TextEnv } from './textLayout';
 
@@ -101,19 +110,6 @@ describe('SVG rendering of the diagram', () => {
     ]);
   });
 
-  it('draws the handles in use and no others', () => {
-    const { doc } = render();
-    // Start bottom, Process top, Decision top and bottom, End top.
-    const circles = doc.querySelectorAll('g.nodes circle');
-    expect(circles).toHaveLength(5);
-    expect([circles[0]!.getAttribute('cx'), circles[0]!.getAttribute('cy'), circles[0]!.getAttribute('r')]).toEqual([
-      '325',
-      '57.1',
-      '5',
-    ]);
-    expect([circles[0]!.getAttribute('fill'), circles[0]!.getAttribute('stroke')]).toEqual(['#333', '#fff']);
-  });
-
   it.each([
     ['hollow border-less node', { color: '', borderColor: '' }, ['#fff', '#cbd5e1', '#333', null]],
     ['filled node', { color: '#10B981', borderColor: '' }, ['#10B981', '#10B981', '#fff', null]],
@@ -171,18 +167,17 @@ describe('SVG rendering of the diagram', () => {
     expect(doc.querySelectorAll('g.edges path')).toHaveLength(1);
   });
 
-  it('colours a selected connection and its markers in the selection colour and raises selected nodes above labels', () => {
-    const { doc } = render({
-      nodes: [node('a'), node('b', { position: { x: 0, y: 200 }, selected: true })],
-      edges: [edge('ab', 'a', 'b', { selected: true, label: 'go', data: { markerType: 'hollow-diamond-arrow' } })],
-    });
-    const path = doc.querySelector('g.edges path')!;
-    expect([path.getAttribute('stroke'), path.getAttribute('stroke-width')]).toEqual(['#2196F3', '2']);
+  it('draws a selected connection and its markers as unselected and raises selected nodes above labels', () => {
+    const chart = (selected: boolean) =>
+      render({
+        nodes: [node('a'), node('b', { position: { x: 0, y: 200 }, selected: true })],
+        edges: [edge('ab', 'a', 'b', { selected, label: 'go', data: { markerType: 'hollow-diamond-arrow' } })],
+      });
+    const { doc } = chart(true);
+    expect(doc.querySelector('g.edges')!.outerHTML).toBe(chart(false).doc.querySelector('g.edges')!.outerHTML);
+    expect(doc.querySelector('g.edges')!.outerHTML).not.toContain('#2196F3');
     const markers = Array.from(doc.querySelectorAll('g.edges polygon'));
-    expect(markers.map((m) => [m.getAttribute('stroke'), m.getAttribute('fill')])).toEqual([
-      ['#2196F3', 'none'],
-      ['#2196F3', '#fff'],
-    ]);
+    expect(markers.map((m) => m.getAttribute('fill'))).toEqual(['none', '#fff']);
     // Target arrow into the top handle at (75, 190): tip there, base 10 above.
     expect(markers[0]!.getAttribute('points')).toBe('75,190 80,180 70,180');
     const groups = Array.from(doc.querySelectorAll('svg > g > g')).map((g) => g.getAttribute('class'));
@@ -215,7 +210,7 @@ describe('SVG rendering of the diagram', () => {
     const paths = Array.from(doc.querySelectorAll('g.edges path'));
     expect(paths.map((p) => [p.getAttribute('d'), p.getAttribute('stroke'), p.getAttribute('stroke-width')])).toEqual([
       ['M75,58.1 L75,190', '#b1b1b7', '1'],
-      ['M75,58.1 L75,78.1 L75,124.05 L75,124.05 L75,170 L75,190', '#555', '1'],
+      ['M75,58.1 L75,78.1 L75,124.05 L75,124.05 L75,170 L75,190', '#b1b1b7', '1'],
     ]);
     expect(doc.querySelectorAll('g.edges polygon')).toHaveLength(0);
     const label = doc.querySelector('g.edges text')!;
@@ -262,22 +257,22 @@ describe('SVG rendering of the diagram', () => {
     ]);
   });
 
-  it('counts handles in use exactly as the canvas does', () => {
+  it('never draws handles or rings, whatever the kinds, the handle style and the selection', () => {
     const edges = [
       edge('1', 'a', 'b'),
       edge('2', 'a', 'b', { sourceHandle: null, targetHandle: 'left-in' }),
-      edge('3', 'b', 'a', { sourceHandle: '', targetHandle: '' }),
-      edge('4', 'b', 'a', { sourceHandle: 'right-out', targetHandle: 'right-in' }),
+      edge('4', 'b', 'a', { sourceHandle: 'right-out', targetHandle: 'right-in', selected: true }),
     ];
-    for (const a of NODE_KINDS) {
-      for (const b of NODE_KINDS) {
-        const nodes = [node('a', { type: a.type }), node('b', { type: b.type, position: { x: 300, y: 0 } })];
-        const { doc } = render({ nodes, edges });
-        const expected = [
-          ...a.handles.filter((handle) => handleInUse(edges, 'a', handle)),
-          ...b.handles.filter((handle) => handleInUse(edges, 'b', handle)),
-        ];
-        expect(doc.getElementsByTagName('circle'), `${a.type} → ${b.type}`).toHaveLength(expected.length);
+    for (const handleStyle of ['solid-black', 'hollow-black', 'light-gray']) {
+      for (const a of NODE_KINDS) {
+        for (const b of NODE_KINDS) {
+          const nodes = [
+            node('a', { type: a.type, selected: true }),
+            node('b', { type: b.type, position: { x: 300, y: 0 } }),
+          ];
+          const { svgText } = render({ nodes, edges, handleStyle });
+          expect(svgText, `${a.type} → ${b.type}`).not.toMatch(/<circle|<ellipse|#2196F3/i);
+        }
       }
     }
   });
@@ -291,20 +286,13 @@ describe('SVG rendering of the diagram', () => {
     expect(doc.querySelector('g.nodes text')!.textContent).toBe(shown);
   });
 
-  it('uses the hollow handle style for handles and attach points', () => {
+  it('uses the hollow handle style for attach points', () => {
     const { doc } = render({
       nodes: [node('a'), node('b', { position: { x: 0, y: 200 } })],
       edges: [edge('ab', 'a', 'b')],
       handleStyle: 'hollow-black',
     });
     expect(doc.querySelector('g.edges path')!.getAttribute('d')!.startsWith('M75,56.6 ')).toBe(true);
-    const circle = doc.querySelector('g.nodes circle')!;
-    expect([
-      circle.getAttribute('r'),
-      circle.getAttribute('fill'),
-      circle.getAttribute('stroke'),
-      circle.getAttribute('stroke-width'),
-    ]).toEqual(['3.75', '#fff', '#333', '1.5']);
   });
 });
 
@@ -333,5 +321,110 @@ describe('drawing in pieces', () => {
     const inPieces = await renderDiagramSvgInPieces(input, async () => void pauses++);
     expect(inPieces).toBe(renderDiagramSvg(input));
     expect(pauses).toBeGreaterThan(1);
+  });
+});
+
+/** Points along every drawn outline of a picture, in picture coordinates, sampled independently of the bounds code. */
+function drawnPoints(doc: Document): { x: number; y: number }[] {
+  const transform = doc.querySelector('svg > g')!.getAttribute('transform')!;
+  const [tx, ty] = /translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(transform)!.slice(1).map(Number);
+  const points: { x: number; y: number }[] = [];
+  const at = (x: number, y: number) => points.push({ x: x + tx!, y: y + ty! });
+  for (const polygon of doc.querySelectorAll('svg > g polygon')) {
+    for (const pair of polygon.getAttribute('points')!.trim().split(/\s+/)) {
+      const [x, y] = pair.split(',').map(Number);
+      at(x!, y!);
+    }
+  }
+  for (const rect of doc.querySelectorAll('svg > g rect')) {
+    const [x, y, w, h] = ['x', 'y', 'width', 'height'].map((a) => Number(rect.getAttribute(a) ?? 0));
+    at(x!, y!);
+    at(x! + w!, y! + h!);
+  }
+  for (const path of doc.querySelectorAll('svg > g path')) {
+    const tokens = path.getAttribute('d')!.match(/[A-Za-z]|-?[\d.]+(?:e-?\d+)?/g)!;
+    let cur = [0, 0];
+    let cmd = 'M';
+    for (let i = 0; i < tokens.length;) {
+      if (/[A-Za-z]/.test(tokens[i]!)) cmd = tokens[i++]!;
+      const take = (n: number) => tokens.slice(i, (i += n)).map(Number);
+      if (cmd === 'C' || cmd === 'Q') {
+        const ps = [cur, ...chunk(take(cmd === 'C' ? 6 : 4))];
+        for (let k = 0; k <= 64; k++) {
+          const p = deCasteljau(ps, k / 64);
+          at(p[0]!, p[1]!);
+        }
+        cur = ps.at(-1)!;
+      } else {
+        cur = take(2);
+        at(cur[0]!, cur[1]!);
+      }
+    }
+  }
+  return points;
+}
+const chunk = (xs: number[]) => xs.flatMap((_, i) => (i % 2 ? [] : [[xs[i]!, xs[i + 1]!]]));
+function deCasteljau(ps: number[][], t: number): number[] {
+  if (ps.length === 1) return ps[0]!;
+  return deCasteljau(
+    ps.slice(1).map((p, i) => [ps[i]![0]! + (p[0]! - ps[i]![0]!) * t, ps[i]![1]! + (p[1]! - ps[i]![1]!) * t]),
+    t,
+  );
+}
+
+describe('picture cropped to the chart', () => {
+  const crop = (nodes: FlowNode[], edges: FlowEdge[], credit: boolean) => {
+    const drawing = drawDiagramNow({ nodes, edges, handleStyle: 'solid-black', text });
+    const frame = chartFrame(drawing.bounds, credit)!;
+    const doc = new DOMParser().parseFromString(pictureSvg(drawing.layers, frame, 1, true), 'image/svg+xml');
+    return { frame, doc, bounds: drawing.bounds! };
+  };
+  // A loop back from the lower node's bottom into the upper node's top swings outside both boxes, with a
+  // label wider than a node and a diamond marker at its start.
+  const loop = edge('back', 'b', 'a', {
+    label: 'a label much wider than either node box',
+    data: { markerType: 'filled-diamond-arrow' },
+  });
+  const side = edge('side', 'a', 'b', { sourceHandle: 'right-out', targetHandle: 'right-in', type: 'smoothstep' });
+
+  it.each([
+    ['one node', [node('a', { position: { x: 100, y: 50 } })], [], { x: 99, y: 49, width: 152, height: 50.1 }],
+    ['the sample', measuredSample(), sampleEdges(), null],
+    ['a loop with a wide label and markers', [node('a'), node('b', { position: { x: 40, y: 160 } })], [loop], null],
+    ['a side route', [node('a'), node('b', { position: { x: -30, y: 120 } })], [side, loop], null],
+  ])('%s: everything drawn lies inside the margin, and something touches each side', (_n, nodes, edges, box) => {
+    for (const credit of [false, true]) {
+      const { frame, doc, bounds } = crop(nodes, edges, credit);
+      expect(doc.querySelectorAll('g.edges path')).toHaveLength(edges.length);
+      if (box) for (const key of ['x', 'y', 'width', 'height'] as const) expect(bounds[key]).toBeCloseTo(box[key], 9);
+      const points = drawnPoints(doc);
+      const xs = points.map((p) => p.x);
+      const ys = points.map((p) => p.y);
+      const bottom = frame.height - (credit ? CREDIT_FOOTER : 0);
+      // Outlines drawn inside their box, strokes and whole pixels: within 4 px of the margin on each side.
+      expect(Math.min(...xs)).toBeGreaterThanOrEqual(PICTURE_MARGIN - 0.01);
+      expect(Math.min(...xs)).toBeLessThan(PICTURE_MARGIN + 4);
+      expect(Math.max(...xs)).toBeLessThanOrEqual(frame.width - PICTURE_MARGIN + 0.01);
+      expect(Math.max(...xs)).toBeGreaterThan(frame.width - PICTURE_MARGIN - 4);
+      expect(Math.min(...ys)).toBeGreaterThanOrEqual(PICTURE_MARGIN - 0.01);
+      expect(Math.min(...ys)).toBeLessThan(PICTURE_MARGIN + 4);
+      expect(Math.max(...ys)).toBeLessThanOrEqual(bottom - PICTURE_MARGIN + 0.01);
+      expect(Math.max(...ys)).toBeGreaterThan(bottom - PICTURE_MARGIN - 4);
+    }
+  });
+
+  it('leaves the footer for the credit line below the chart only when it is on', () => {
+    const nodes = [node('a', { position: { x: 100, y: 50 } })];
+    const off = crop(nodes, [], false).frame;
+    const on = crop(nodes, [], true).frame;
+    expect([off.width, off.height]).toEqual([200, 99]);
+    expect([on.width, on.height, on.viewport]).toEqual([200, 99 + CREDIT_FOOTER, off.viewport]);
+  });
+
+  it('has no frame for an empty chart, and draws no page under a transparent picture', () => {
+    expect(chartFrame(drawDiagramNow({ nodes: [], edges: [], handleStyle: null, text }).bounds, true)).toBeNull();
+    const frame = { width: 10, height: 10, viewport: { x: 0, y: 0, zoom: 1 } };
+    expect(pictureSvg('', frame, 1, false)).not.toContain('<rect');
+    expect(pictureSvg('', frame, 1, true)).toContain('fill="#fff"');
   });
 });

@@ -116,6 +116,9 @@ export const HANDLE_STYLES = ['solid-black', 'hollow-black', 'light-gray'] as co
 export type HandleStyle = (typeof HANDLE_STYLES)[number];
 export const LANGUAGES = ['en', 'zh'] as const;
 export type Language = (typeof LANGUAGES)[number];
+/** Bitmap pixels per picture pixel of an exported PNG. */
+export const PNG_SCALES = [1, 2, 3] as const;
+export type PngScale = (typeof PNG_SCALES)[number];
 
 export interface SliderRange {
   min: number;
@@ -125,7 +128,7 @@ export interface SliderRange {
 export const BG_GAP_RANGE: Readonly<SliderRange> = Object.freeze({ min: 10, max: 60, step: 5 });
 export const BG_SIZE_RANGE: Readonly<SliderRange> = Object.freeze({ min: 0.5, max: 3, step: 0.5 });
 
-/** The five persisted view settings, in the order they are read at start-up. */
+/** The persisted view and picture settings, in the order they are read at start-up. */
 export interface EditorSettings {
   bgVariant: BgVariant;
   /** Within `BG_GAP_RANGE`. */
@@ -134,6 +137,9 @@ export interface EditorSettings {
   bgSize: number;
   handleStyle: HandleStyle;
   language: Language;
+  pngScale: PngScale;
+  /** Exported pictures without the white page under the chart. */
+  transparentBackground: boolean;
 }
 
 export const DEFAULT_SETTINGS: Readonly<EditorSettings> = Object.freeze({
@@ -142,6 +148,8 @@ export const DEFAULT_SETTINGS: Readonly<EditorSettings> = Object.freeze({
   bgSize: 1,
   handleStyle: 'solid-black',
   language: 'en',
+  pngScale: 3,
+  transparentBackground: false,
 });
 
 export function isRecord(value: unknown): value is JsonObject {

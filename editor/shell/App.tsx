@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
-import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
+import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, PngScale, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
@@ -29,6 +29,7 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
       layout: () => drawing.layout(),
       exportSvg: () => drawing.exportSvg(),
       exportPng: () => drawing.exportPng(),
+      copyImage: () => drawing.copyImage(),
       about: openProductPage,
     },
     ...(at ? { at } : {}),
@@ -81,6 +82,8 @@ function SidePanel() {
       onHandleStyleChange: (handleStyle: HandleStyle) => store.setSettings({ handleStyle }),
       onLanguageChange: (language: Language) => store.setSettings({ language }),
       onShowWatermarkChange: (on: boolean) => store.setShowWatermark(on),
+      onPngScaleChange: (pngScale: PngScale) => store.setSettings({ pngScale }),
+      onTransparentBackgroundChange: (transparentBackground: boolean) => store.setSettings({ transparentBackground }),
     }),
     [store],
   );
@@ -94,6 +97,8 @@ function SidePanel() {
         handleStyleType={settings.handleStyle}
         language={settings.language}
         showWatermark={showWatermark}
+        pngScale={settings.pngScale}
+        transparentBackground={settings.transparentBackground}
         onAbout={openProductPage}
         t={t}
         {...actions}

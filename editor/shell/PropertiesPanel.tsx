@@ -12,7 +12,7 @@ import {
   type Language,
   type NodeData,
 } from '../model/records';
-import { nodeData } from '../model/records';
+import { nodeData, PNG_SCALES, type PngScale } from '../model/records';
 import {
   DEFAULT_BORDER,
   RING_ALPHA,
@@ -61,6 +61,10 @@ export interface PropertiesPanelProps {
   onLanguageChange(value: Language): void;
   showWatermark: boolean;
   onShowWatermarkChange(value: boolean): void;
+  pngScale: PngScale;
+  onPngScaleChange(value: PngScale): void;
+  transparentBackground: boolean;
+  onTransparentBackgroundChange(value: boolean): void;
   onAbout(): void;
   t: UiText;
 }
@@ -178,6 +182,26 @@ function CanvasSettings(p: PropertiesPanelProps) {
         </div>
       </Row>
       <CheckRow checked={p.showWatermark} onChange={p.onShowWatermarkChange} text={t('exportWatermark')} />
+      <Row label={t('pngScale')}>
+        <div className="pm-choice-row pm-choice-row-3" role="group" aria-label={t('pngScale')}>
+          {PNG_SCALES.map((value) => (
+            <button
+              key={value}
+              type="button"
+              className={value === p.pngScale ? 'pm-choice pm-choice-active' : 'pm-choice'}
+              aria-pressed={value === p.pngScale}
+              onClick={() => p.onPngScaleChange(value)}
+            >
+              <span className="pm-scale-caption">{`${value}×`}</span>
+            </button>
+          ))}
+        </div>
+      </Row>
+      <CheckRow
+        checked={p.transparentBackground}
+        onChange={p.onTransparentBackgroundChange}
+        text={t('transparentBackground')}
+      />
       <div className="pm-foot">
         <a
           className="pm-panel-about"

@@ -27,7 +27,7 @@ function fakeStore(opts: { canCopy?: boolean; canPaste?: boolean } = {}) {
 }
 
 function context(store: ReturnType<typeof fakeStore>): CommandContext {
-  const services = { layout: vi.fn(), exportSvg: vi.fn(), exportPng: vi.fn(), about: vi.fn() };
+  const services = { layout: vi.fn(), exportSvg: vi.fn(), exportPng: vi.fn(), copyImage: vi.fn(), about: vi.fn() };
   return { store: store as unknown as EditorStore, services };
 }
 
@@ -58,7 +58,7 @@ describe('the keys of the editor commands', () => {
     ['Ctrl+c copies and keeps the text copy', press('c', { ctrlKey: true }), 'copySelection', false],
     ['Ctrl+v pastes instead of text', press('v', { ctrlKey: true }), 'pasteClipboard', true],
     ['Ctrl+Shift+V is not paste', press('V', { ctrlKey: true, shiftKey: true }), null, false],
-    ['Ctrl+C upper case is not copy', press('C', { ctrlKey: true, shiftKey: true }), null, false],
+    ['Ctrl+Shift+C is not copy (it copies a picture)', press('C', { ctrlKey: true, shiftKey: true }), null, true],
     ['Ctrl+x cuts', press('x', { ctrlKey: true }), 'cutSelection', true],
     ['Ctrl+d duplicates instead of bookmarking', press('d', { ctrlKey: true }), 'duplicateSelection', true],
     ['Ctrl+a selects the diagram, not the page text', press('a', { ctrlKey: true }), 'selectAll', true],
@@ -71,6 +71,17 @@ describe('the keys of the editor commands', () => {
     createEditorCommands().runKeyPress(event, context(store));
     for (const name of STORE_CALLS) expect(store[name]).toHaveBeenCalledTimes(name === call ? 1 : 0);
     expect(event.preventDefault).toHaveBeenCalledTimes(prevented ? 1 : 0);
+  });
+
+  it.each([
+    ['Ctrl+Shift+C', press('C', { ctrlKey: true, shiftKey: true }), 1],
+    ['Ctrl+Shift+c', press('c', { ctrlKey: true, shiftKey: true }), 1],
+    ['Ctrl+c', press('c', { ctrlKey: true }), 0],
+    ['Ctrl+Shift+C in a text field', press('C', { ctrlKey: true, shiftKey: true, target: { tagName: 'TEXTAREA' } }), 0],
+  ])('%s copies a picture %i times', (_name, event, times) => {
+    const ctx = context(fakeStore());
+    createEditorCommands().runKeyPress(event, ctx);
+    expect(ctx.services.copyImage).toHaveBeenCalledTimes(times);
   });
 
   it('lets Ctrl+v paste text when there is nothing to paste, and Ctrl+c copy only text when nothing is selected', () => {

@@ -23,6 +23,8 @@ export interface CommandServices {
   layout(): unknown;
   exportSvg(): unknown;
   exportPng(): unknown;
+  /** Puts the selection, or the whole chart, on the system clipboard as a picture. */
+  copyImage?(): unknown;
   about(): unknown;
 }
 
@@ -178,13 +180,14 @@ function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: stri
 }
 
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
-export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete', 'copyMermaid'];
+export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'copyImage', 'paste', 'duplicate', 'delete', 'copyMermaid'];
 export const CANVAS_MENU: readonly string[] = [
   'paste',
   'newStartHere',
   'newNodeHere',
   'newEndHere',
   'selectAll',
+  'copyImage',
   'fitView',
   'copyMermaid',
   'exportMermaid',
@@ -245,6 +248,14 @@ export function editorCommands(): EditorCommand[] {
       keyTest: modifierKey(['c']),
       enabled: ({ store }) => store.canCopy(),
       perform: ({ store }) => store.copySelection(),
+    },
+    {
+      // A picture of the selection, or of the whole chart, for documents, chats and slides.
+      id: 'copyImage',
+      label: 'copyImage',
+      shortcut: 'Ctrl+Shift+C',
+      keyTest: modifierKey(['c', 'C'], true),
+      perform: ({ services }) => void services.copyImage?.(),
     },
     {
       id: 'paste',

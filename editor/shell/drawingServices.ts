@@ -1,14 +1,11 @@
 // Automatic layout and image export, wired to the editor state: the shell hands each module the ports
 // it declares. One set per editor. Their code loads apart from the page, on first use or by warmUp, so
 // the first drawing does not wait for it; the layout engine is made then too.
-import { validSize } from '../canvas/drawnRecords';
-import { measuredBounds } from '../canvas/viewport';
-import type { ExportDeps, LayoutEngine, PageLayer } from '../layout_export';
+import type { ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
 import type { EdgeList, FlowNode } from '../model/records';
-import { saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
+import { copyImage, saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore } from './store';
-
-const PNG_RATIO = 3;
+import { imageCopiedText, scaledExportText } from './strings';
 
 const logError = (prefix: string, error: unknown) => console.error(prefix, error);
 
@@ -18,6 +15,8 @@ export interface DrawingServices {
   layout(): Promise<void>;
   exportSvg(): Promise<void>;
   exportPng(): Promise<void>;
+  /** Puts the selection, or the whole chart, on the system clipboard as PNG and SVG. */
+  copyImage(): Promise<void>;
   /** Loads the code and starts the layout engine ahead of the first layout, where the page can run workers. */
   warmUp(): Promise<void>;
   /** Places nodes that are not in the document yet; rejects when the engine fails. */
@@ -55,42 +54,40 @@ export function createDrawingServices(
   const layoutEngine = (m: LayoutExportModule) => (engine ??= (makeEngine ?? m.createPageLayoutEngine)());
   let hideOverlays: ReturnType<LayoutExportModule['overlayHider']> | null = null;
 
+  /** The chart drawn from the lists as they are now, and its frame: cropped, or the canvas area when empty. */
+  const drawChart = async (m: LayoutExportModule, layer: PageLayer, creditLine: boolean) => {
+    const s = store.getSnapshot();
+    const drawing = await m.drawDiagramInPieces(
+      { nodes: s.nodes, edges: s.edges, handleStyle: s.settings.handleStyle, text: m.pageTextEnv() },
+      nextTask,
+    );
+    const frame: PictureFrame = m.chartFrame(drawing.bounds, creditLine) ?? layer;
+    return { layers: drawing.layers, frame, background: !s.settings.transparentBackground };
+  };
+
   const exportDeps = (m: LayoutExportModule): ExportDeps<PageLayer> => {
-    const draw = (layer: PageLayer, scale: number) => {
-      const s = store.getSnapshot();
-      return m.renderDiagramSvgInPieces(
-        {
-          nodes: s.nodes,
-          edges: s.edges,
-          viewport: layer.viewport,
-          width: layer.width,
-          height: layer.height,
-          handleStyle: s.settings.handleStyle,
-          text: m.pageTextEnv(),
-          scale,
-        },
-        nextTask,
-      );
-    };
     return {
-      prepareView: () =>
-        m.prepareExportView(store.viewHandle(), (hideOverlays ??= m.overlayHider()), () =>
-          // The nodes the picture draws: measured and not hidden.
-          measuredBounds(store.getSnapshot().nodes.filter((n) => validSize(n.measured) && n.hidden !== true)),
-        ),
-      renderSvg: (layer) => draw(layer, 1),
-      renderPng: async (layer, creditLine) => {
-        // Before the picture is drawn: a bitmap the page cannot make fails at once.
-        m.checkPngSize(layer.width * PNG_RATIO, layer.height * PNG_RATIO);
-        return m.rasterisePng(
-          await draw(layer, PNG_RATIO),
-          layer.width * PNG_RATIO,
-          layer.height * PNG_RATIO,
-          creditLine,
-          layer.area && layer.area.width * PNG_RATIO,
-          nextTask,
-        );
+      prepareView: () => m.prepareExportView(store.viewHandle(), (hideOverlays ??= m.overlayHider())),
+      renderSvg: async (layer, creditLine) => {
+        const chart = await drawChart(m, layer, creditLine);
+        return m.pictureSvg(chart.layers, chart.frame, 1, chart.background);
       },
+      renderPng: async (layer, creditLine) => {
+        const chart = await drawChart(m, layer, creditLine);
+        const wanted = store.getSnapshot().settings.pngScale;
+        // Before the picture is drawn: a bitmap the page cannot make at any useful scale fails at once.
+        const scale = m.pngScaleFor(chart.frame.width, chart.frame.height, wanted);
+        const data = await m.rasterisePng(
+          m.pictureSvg(chart.layers, chart.frame, scale, chart.background),
+          chart.frame.width * scale,
+          chart.frame.height * scale,
+          { creditScale: creditLine ? scale : undefined, background: chart.background, between: nextTask },
+        );
+        return scale < wanted ? { data, scaled: { used: scale, wanted } } : { data };
+      },
+      documentPath: () => store.getSnapshot().currentPath,
+      tellScaled: (used, wanted) =>
+        store.showStatus(scaledExportText(store.getSnapshot().settings.language, used, wanted)),
       showWatermark: () => store.getSnapshot().showWatermark,
       now: () => new Date(),
       saveImageDialog,
@@ -99,6 +96,33 @@ export function createDrawingServices(
       alert: (text) => window.alert(text),
       logError,
     };
+  };
+
+  /** The picture of the selection (or the whole chart) as SVG text and PNG, then onto the clipboard. */
+  const copyPicture = async (m: LayoutExportModule) => {
+    const s = store.getSnapshot();
+    const records = m.pictureRecords(s.nodes, s.edges);
+    const credit = s.showWatermark;
+    const drawing = await m.drawDiagramInPieces(
+      { ...records, handleStyle: s.settings.handleStyle, text: m.pageTextEnv() },
+      nextTask,
+    );
+    const frame = m.chartFrame(drawing.bounds, credit);
+    // An empty chart has no picture.
+    if (!frame) return;
+    const background = !s.settings.transparentBackground;
+    const svg = m.pictureSvg(drawing.layers, frame, 1, background);
+    const wanted = s.settings.pngScale;
+    const scale = m.pngScaleFor(frame.width, frame.height, wanted);
+    const png = await m.rasterisePng(
+      m.pictureSvg(drawing.layers, frame, scale, background),
+      frame.width * scale,
+      frame.height * scale,
+      { creditScale: credit ? scale : undefined, background, between: nextTask },
+    );
+    await copyImage(png, credit ? m.addSvgCreditLine(svg) : svg);
+    const language = store.getSnapshot().settings.language;
+    store.showStatus(scale < wanted ? scaledExportText(language, scale, wanted) : imageCopiedText(language));
   };
 
   /** Code that cannot be loaded fails as the command itself would. */
@@ -128,6 +152,7 @@ export function createDrawingServices(
     exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
     arrange: (nodes, edges) => code().then((m) => m.arrangeLists(layoutEngine(m), nodes, edges)),
+    copyImage: () => code().then(copyPicture).catch(exportFailed('Copy as Image failed:')),
     warmUp: () =>
       code().then((m) => {
         if (typeof Worker === 'undefined') return;

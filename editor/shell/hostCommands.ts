@@ -57,6 +57,11 @@ export async function saveBinaryFile(path: string, base64Data: string): Promise<
   await invoke('save_binary_file', { path, base64Data });
 }
 
+/** Puts a picture on the system clipboard as PNG (Base64) and SVG; answers once the clipboard holds it. */
+export async function copyImage(png: string, svg: string): Promise<void> {
+  await invoke('copy_image', { png, svg });
+}
+
 export async function saveTextFile(path: string, content: string): Promise<void> {
   await invoke('save_text_file', { path, content });
 }

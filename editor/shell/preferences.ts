@@ -1,4 +1,4 @@
-// The preferences part of the editor state: view settings (persisted), the side panel, the watermark.
+// The preferences part of the editor state: view and picture settings (persisted), the side panel, the watermark.
 // It owns these values alone; the editor store shows them in its snapshot and re-renders on each change.
 import { DEFAULT_SETTINGS, type EditorSettings } from '../model/records';
 import { loadSettings, SETTING_KEYS, settingOrDefault, type SettingKey, type SettingsBackend } from './settings';
@@ -52,7 +52,7 @@ export class Preferences {
     for (const key of changed) this.backend.write(key, next[key]);
   }
 
-  /** Reads the five stored settings together, applies them in one change, then writes all five. */
+  /** Reads the stored settings together, applies them in one change, then writes them all. */
   async loadSettings(): Promise<void> {
     const stored = await loadSettings(this.backend);
     this.loaded = true;

@@ -1,4 +1,4 @@
-// The five view settings kept in the web view's IndexedDB. Every call opens its own connection and
+// The view and picture settings kept in the web view's IndexedDB. Every call opens its own connection and
 // closes it again; every failure is silent and reads as the default.
 import {
   BG_GAP_RANGE,
@@ -7,6 +7,7 @@ import {
   DEFAULT_SETTINGS,
   HANDLE_STYLES,
   LANGUAGES,
+  PNG_SCALES,
   type EditorSettings,
   type SliderRange,
 } from '../model/records';
@@ -16,7 +17,15 @@ export const DB_VERSION = 1;
 export const STORE_NAME = 'settings';
 
 /** The settings' keys in the order they are read at start-up. */
-export const SETTING_KEYS = ['bgVariant', 'bgGap', 'bgSize', 'handleStyle', 'language'] as const;
+export const SETTING_KEYS = [
+  'bgVariant',
+  'bgGap',
+  'bgSize',
+  'handleStyle',
+  'language',
+  'pngScale',
+  'transparentBackground',
+] as const;
 export type SettingKey = (typeof SETTING_KEYS)[number];
 
 const oneOf = (values: readonly unknown[], value: unknown) => values.includes(value);
@@ -38,6 +47,10 @@ export function isValidSetting(key: SettingKey, value: unknown): boolean {
       return oneOf(HANDLE_STYLES, value);
     case 'language':
       return oneOf(LANGUAGES, value);
+    case 'pngScale':
+      return oneOf(PNG_SCALES, value);
+    case 'transparentBackground':
+      return typeof value === 'boolean';
   }
 }
 
@@ -130,7 +143,7 @@ export function indexedDbBackend(factory?: IDBFactory): SettingsBackend {
   };
 }
 
-/** The five reads, started together in table order; answers once all have, invalid values as defaults. */
+/** The reads, started together in table order; answers once all have, invalid values as defaults. */
 export async function loadSettings(backend: SettingsBackend): Promise<EditorSettings> {
   const values = await Promise.all(SETTING_KEYS.map((key) => backend.read(key, DEFAULT_SETTINGS[key])));
   const settings = { ...DEFAULT_SETTINGS } as EditorSettings;

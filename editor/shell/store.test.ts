@@ -604,3 +604,26 @@ describe('copy, paste and settings through the store', () => {
     expect(store.uiText('layout')).toBe('布局');
   });
 });
+
+describe('routes of laid-out connections in the history', () => {
+  it('a drag drops the routes of the moved node, and undo brings them back with the position', async () => {
+    const { store } = setup();
+    const points = [
+      { x: 75, y: 48 },
+      { x: 75, y: 150 },
+    ];
+    store.replaceLists(
+      [
+        { id: 'a', position: { x: 0, y: 0 }, data: { label: 'a' } },
+        { id: 'b', position: { x: 0, y: 150 }, data: { label: 'b' } },
+      ],
+      [{ id: 'ab', source: 'a', target: 'b', data: { points } }],
+    );
+    store.applyNodeChangeSet([{ type: 'position', id: 'b', position: { x: 40, y: 150 } }]);
+    await settle();
+    expect(store.getSnapshot().edges[0]!.data).toEqual({});
+    store.undo();
+    expect(store.getSnapshot().edges[0]!.data).toEqual({ points });
+    expect(store.getSnapshot().nodes[1]!.position).toEqual({ x: 0, y: 150 });
+  });
+});

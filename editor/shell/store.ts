@@ -23,6 +23,7 @@
 // React: EditorProvider({ store }), useEditorStore(), useEditorSnapshot(selector?), useUiText().
 // The commands (keys, toolbar, menu) are in commands.ts; the window's listeners in windowListeners.ts.
 import { createContext, createElement, useCallback, useContext, useSyncExternalStore, type ReactNode } from 'react';
+import { dropRoutesOfMoved } from '../model/routes';
 import {
   applyEdgeChanges,
   applyNodeChanges,
@@ -325,6 +326,8 @@ export class EditorStore {
           selection: selectionFromFlags(nextNodes, nextEdges),
           ...replacedSession(path, false),
         });
+        // A document drawn where the view does not look would open to an empty-looking canvas.
+        if (nodes) void this.views.get()?.fitView({ padding: 0.1, unlessInView: true });
       },
     };
     this.lifecycle = new DocumentLifecycle(state, {
@@ -426,7 +429,8 @@ export class EditorStore {
     const s = this.snapshot;
     const dragOpen = this.history.group?.key === 'drag';
     const step = nodeStepOf(changes, s.nodes, dragOpen, this.currentTurn());
-    this.edit(applyNodeChanges(s.nodes, changes), s.edges, {}, step);
+    // A moved node's connections leave the route a layout gave them.
+    this.edit(applyNodeChanges(s.nodes, changes), dropRoutesOfMoved(s.nodes, s.edges, changes), {}, step);
   }
 
   applyEdgeChangeSet(changes: readonly EdgeChange[]): void {

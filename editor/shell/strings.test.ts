@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { COMMAND_STRINGS, openFailText, UI_STRINGS, uiText } from './strings';
+import { COMMAND_STRINGS, openFailText, scaledExportText, UI_STRINGS, uiText } from './strings';
 
 describe('uiText', () => {
   it('holds the same keys in both languages, each with a text', () => {
     expect(Object.keys(UI_STRINGS.zh)).toEqual(Object.keys(UI_STRINGS.en));
-    expect(Object.keys(UI_STRINGS.en)).toHaveLength(52);
+    expect(Object.keys(UI_STRINGS.en)).toHaveLength(54);
     for (const table of Object.values(UI_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
   });
 
@@ -54,5 +54,15 @@ describe('uiText', () => {
     expect(openFailText('zh', { kind: 'nodeDuplicateId', index: 2, id: 'a' })).toBe(
       '打开文件失败\n第 2 个节点的 id "a" 重复',
     );
+  });
+});
+
+describe('the status of a PNG drawn at less than its scale', () => {
+  it.each([
+    ['en', 0.4, 3, 'Exported at 0.4× — the chart is too large for 3×'],
+    ['en', 0.27, 2, 'Exported at 0.27× — the chart is too large for 2×'],
+    ['zh', 0.4, 3, '已按 0.4× 导出——图表太大，无法按 3× 导出'],
+  ])('%s %s of %s', (language, used, wanted, text) => {
+    expect(scaledExportText(language, used, wanted)).toBe(text);
   });
 });

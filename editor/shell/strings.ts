@@ -55,6 +55,8 @@ const en = {
   exportWatermark: 'Export Watermark',
   aboutUs: 'About Us',
   layoutFail: 'Layout failed',
+  pngScale: 'PNG Scale',
+  transparentBackground: 'Transparent Background',
 };
 
 type TableKey = keyof typeof en;
@@ -112,6 +114,8 @@ const zh: Record<TableKey, string> = {
   exportWatermark: '导出水印',
   aboutUs: '关于我们',
   layoutFail: '自动布局失败',
+  pngScale: 'PNG 缩放',
+  transparentBackground: '透明背景',
 };
 
 // The names of the editor's commands as menus show them, beyond the texts above.
@@ -134,6 +138,7 @@ const enCommands = {
   newDocument: 'New',
   undo: 'Undo',
   redo: 'Redo',
+  copyImage: 'Copy as Image',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
@@ -157,6 +162,7 @@ const zhCommands: Record<CommandTextKey, string> = {
   newDocument: '新建',
   undo: '撤销',
   redo: '重做',
+  copyImage: '复制为图片',
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
@@ -260,4 +266,21 @@ export function restoreQuestionText(language: Language | string, time: string): 
   return languageOf(language) === 'zh'
     ? `是否恢复 ${time} 的未保存更改？`
     : `Restore the unsaved changes from ${time}?`;
+}
+
+/** A scale as the status shows it: "0.4×", "3×". */
+export function scaleText(scale: number): string {
+  return `${Number(scale.toFixed(2))}×`;
+}
+
+/** The status once a picture is on the clipboard. */
+export function imageCopiedText(language: Language | string): string {
+  return languageOf(language) === 'zh' ? '已复制为图片' : 'Copied as image';
+}
+
+/** The status after a PNG was drawn at less than the scale asked for. */
+export function scaledExportText(language: Language | string, used: number, wanted: number): string {
+  return languageOf(language) === 'zh'
+    ? `已按 ${scaleText(used)} 导出——图表太大，无法按 ${scaleText(wanted)} 导出`
+    : `Exported at ${scaleText(used)} — the chart is too large for ${scaleText(wanted)}`;
 }

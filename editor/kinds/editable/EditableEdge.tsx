@@ -6,6 +6,8 @@ import { editableLook } from '../../canvas/looks';
 import { useInPlaceLabel, useLabelCommit } from '../../canvas/labelEditor';
 import { applySelectionChanges, useCanvasPort } from '../../canvas/port';
 import { itemClickSelection } from '../../canvas/selectionPolicy';
+import { routePoints } from '../../model/routes';
+import { routedLine } from './route';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
 
 function Marker({
@@ -109,8 +111,12 @@ export const EditableEdge = memo((props: EdgeProps) => {
   const target = { x: props.targetX, y: props.targetY };
   const sourceSide = props.sourcePosition as Side;
   const targetSide = props.targetPosition as Side;
-  const curve = connectionCurve(source, sourceSide, target, targetSide);
   const data = (props.data ?? {}) as Record<string, unknown>;
+  // A laid-out connection follows its stored route.
+  const route = routePoints(props);
+  const curve = route
+    ? routedLine(route, source, sourceSide, target, targetSide)
+    : { ...connectionCurve(source, sourceSide, target, targetSide), start: source, end: target };
   const style = (props.style ?? {}) as Record<string, unknown>;
   const look = editableLook(!!props.selected, style, data.lineStyle, !!props.animated);
   const markers = markersFor(data.markerType);
@@ -125,10 +131,10 @@ export const EditableEdge = memo((props: EdgeProps) => {
       />
       <path className="react-flow__edge-interaction" d={curve.path} fill="none" strokeOpacity={0} strokeWidth={20} />
       {markers.target && (
-        <Marker shape={markers.target} end={target} side={targetSide} which="target" colour={look.stroke} />
+        <Marker shape={markers.target} end={curve.end} side={targetSide} which="target" colour={look.stroke} />
       )}
       {markers.source && (
-        <Marker shape={markers.source} end={source} side={sourceSide} which="source" colour={look.stroke} />
+        <Marker shape={markers.source} end={curve.start} side={sourceSide} which="source" colour={look.stroke} />
       )}
       <EdgeLabel
         id={props.id}

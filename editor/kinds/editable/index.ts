@@ -2,21 +2,36 @@
 import type { FlowEdge } from '../../model/records';
 import { edgeData } from '../../model/records';
 import { connectionCurve, type Point } from '../../canvas/geometry';
+import { addPathBounds, BoundsBuilder } from '../../canvas/bounds';
 import { plainEdgeStyle } from '../../canvas/edgeStyle';
 import { editableLook } from '../../canvas/looks';
 import { attrs, baseline, escapeXml, fontAttrs, styleText } from '../../layout_export/svgText';
 import { collapseSpace, lineWidth, type TextEnv, type TextFont } from '../../layout_export/textLayout';
 import type { EdgeEnd, EdgeKindModule } from '../types';
 import { EditableEdge } from './EditableEdge';
+import { routePoints } from '../../model/routes';
+import { routedLine } from './route';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints } from './markers';
 
 const LABEL_FONT: TextFont = { size: 11, weight: 400 };
 
-function drawLine(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: string; label: Point } {
+function drawLine(
+  edge: FlowEdge,
+  source: EdgeEnd,
+  target: EdgeEnd,
+  bounds: BoundsBuilder,
+): { line: string; label: Point } {
   const data = edgeData(edge);
   const style = plainEdgeStyle(edge.style);
   const look = editableLook(edge.selected === true, style, data.lineStyle, edge.animated === true);
-  const curve = connectionCurve(source.point, source.side, target.point, target.side);
+  const route = routePoints(edge);
+  const curve = route
+    ? routedLine(route, source.point, source.side, target.point, target.side)
+    : {
+        ...connectionCurve(source.point, source.side, target.point, target.side),
+        start: source.point,
+        end: target.point,
+      };
   let out = `<path${attrs({
     d: curve.path,
     fill: 'none',
@@ -25,14 +40,17 @@ function drawLine(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: str
     'stroke-dasharray': look.dash,
     style: styleText(style, ['stroke']),
   })}/>`;
+  addPathBounds(bounds, curve.path, look.strokeWidth / 2);
   const markers = markersFor(data.markerType);
-  for (const [which, shape, end] of [
-    ['target', markers.target, target],
-    ['source', markers.source, source],
+  for (const [which, shape, point, side] of [
+    ['target', markers.target, curve.end, target.side],
+    ['source', markers.source, curve.start, source.side],
   ] as const) {
     if (!shape) continue;
+    const polygon = markerPolygon(shape, point, side, which);
+    bounds.addPoints(polygon, MARKER_SHAPES[shape].strokeWidth);
     out += `<polygon${attrs({
-      points: polygonPoints(markerPolygon(shape, end.point, end.side, which)),
+      points: polygonPoints(polygon),
       fill: markerFill(shape, look.stroke),
       stroke: look.stroke,
       'stroke-width': MARKER_SHAPES[shape].strokeWidth,
@@ -43,13 +61,14 @@ function drawLine(edge: FlowEdge, source: EdgeEnd, target: EdgeEnd): { line: str
 }
 
 /** The label box, drawn above the nodes as the canvas draws it. */
-function drawLabel(value: unknown, at: Point, env: TextEnv): string {
+function drawLabel(value: unknown, at: Point, env: TextEnv, bounds: BoundsBuilder): string {
   if (typeof value !== 'string' || value === '') return '';
   const label = collapseSpace(value);
   const width = lineWidth(label, LABEL_FONT, env) + 16;
   const height = env.lineHeight + 4;
   const left = at.x - width / 2;
   const top = at.y - height / 2;
+  bounds.addBox({ x: left, y: top, width, height });
   return (
     `<rect${attrs({ x: left, y: top, width, height, rx: 3, fill: '#fff' })}/>` +
     `<text${attrs({
@@ -67,7 +86,9 @@ export const editableKind: EdgeKindModule = {
   component: EditableEdge,
   route: connectionCurve,
   drawSvg(edge, source, target, env) {
-    const drawn = drawLine(edge, source, target);
-    return { line: drawn.line, overlay: drawLabel(edge.label, drawn.label, env) };
+    const bounds = new BoundsBuilder();
+    const drawn = drawLine(edge, source, target, bounds);
+    const overlay = drawLabel(edge.label, drawn.label, env, bounds);
+    return { line: drawn.line, overlay, bounds: bounds.box() ?? undefined };
   },
 };

@@ -3,6 +3,7 @@
 import type { FlowEdge } from '../../model/records';
 import { connectionCurve, simpleCurve, straightLine, type RouteGeometry } from '../../canvas/geometry';
 import { plainEdgeStyle } from '../../canvas/edgeStyle';
+import { addPathBounds, BoundsBuilder } from '../../canvas/bounds';
 import { attrs, escapeXml, fontAttrs, styleText } from '../../layout_export/svgText';
 import { collapseSpace, lineWidth, type TextEnv } from '../../layout_export/textLayout';
 import type { EdgeEnd, EdgeKindModule } from '../types';
@@ -17,7 +18,8 @@ const ROUTES: Record<StandardType, EdgeKindModule['route']> = {
   smoothstep: (source, sourceSide, target, targetSide) => orthogonalRoute(source, sourceSide, target, targetSide, 5),
 };
 
-function drawSvg(edge: FlowEdge, route: RouteGeometry, env: TextEnv): string {
+function drawSvg(edge: FlowEdge, route: RouteGeometry, env: TextEnv, bounds: BoundsBuilder): string {
+  addPathBounds(bounds, route.path, 1);
   let out = `<path${attrs({
     d: route.path,
     fill: 'none',
@@ -32,14 +34,14 @@ function drawSvg(edge: FlowEdge, route: RouteGeometry, env: TextEnv): string {
     const width = lineWidth(label, font, env);
     const { ascent, descent } = env.measure.extent(font);
     const height = ascent + descent;
-    out += `<rect${attrs({
+    const box = {
       x: route.label.x - width / 2 - 2,
       y: route.label.y - height / 2 - 4,
       width: width + 4,
       height: height + 8,
-      rx: 2,
-      fill: '#fff',
-    })}/>`;
+    };
+    bounds.addBox(box);
+    out += `<rect${attrs({ ...box, rx: 2, fill: '#fff' })}/>`;
     out += `<text${attrs({
       ...fontAttrs(font, env),
       x: route.label.x,
@@ -58,10 +60,11 @@ function standardKind(type: StandardType): EdgeKindModule {
     type,
     component: standardEdge(type, route),
     route,
-    drawSvg: (edge, source: EdgeEnd, target: EdgeEnd, env) => ({
-      line: drawSvg(edge, route(source.point, source.side, target.point, target.side), env),
-      overlay: '',
-    }),
+    drawSvg: (edge, source: EdgeEnd, target: EdgeEnd, env) => {
+      const bounds = new BoundsBuilder();
+      const line = drawSvg(edge, route(source.point, source.side, target.point, target.side), env, bounds);
+      return { line, overlay: '', bounds: bounds.box() ?? undefined };
+    },
   };
 }
 

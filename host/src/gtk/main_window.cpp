@@ -10,6 +10,7 @@
 #include "app/trace.h"
 #include "bridge/protocol.h"
 #include "bridge/scheme.h"
+#include "commands/clipboard_commands.h"
 #include "gtk/callback_guard.h"
 #include "windows/window_commands.h"
 
@@ -121,6 +122,7 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
 
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
+    addClipboardCommands(commands_, clipboard_, *services_.background);
     addWindowCommands(commands_, *this, *services_.recovery, number_);
     bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
 

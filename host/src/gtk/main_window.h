@@ -14,6 +14,7 @@
 #include "app/identity.h"
 #include "bridge/page_bridge.h"
 #include "commands/command_table.h"
+#include "gtk/clipboard.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
 #include "platform/background.h"
@@ -96,6 +97,7 @@ private:
     GtkWidget* window_ = nullptr;  // owned by GTK
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WindowDialogs> dialogs_;
+    GtkImageClipboard clipboard_;
 
     bool closeAllowed_ = false;
     bool destroyed_ = false;
