@@ -185,6 +185,7 @@ export const CANVAS_MENU: readonly string[] = [
   'newEndHere',
   'selectAll',
   'fitView',
+  'saveAs',
 ];
 
 /** The editor's own commands, in the order menus list them. */

@@ -116,7 +116,7 @@ const zh: Record<TableKey, string> = {
 
 // The names of the editor's commands as menus show them, beyond the texts above.
 const enCommands = {
-  saveAs: 'Save As',
+  saveAs: 'Save As…',
   exportSvg: 'SVG',
   exportPng: 'PNG',
   cut: 'Cut',
@@ -137,7 +137,7 @@ const enCommands = {
 export type CommandTextKey = keyof typeof enCommands;
 
 const zhCommands: Record<CommandTextKey, string> = {
-  saveAs: '另存为',
+  saveAs: '另存为…',
   exportSvg: 'SVG',
   exportPng: 'PNG',
   cut: '剪切',
