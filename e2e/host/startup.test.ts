@@ -21,7 +21,7 @@ describe('program start', () => {
     const bin = join(home.dir, 'bin');
     mkdirSync(bin);
     writeFileSync(join(bin, 'dbus-launch'), '#!/bin/sh\nexec sleep 300\n', { mode: 0o755 });
-    const env = { ...home.env, PATH: `${bin}:${process.env.PATH ?? ''}` };
+    const env: NodeJS.ProcessEnv = { ...home.env, PATH: `${bin}:${process.env.PATH ?? ''}` };
     delete env.PLOTMARCH_AUTOMATION;
     delete env.DBUS_SESSION_BUS_ADDRESS;
     delete env.XDG_RUNTIME_DIR;

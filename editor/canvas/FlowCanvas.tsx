@@ -16,7 +16,13 @@ import {
 import type { FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
 import { CanvasSharedContext } from './canvasContext';
 import { FitScheduler } from './fitScheduler';
-import { applySelectionChanges, useCanvasPort, useCanvasValue, type CanvasViewHandle } from './port';
+import {
+  applySelectionChanges,
+  useCanvasPort,
+  useCanvasValue,
+  type CanvasTextKey,
+  type CanvasViewHandle,
+} from './port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
 import {
@@ -235,6 +241,27 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
 
   const fitFromButton = useCallback(() => void viewHandle?.fitView({ padding: 0.1 }), [viewHandle]);
 
+  // The canvas library's own tooltips and accessible names, in the interface language.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the language, read by the port, changes the texts
+  const text = useCallback((key: CanvasTextKey) => store.uiText(key), [store, settings.language]);
+  const ariaLabels = useMemo(
+    () => ({
+      'node.a11yDescription.default': text('nodeHelp'),
+      'node.a11yDescription.keyboardDisabled': text('nodeHelpLocked'),
+      'node.a11yDescription.ariaLiveMessage': ({ direction, x, y }: { direction: string; x: number; y: number }) =>
+        text('nodeMoved').replace('{0}', direction).replace('{1}', String(x)).replace('{2}', String(y)),
+      'edge.a11yDescription.default': text('edgeHelp'),
+      'controls.ariaLabel': text('zoomControls'),
+      'controls.zoomIn.ariaLabel': text('zoomIn'),
+      'controls.zoomOut.ariaLabel': text('zoomOut'),
+      'controls.fitView.ariaLabel': text('fitView'),
+      'controls.interactive.ariaLabel': text('toggleInteractivity'),
+      'minimap.ariaLabel': text('miniMap'),
+      'handle.ariaLabel': text('handle'),
+    }),
+    [text],
+  );
+
   return (
     <CanvasSharedContext.Provider value={shared}>
       <ReactFlow
@@ -270,6 +297,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         elevateEdgesOnSelect={false}
         onlyRenderVisibleElements
         proOptions={PRO_OPTIONS}
+        ariaLabelConfig={ariaLabels}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
         <MiniMap
@@ -279,9 +307,9 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
           nodeBorderRadius={5}
           bgColor="#fff"
           maskColor="rgba(0, 0, 0, 0.1)"
-          ariaLabel="Mini Map"
+          ariaLabel={text('miniMap')}
         />
-        <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} />
+        <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} text={text} />
       </ReactFlow>
     </CanvasSharedContext.Provider>
   );

@@ -9,16 +9,21 @@ import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
+import { openLink } from './productPage';
 import { PropertiesPanel } from './PropertiesPanel';
-import type { PanelView } from './propertiesModel';
+import { connectionEnds, type PanelView } from './propertiesModel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { Toolbar } from './Toolbar';
 import './shell.css';
 
-/** Opens the product's web page in the user's browser; the answer, even a failure, is of no interest. */
-function openProductPage(): void {
-  openUrl(__PRODUCT_URL__).catch(() => undefined);
+/** Opens the product's web page in the user's browser; a failure shows its reason in the status line. */
+function openProductPage(store: EditorStore): void {
+  void openLink(__PRODUCT_URL__, {
+    open: openUrl,
+    showStatus: (text) => store.showStatus(text),
+    failText: () => store.uiText('linkFail'),
+  });
 }
 
 /** What the commands run against; `at` is the canvas position a menu was opened at. */
@@ -29,7 +34,7 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
       layout: () => drawing.layout(),
       exportSvg: () => drawing.exportSvg(),
       exportPng: () => drawing.exportPng(),
-      about: openProductPage,
+      about: () => openProductPage(store),
     },
     ...(at ? { at } : {}),
   };
@@ -38,8 +43,17 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
 function SidePanelToggle() {
   const store = useEditorStore();
   const open = useEditorSnapshot((s) => s.sidePanelOpen);
+  const t = useUiText();
+  const name = t(open ? 'hideSidePanel' : 'showSidePanel');
   return (
-    <button type="button" className="pm-panel-toggle" onClick={() => store.setSidePanelOpen(!open)}>
+    <button
+      type="button"
+      className="pm-panel-toggle"
+      title={name}
+      aria-label={name}
+      aria-expanded={open}
+      onClick={() => store.setSidePanelOpen(!open)}
+    >
       <span>{open ? '›' : '‹'}</span>
     </button>
   );
@@ -53,12 +67,14 @@ function usePanelView(): PanelView {
   const selection = useEditorSnapshot((s) => s.selection);
   const node = useEditorSnapshot((s) => (s.selection?.type === 'node' ? findById(s.nodes, s.selection.id) : undefined));
   const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findById(s.edges, s.selection.id) : undefined));
+  // A text, so a drag (which changes the nodes, not their labels) leaves the panel as it is.
+  const ends = useEditorSnapshot((s) => (edge ? connectionEnds(edge, s.nodes) : ''));
   return useMemo(() => {
     if (!selection) return { kind: 'settings' };
     if (node) return { kind: 'node', node };
-    if (edge) return { kind: 'edge', edge };
+    if (edge) return { kind: 'edge', edge, ends };
     return { kind: 'empty' };
-  }, [selection, node, edge]);
+  }, [selection, node, edge, ends]);
 }
 
 function findById<T extends { id: string }>(list: readonly T[], id: string): T | undefined {
@@ -71,6 +87,7 @@ function SidePanel() {
   const settings = useEditorSnapshot((s) => s.settings);
   const showWatermark = useEditorSnapshot((s) => s.showWatermark);
   const t = useUiText();
+  const onAbout = useCallback(() => openProductPage(store), [store]);
   const actions = useMemo(
     () => ({
       onUpdateNode: (id: string, patch: NodeData, type?: string) => store.updateNode(id, patch, type),
@@ -94,7 +111,7 @@ function SidePanel() {
         handleStyleType={settings.handleStyle}
         language={settings.language}
         showWatermark={showWatermark}
-        onAbout={openProductPage}
+        onAbout={onAbout}
         t={t}
         {...actions}
       />

@@ -21,6 +21,7 @@ import {
   chooserStartColor,
   colorControlPatch,
   colorControls,
+  colorTooltip,
   edgeDataPatch,
   edgeMarkerTypes,
   edgePathTypes,
@@ -71,7 +72,8 @@ export const PropertiesPanel = memo(function PropertiesPanel(props: PropertiesPa
   let body: ReactNode = null;
   if (view.kind === 'settings') body = <CanvasSettings {...props} />;
   else if (view.kind === 'node') body = <NodeProperties node={view.node} t={t} onUpdateNode={props.onUpdateNode} />;
-  else if (view.kind === 'edge') body = <EdgeProperties edge={view.edge} t={t} onUpdateEdge={props.onUpdateEdge} />;
+  else if (view.kind === 'edge')
+    body = <EdgeProperties edge={view.edge} ends={view.ends} t={t} onUpdateEdge={props.onUpdateEdge} />;
   return <div className="pm-properties">{body}</div>;
 });
 
@@ -257,7 +259,7 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
       <Row label={t('color')}>
         <div className="pm-colors">
           {colorControls.map((control, i) => (
-            <ColorSwatch key={i} control={control} data={data} onPatch={update} />
+            <ColorSwatch key={i} control={control} tip={colorTooltip(control, t)} data={data} onPatch={update} />
           ))}
         </div>
       </Row>
@@ -269,10 +271,12 @@ const CONIC = 'conic-gradient(from 180deg, #E11D48, #F59E0B, #10B981, #3B82F6, #
 
 function ColorSwatch({
   control,
+  tip,
   data,
   onPatch,
 }: {
   control: ColorControl;
+  tip: string;
   data: NodeData;
   onPatch(p: NodeData): void;
 }) {
@@ -283,11 +287,11 @@ function ColorSwatch({
     const kind = control.kind;
     const style: CSSProperties = { background: CONIC };
     return (
-      <label className={`pm-swatch pm-swatch-${kind}`} title={control.tooltip} style={style}>
+      <label className={`pm-swatch pm-swatch-${kind}`} title={tip} style={style}>
         <input
           type="color"
           className="pm-color-input"
-          aria-label={control.tooltip}
+          aria-label={tip}
           value={chooserStartColor(kind, data)}
           onChange={(e) => onPatch({ ...pickedColorPatch(kind, e.currentTarget.value) })}
         />
@@ -303,8 +307,8 @@ function ColorSwatch({
     <button
       type="button"
       className={`pm-swatch pm-swatch-${control.kind}`}
-      title={control.tooltip}
-      aria-label={control.tooltip}
+      title={tip}
+      aria-label={tip}
       aria-pressed={ring !== ''}
       style={style}
       onClick={() => patch && onPatch({ ...patch })}
@@ -314,10 +318,13 @@ function ColorSwatch({
 
 function EdgeProperties({
   edge,
+  ends,
   t,
   onUpdateEdge,
 }: {
   edge: FlowEdge;
+  /** The two nodes' labels ("Start → End"). */
+  ends?: string;
   t: UiText;
   onUpdateEdge: PropertiesPanelProps['onUpdateEdge'];
 }) {
@@ -327,7 +334,7 @@ function EdgeProperties({
   return (
     <>
       <h3 className="pm-heading">{t('edgeProperties')}</h3>
-      <div className="pm-ident">{`${edge.source} → ${edge.target}`}</div>
+      {ends && <div className="pm-ident">{ends}</div>}
       <Row label={t('label')}>
         <input
           className="pm-field"
