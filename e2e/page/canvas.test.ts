@@ -458,6 +458,51 @@ describe('canvas gestures', () => {
     }
   });
 
+  it('shows the zoom in percent, and a click on it goes back to 100 %', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const readout = page.locator('.plotmarch-zoom-readout');
+      const shown = async () => `${Math.round((await viewport(page)).zoom * 100)}%`;
+      await expect.poll(async () => (await readout.textContent()) === (await shown())).toBe(true);
+      await page.locator('.react-flow__controls-zoomout').click();
+      await canvasAtRest(page);
+      expect(await readout.textContent()).toBe(await shown());
+      await readout.click();
+      await expect.poll(async () => (await viewport(page)).zoom).toBe(1);
+      await expect.poll(() => readout.textContent()).toBe('100%');
+      expect(await readout.getAttribute('title')).toBe('Reset Zoom to 100%');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('names the view controls and the overview map in the interface language', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.getByRole('button', { name: '中文' }).click();
+      const names = () =>
+        page
+          .locator('.plotmarch-zoom-controls button')
+          .evaluateAll((els) =>
+            els.map((e) => [e.getAttribute('title'), e.getAttribute('aria-label')?.split(' (')[0]]),
+          );
+      await expect.poll(names).toEqual([
+        ['放大', '放大'],
+        ['缩小', '缩小'],
+        ['缩放重置为 100%', '缩放重置为 100%'],
+        ['适应视图', '适应视图'],
+        ['切换交互', '切换交互'],
+      ]);
+      expect(await page.locator('.plotmarch-zoom-controls').getAttribute('aria-label')).toBe('缩放控件');
+      expect(await page.locator('.react-flow__minimap title').textContent()).toBe('小地图');
+      expect(await page.locator('.pm-panel-toggle').getAttribute('aria-label')).toBe('隐藏侧边栏');
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('locked: a node drag pans instead and selects nothing, yet a drag from a handle still connects', async () => {
     const editor = await open();
     const { page } = editor;
