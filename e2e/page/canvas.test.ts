@@ -215,29 +215,35 @@ describe('canvas gestures', () => {
     }
   });
 
-  it('a plain click on one of several selected nodes leaves it the only selected item; Ctrl-click deselects', async () => {
-    const editor = await open();
-    const { page } = editor;
-    const selectedIds = () =>
-      page.locator('.react-flow__node.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')));
-    try {
-      await zoomToOne(page);
-      await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
-      await page.keyboard.down('Control');
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
-      await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
-      await page.keyboard.up('Control');
-      expect(await selectedIds()).toEqual(['1', '2', '3']);
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
-      await expect.poll(selectedIds).toEqual(['2']);
-      await page.keyboard.down('Control');
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
-      await page.keyboard.up('Control');
-      await expect.poll(selectedIds).toEqual([]);
-    } finally {
-      await editor.close();
-    }
-  });
+  it.each(['Control', 'Shift'])(
+    'a plain click on one of several selected nodes leaves it the only selected item; %s-click toggles nodes and connections',
+    async (key) => {
+      const editor = await open();
+      const { page } = editor;
+      const selectedIds = () =>
+        page
+          .locator('.react-flow__node.selected, .react-flow__edge.selected')
+          .evaluateAll((els) => els.map((e) => e.getAttribute('data-id')).sort());
+      try {
+        await zoomToOne(page);
+        await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
+        await page.keyboard.down(key);
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+        await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
+        await page.locator('.react-flow__edge[data-id="e3-4"]').click({ force: true });
+        await page.keyboard.up(key);
+        await expect.poll(selectedIds).toEqual(['1', '2', '3', 'e3-4']);
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+        await expect.poll(selectedIds).toEqual(['2']);
+        await page.keyboard.down(key);
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+        await page.keyboard.up(key);
+        await expect.poll(selectedIds).toEqual([]);
+      } finally {
+        await editor.close();
+      }
+    },
+  );
 
   const connections: [
     string,

@@ -36,7 +36,7 @@ import {
 } from './drawnRecords';
 import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
-import { plainClickSelection } from './selectionPolicy';
+import { plainClickSelection, TOGGLE_SELECTION_KEYS } from './selectionPolicy';
 import { isTextField } from './textField';
 import { RubberBand } from './RubberBand';
 import { MAX_ZOOM, MIN_ZOOM } from './viewport';
@@ -78,6 +78,31 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
   }, [instance, nodesStore, viewportStore, optionsStore]);
 }
 
+/**
+ * Whether Shift is held. With it a drag on the empty canvas draws the selection box, while a Shift-click
+ * on a node or connection still reaches it (and toggles it in the selection): the canvas library's own
+ * selection key would start a box from a press anywhere, nodes included.
+ */
+function useShiftHeld(): boolean {
+  const [held, setHeld] = useState(false);
+  useEffect(() => {
+    const key = (e: KeyboardEvent) => setHeld(e.shiftKey);
+    const pointer = (e: PointerEvent) => setHeld(e.shiftKey);
+    const release = () => setHeld(false);
+    window.addEventListener('keydown', key, true);
+    window.addEventListener('keyup', key, true);
+    window.addEventListener('pointermove', pointer, { capture: true, passive: true });
+    window.addEventListener('blur', release);
+    return () => {
+      window.removeEventListener('keydown', key, true);
+      window.removeEventListener('keyup', key, true);
+      window.removeEventListener('pointermove', pointer, true);
+      window.removeEventListener('blur', release);
+    };
+  }, []);
+  return held;
+}
+
 /** A right-click on the canvas: on a node or connection (`item`), or on the empty canvas (`item` null). */
 export interface CanvasMenuRequest {
   item: Selection | null;
@@ -94,6 +119,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const settings = useCanvasValue((p) => p.settings());
   const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
   const [locked, setLocked] = useState(false);
+  const shiftHeld = useShiftHeld();
   const viewHandle = useViewHandle(instance);
 
   const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
@@ -284,6 +310,10 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         onError={ignoreError}
         minZoom={MIN_ZOOM}
         maxZoom={MAX_ZOOM}
+        multiSelectionKeyCode={TOGGLE_SELECTION_KEYS}
+        selectionKeyCode={null}
+        selectionOnDrag={shiftHeld}
+        panOnDrag={!shiftHeld}
         snapToGrid
         nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
