@@ -278,7 +278,8 @@ describe('editor shell', () => {
       // The toolbar's action row covers the middle of the Start node.
       await clickNodeCorner(page, '1');
       const p = panel(page);
-      expect(await p.locator('.pm-ident').textContent()).toBe('ID: 1');
+      // Ids are nowhere in the interface.
+      expect(await p.locator('.pm-ident').count()).toBe(0);
       const label = p.locator('input[type="text"]');
       expect(await label.inputValue()).toBe('Start');
       await label.press('End');

@@ -7,6 +7,7 @@ import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '.
 import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
+import { FIND_EVENT, FindBar } from './FindBar';
 import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
 import { openLink } from './productPage';
@@ -35,6 +36,7 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
       exportSvg: () => drawing.exportSvg(),
       exportPng: () => drawing.exportPng(),
       about: () => openProductPage(store),
+      find: () => window.dispatchEvent(new Event(FIND_EVENT)),
     },
     ...(at ? { at } : {}),
   };
@@ -163,6 +165,13 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
   );
   const canvasPort = useMemo(() => canvasPortOf(store), [store]);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
+  const [finding, setFinding] = useState(false);
+  useEffect(() => {
+    const open = () => setFinding(true);
+    window.addEventListener(FIND_EVENT, open);
+    return () => window.removeEventListener(FIND_EVENT, open);
+  }, []);
+  const closeFind = useCallback(() => setFinding(false), []);
   const closeMenu = useCallback(() => setMenu(null), []);
   // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
   const openMenu = useCallback(
@@ -179,6 +188,7 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
           <FlowCanvas onMenu={openMenu} />
         </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
+        {finding && <FindBar onClose={closeFind} />}
       </div>
       <div className="pm-right-column">
         <SidePanelToggle />

@@ -221,7 +221,6 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
   return (
     <>
       <h3 className="pm-heading">{t('nodeProperties')}</h3>
-      <div className="pm-ident">{`ID: ${node.id}`}</div>
       <Row label={t('label')}>
         <input
           className="pm-field"

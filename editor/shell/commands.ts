@@ -23,6 +23,8 @@ export interface CommandServices {
   exportSvg(): unknown;
   exportPng(): unknown;
   about(): unknown;
+  /** Opens Find over the canvas (or gives it the focus again). */
+  find?(): unknown;
 }
 
 export interface CommandContext {
@@ -299,6 +301,13 @@ export function editorCommands(): EditorCommand[] {
     { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
     { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },
     { id: 'about', label: 'aboutUs', perform: ({ services }) => void services.about() },
+    {
+      id: 'find',
+      label: 'find',
+      shortcut: 'Ctrl+F',
+      keyTest: modifierKey(['f', 'F']),
+      perform: ({ services }) => (services.find ? void services.find() : false),
+    },
   ];
 }
 
