@@ -112,6 +112,9 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
     gtk_window_set_role(GTK_WINDOW(window_), "main");
+    // The first window goes where the last one was; later ones only take its size.
+    const bool first = g_list_length(gtk_application_get_windows(services_.application)) <= 1;
+    placement_ = std::make_unique<WindowPlacementKeeper>(GTK_WINDOW(window_), windowPlacementFile(), first);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy), this);

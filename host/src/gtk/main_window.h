@@ -16,6 +16,7 @@
 #include "commands/command_table.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/window_placement.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
@@ -96,6 +97,7 @@ private:
     GtkWidget* window_ = nullptr;  // owned by GTK
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WindowDialogs> dialogs_;
+    std::unique_ptr<WindowPlacementKeeper> placement_;
 
     bool closeAllowed_ = false;
     bool destroyed_ = false;
