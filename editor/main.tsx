@@ -1,5 +1,6 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
+import { pageTextEnv } from './layout_export/pageView';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
@@ -7,7 +8,8 @@ import { createDrawingServices } from './shell/drawingServices';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
-const store = new EditorStore();
+// Shapes that size themselves to their text measure it as the canvas and the export do.
+const store = new EditorStore({ textMetrics: pageTextEnv });
 store.start();
 const drawing = createDrawingServices(store);
 // The start-up questions come in the stored language.
