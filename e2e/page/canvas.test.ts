@@ -930,6 +930,32 @@ describe('canvas drawings', () => {
     }
   });
 
+  it('after a label edit, shows the handles while selected or under the pointer only', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const opacities = (node: string) =>
+        page
+          .locator(`${nodeSel(node)} .plotmarch-handle`)
+          .evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+      await zoomToOne(page);
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).dblclick();
+      await page.keyboard.type(' and more');
+      await page.keyboard.press('Enter');
+      // Still under the pointer, and selected.
+      await expect.poll(() => opacities('2')).toEqual(['1', '1', '1', '1', '1', '1']);
+      await page.mouse.move(2, 400, { steps: 4 });
+      await expect.poll(() => opacities('2')).toEqual(['1', '1', '1', '1', '1', '1']);
+      const spot = await emptySpot(page);
+      await page.mouse.click(spot.x, spot.y);
+      await page.mouse.move(2, 400, { steps: 4 });
+      // Deselected and away: only the handle in use (the top one) shows.
+      await expect.poll(() => opacities('2')).toEqual(['1', '0', '0', '0', '0', '0']);
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('draws unknown kinds as process steps and skips undrawable connections, silently', async () => {
     const messages: string[] = [];
     const odd: Doc = {

@@ -23,7 +23,7 @@ function RectShape({
   selectable: boolean;
   look: RectLook;
 }) {
-  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data, selectable);
+  const { colours, label, onClick } = useNodeShape(id, data, selectable);
   // Broken into lines with the export's text metrics, so both draw the same lines (a long word too).
   const port = useCanvasPort();
   const lines = useMemo(
@@ -33,7 +33,7 @@ function RectShape({
   return (
     <div
       className="plotmarch-node plotmarch-rect"
-      {...hoverHandlers}
+
       onClick={onClick}
       style={{
         background: colours.fill,
@@ -48,7 +48,7 @@ function RectShape({
         lines={lines}
         fieldClassName="plotmarch-node-field"
       />
-      <NodeHandles nodeId={id} handles={look.handles} hovered={hovered} />
+      <NodeHandles nodeId={id} handles={look.handles} />
     </div>
   );
 }
