@@ -153,7 +153,9 @@ describe('canvas gestures', () => {
       // Process starts off the grid at (100, 150): a click leaves it there, a drag of 2 px snaps it.
       await page.locator(text).click();
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
-      // It lands on the grid as soon as the drag begins, also after a first jitter within 1 px.
+      // It lands on the grid as soon as the drag begins, also after a first jitter within 1 px. Alt keeps
+      // the alignment guides out of it (Process's top edge lines up with the decision's).
+      await page.keyboard.down('Alt');
       let from = await centre(page, text);
       await page.mouse.move(from.x, from.y);
       await page.mouse.down();
@@ -161,16 +163,56 @@ describe('canvas gestures', () => {
       await page.mouse.move(from.x + 2, from.y);
       await expect.poll(() => nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       await page.mouse.up();
+      await page.keyboard.up('Alt');
       await canvasAtRest(page);
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       from = await centre(page, text);
-      await drag(page, from, { x: from.x + 9, y: from.y });
+      await drag(page, from, { x: from.x + 9, y: from.y }, ['Alt']);
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       from = await centre(page, text);
-      await drag(page, from, { x: from.x + 11, y: from.y });
+      await drag(page, from, { x: from.x + 11, y: from.y }, ['Alt']);
       expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 160 });
       const doc = await editor.saved();
       expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ position: { x: 120, y: 160 }, dragging: false });
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('a dragged node snaps to the edges and centres of others within 6 px with a guide line; Alt leaves the grid alone', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const positionOf = async (id: string) => (await editor.saved()).nodes.find((n) => n.id === id)!.position;
+      // End sits at (250, 300), left-aligned with Start at (250, 5).
+      const box = (await page.locator(`${nodeSel('4')} .plotmarch-node-text`).boundingBox())!;
+      const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 2, from.y + 10, { steps: 2 });
+      await page.mouse.move(from.x + 4, from.y + 33, { steps: 4 });
+      // While dragging: a vertical guide through Start's and End's left edges (and centres, and right edges).
+      const lines = page.locator('.plotmarch-guides line');
+      await expect.poll(() => lines.count()).toBeGreaterThan(0);
+      expect(await lines.first().evaluate((l) => l.getAttribute('x1') === l.getAttribute('x2'))).toBe(true);
+      await page.mouse.up();
+      await expect.poll(() => lines.count()).toBe(0);
+      // 4 px right is pulled back onto the guide; 33 px down finds nothing and goes to the grid.
+      expect(await positionOf('4')).toEqual({ x: 250, y: 340 });
+
+      await page.keyboard.down('Alt');
+      const again = (await page.locator(`${nodeSel('4')} .plotmarch-node-text`).boundingBox())!;
+      const start = { x: again.x + again.width / 2, y: again.y + again.height / 2 };
+      await page.mouse.move(start.x, start.y);
+      await page.mouse.down();
+      await page.mouse.move(start.x + 2, start.y + 2, { steps: 2 });
+      await page.mouse.move(start.x + 6, start.y + 2, { steps: 4 });
+      expect(await lines.count()).toBe(0);
+      await page.mouse.up();
+      await page.keyboard.up('Alt');
+      // 6 px right on the grid is 260.
+      expect(await positionOf('4')).toEqual({ x: 260, y: 340 });
     } finally {
       await editor.close();
     }

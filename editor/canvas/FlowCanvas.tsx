@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as R
 import {
   MiniMap,
   ReactFlow,
+  ViewportPortal,
   ReactFlowProvider,
   useReactFlowStoreApi,
   useUpdateNodeInternals,
@@ -41,6 +42,7 @@ import { isTextField } from './textField';
 import { RubberBand } from './RubberBand';
 import { MAX_ZOOM, MIN_ZOOM } from './viewport';
 import { ZoomControls } from './ZoomControls';
+import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
 
 const SNAP_GRID: [number, number] = [20, 20];
 const CONNECTION_LINE_STYLE = { stroke: '#10b981', strokeWidth: 2 };
@@ -120,6 +122,33 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
   const [locked, setLocked] = useState(false);
   const shiftHeld = useShiftHeld();
+  // One node dragged alone follows the alignment guides (the grid elsewhere); Alt turns them off.
+  const guided = useRef<string | null>(null);
+  const altHeld = useRef(false);
+  const [guiding, setGuiding] = useState(false);
+  const [guideLines, setGuideLines] = useState<GuideLine[]>([]);
+  useEffect(() => {
+    const note = (e: PointerEvent | KeyboardEvent) => {
+      altHeld.current = e.altKey;
+    };
+    window.addEventListener('pointermove', note, { capture: true, passive: true });
+    window.addEventListener('keydown', note, true);
+    window.addEventListener('keyup', note, true);
+    return () => {
+      window.removeEventListener('pointermove', note, true);
+      window.removeEventListener('keydown', note, true);
+      window.removeEventListener('keyup', note, true);
+    };
+  }, []);
+  const onNodeDragStart = useCallback((_e: unknown, _node: unknown, dragged: { id: string }[]) => {
+    guided.current = dragged.length === 1 ? dragged[0]!.id : null;
+    setGuiding(guided.current !== null);
+  }, []);
+  const onNodeDragStop = useCallback(() => {
+    guided.current = null;
+    setGuiding(false);
+    setGuideLines([]);
+  }, []);
   const viewHandle = useViewHandle(instance);
 
   const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
@@ -171,16 +200,43 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     };
   }, [gate, store]);
 
+  /** The dragged node's reported position, placed by the guides or the grid. */
+  const guide = useCallback(
+    (set: NodeChange[]): NodeChange[] => {
+      const id = guided.current;
+      if (id === null) return set;
+      return set.map((c) => {
+        if (c.type !== 'position' || c.id !== id || !c.position) return c;
+        const boxOf = (n: FlowNode): GuideBox => ({
+          x: n.position.x,
+          y: n.position.y,
+          width: n.measured?.width ?? 0,
+          height: n.measured?.height ?? 0,
+        });
+        const nodes = store.nodes();
+        const self = nodes.find((n) => n.id === id);
+        if (!self) return c;
+        const moving = { ...boxOf(self), x: c.position.x, y: c.position.y };
+        const placed = altHeld.current
+          ? gridPosition(moving)
+          : guidedPosition(moving, nodes.filter((n) => n.id !== id && n.measured).map(boxOf));
+        setGuideLines(placed.lines);
+        return { ...c, position: { x: placed.x, y: placed.y } };
+      });
+    },
+    [store],
+  );
+
   const onNodesChange = useCallback(
     (changes: NodeChangeset) => {
-      let set = nodeChangesFrom(changes.toArray());
+      let set = guide(nodeChangesFrom(changes.toArray()));
       if (gate.holding()) {
         gate.hold(set.filter((c) => c.type === 'position'));
         set = set.filter((c) => c.type !== 'position');
       }
       if (set.length > 0) store.applyNodeChangeSet(set);
     },
-    [store, gate],
+    [store, gate, guide],
   );
   const onEdgesChange = useCallback(
     (changes: EdgeChangeset) => {
@@ -314,7 +370,9 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         selectionKeyCode={null}
         selectionOnDrag={shiftHeld}
         panOnDrag={!shiftHeld}
-        snapToGrid
+        snapToGrid={!guiding}
+        onNodeDragStart={onNodeDragStart}
+        onNodeDragStop={onNodeDragStop}
         nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
         deleteKeyCode="Delete"
@@ -339,6 +397,19 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
           maskColor="rgba(0, 0, 0, 0.1)"
           ariaLabel={text('miniMap')}
         />
+        {guideLines.length > 0 && (
+          <ViewportPortal>
+            <svg className="plotmarch-guides" aria-hidden="true">
+              {guideLines.map((l, i) =>
+                'x' in l ? (
+                  <line key={i} x1={l.x} x2={l.x} y1={l.y1} y2={l.y2} />
+                ) : (
+                  <line key={i} x1={l.x1} x2={l.x2} y1={l.y} y2={l.y} />
+                ),
+              )}
+            </svg>
+          </ViewportPortal>
+        )}
         <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} text={text} />
       </ReactFlow>
     </CanvasSharedContext.Provider>
