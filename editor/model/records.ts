@@ -115,6 +115,9 @@ export type BgVariant = (typeof BG_VARIANTS)[number];
 export const HANDLE_STYLES = ['solid-black', 'hollow-black', 'light-gray'] as const;
 export type HandleStyle = (typeof HANDLE_STYLES)[number];
 export const LANGUAGES = ['en', 'zh'] as const;
+/** The editor's colours: the desktop's preference, or always light, or always dark. */
+export const THEMES = ['system', 'light', 'dark'] as const;
+export type Theme = (typeof THEMES)[number];
 export type Language = (typeof LANGUAGES)[number];
 
 export interface SliderRange {
@@ -134,6 +137,7 @@ export interface EditorSettings {
   bgSize: number;
   handleStyle: HandleStyle;
   language: Language;
+  theme: Theme;
 }
 
 export const DEFAULT_SETTINGS: Readonly<EditorSettings> = Object.freeze({
@@ -142,6 +146,7 @@ export const DEFAULT_SETTINGS: Readonly<EditorSettings> = Object.freeze({
   bgSize: 1,
   handleStyle: 'solid-black',
   language: 'en',
+  theme: 'system',
 });
 
 export function isRecord(value: unknown): value is JsonObject {

@@ -3,11 +3,12 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
-import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
+import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, Theme, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { FIND_EVENT, FindBar } from './FindBar';
+import { applyTheme, darkPreference } from './theme';
 import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
 import { openLink } from './productPage';
@@ -17,6 +18,7 @@ import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { Toolbar } from './Toolbar';
 import './shell.css';
+import './dark.css';
 
 /** Opens the product's web page in the user's browser; a failure shows its reason in the status line. */
 function openProductPage(store: EditorStore): void {
@@ -99,6 +101,7 @@ function SidePanel() {
       onBgSizeChange: (bgSize: number) => store.setSettings({ bgSize }),
       onHandleStyleChange: (handleStyle: HandleStyle) => store.setSettings({ handleStyle }),
       onLanguageChange: (language: Language) => store.setSettings({ language }),
+      onThemeChange: (theme: Theme) => store.setSettings({ theme }),
       onShowWatermarkChange: (on: boolean) => store.setShowWatermark(on),
     }),
     [store],
@@ -112,6 +115,7 @@ function SidePanel() {
         bgSize={settings.bgSize}
         handleStyleType={settings.handleStyle}
         language={settings.language}
+        theme={settings.theme}
         showWatermark={showWatermark}
         onAbout={onAbout}
         t={t}
@@ -164,6 +168,8 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
     [canUndo, canRedo],
   );
   const canvasPort = useMemo(() => canvasPortOf(store), [store]);
+  const theme = useEditorSnapshot((s) => s.settings.theme);
+  useEffect(() => applyTheme(document.documentElement, theme, darkPreference()), [theme]);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const [finding, setFinding] = useState(false);
   useEffect(() => {

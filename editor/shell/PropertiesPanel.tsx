@@ -10,6 +10,7 @@ import {
   type FlowNode,
   type HandleStyle,
   type Language,
+  type Theme,
   type NodeData,
 } from '../model/records';
 import { nodeData } from '../model/records';
@@ -55,6 +56,9 @@ export interface PropertiesPanelProps {
   bgSize: number;
   handleStyleType: HandleStyle;
   language: Language;
+  /** Absent: the panel shows no theme choice. */
+  theme?: Theme;
+  onThemeChange?(value: Theme): void;
   onBgVariantChange(value: BgVariant): void;
   onBgGapChange(value: number): void;
   onBgSizeChange(value: number): void;
@@ -179,6 +183,29 @@ function CanvasSettings(p: PropertiesPanelProps) {
           ))}
         </div>
       </Row>
+      {p.theme && (
+        <Row label={t('theme')} className="pm-row-spaced">
+          <div className="pm-choice-row pm-choice-row-3">
+            {(
+              [
+                ['system', 'themeSystem'],
+                ['light', 'themeLight'],
+                ['dark', 'themeDark'],
+              ] as const
+            ).map(([value, key]) => (
+              <button
+                key={value}
+                type="button"
+                className={value === p.theme ? 'pm-choice pm-choice-active' : 'pm-choice'}
+                aria-pressed={value === p.theme}
+                onClick={() => p.onThemeChange?.(value)}
+              >
+                <span className="pm-language-caption">{t(key)}</span>
+              </button>
+            ))}
+          </div>
+        </Row>
+      )}
       <CheckRow checked={p.showWatermark} onChange={p.onShowWatermarkChange} text={t('exportWatermark')} />
       <div className="pm-foot">
         <a

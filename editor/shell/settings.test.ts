@@ -39,7 +39,7 @@ function editor(settings: ReturnType<typeof indexedDbBackend> | MemorySettings) 
 }
 
 describe('settings store on IndexedDB', () => {
-  it('first start: defaults, then all five entries stored with their types', async () => {
+  it('first start: defaults, then every entry stored with its type', async () => {
     const factory = new IDBFactory();
     const store = editor(indexedDbBackend(factory));
     await store.loadSettings();
@@ -51,6 +51,7 @@ describe('settings store on IndexedDB', () => {
       bgSize: 1,
       handleStyle: 'solid-black',
       language: 'en',
+      theme: 'system',
     });
   });
 
@@ -113,6 +114,8 @@ describe('settings store on IndexedDB', () => {
     ['bgVariant', 'stripes'],
     ['handleStyle', 'solid-red'],
     ['language', 'fr'],
+    ['theme', 'sepia'],
+    ['theme', true],
   ] as const)('a stored %s of %j falls back to the default', async (key, value) => {
     const backend = new MemorySettings();
     backend.entries.set(key, value);
@@ -128,13 +131,15 @@ describe('settings store on IndexedDB', () => {
     ['bgVariant', 'cross'],
     ['handleStyle', 'hollow-black'],
     ['language', 'zh'],
+    ['theme', 'dark'],
+    ['theme', 'light'],
   ] as const)('accepts %s = %j', (key, value) => {
     expect(isValidSetting(key, value)).toBe(true);
   });
 });
 
 describe('start-up order', () => {
-  it('starts the five reads together in table order and writes only after all answered, in one change', async () => {
+  it('starts the reads together in table order and writes only after all answered, in one change', async () => {
     const backend = new MemorySettings();
     backend.entries.set('language', 'zh');
     backend.entries.set('bgSize', 2.5);
@@ -142,16 +147,24 @@ describe('start-up order', () => {
     let changes = 0;
     store.subscribe(() => changes++);
     const loading = store.loadSettings();
-    expect(backend.log).toEqual(['read bgVariant', 'read bgGap', 'read bgSize', 'read handleStyle', 'read language']);
+    expect(backend.log).toEqual([
+      'read bgVariant',
+      'read bgGap',
+      'read bgSize',
+      'read handleStyle',
+      'read language',
+      'read theme',
+    ]);
     await loading;
     const firstWrite = backend.log.findIndex((l) => l.startsWith('write'));
-    expect(backend.log.slice(0, firstWrite).filter((l) => l.startsWith('answer'))).toHaveLength(5);
+    expect(backend.log.slice(0, firstWrite).filter((l) => l.startsWith('answer'))).toHaveLength(6);
     expect(backend.log.slice(firstWrite)).toEqual([
       'write bgVariant=dots',
       'write bgGap=20',
       'write bgSize=2.5',
       'write handleStyle=solid-black',
       'write language=zh',
+      'write theme=system',
     ]);
     expect(changes).toBe(1);
     expect(store.getSnapshot().settings).toMatchObject({ language: 'zh', bgSize: 2.5 });

@@ -1,4 +1,4 @@
-// The five view settings kept in the web view's IndexedDB. Every call opens its own connection and
+// The view settings kept in the web view's IndexedDB. Every call opens its own connection and
 // closes it again; every failure is silent and reads as the default.
 import {
   BG_GAP_RANGE,
@@ -7,6 +7,7 @@ import {
   DEFAULT_SETTINGS,
   HANDLE_STYLES,
   LANGUAGES,
+  THEMES,
   type EditorSettings,
   type SliderRange,
 } from '../model/records';
@@ -16,7 +17,7 @@ export const DB_VERSION = 1;
 export const STORE_NAME = 'settings';
 
 /** The settings' keys in the order they are read at start-up. */
-export const SETTING_KEYS = ['bgVariant', 'bgGap', 'bgSize', 'handleStyle', 'language'] as const;
+export const SETTING_KEYS = ['bgVariant', 'bgGap', 'bgSize', 'handleStyle', 'language', 'theme'] as const;
 export type SettingKey = (typeof SETTING_KEYS)[number];
 
 const oneOf = (values: readonly unknown[], value: unknown) => values.includes(value);
@@ -38,6 +39,8 @@ export function isValidSetting(key: SettingKey, value: unknown): boolean {
       return oneOf(HANDLE_STYLES, value);
     case 'language':
       return oneOf(LANGUAGES, value);
+    case 'theme':
+      return oneOf(THEMES, value);
   }
 }
 
