@@ -85,6 +85,7 @@ describe('the right-click menu', () => {
       ['Select All', 'Ctrl+A', true],
       ['Fit View', '', true],
       ['Save As…', 'Ctrl+Shift+S', true],
+      ['Print…', 'Ctrl+P', true],
     ],
     zh: [
       ['粘贴', 'Ctrl+V', false],
@@ -94,6 +95,7 @@ describe('the right-click menu', () => {
       ['全选', 'Ctrl+A', true],
       ['适应视图', '', true],
       ['另存为…', 'Ctrl+Shift+S', true],
+      ['打印…', 'Ctrl+P', true],
     ],
   };
 

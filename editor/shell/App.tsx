@@ -10,7 +10,8 @@ import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { FIND_EVENT, FindBar } from './FindBar';
 import { applyTheme, darkPreference } from './theme';
 import type { DrawingServices } from './drawingServices';
-import { openUrl } from './hostCommands';
+import { openUrl, printPage } from './hostCommands';
+import { printChart } from './print';
 import { openLink } from './productPage';
 import { PropertiesPanel } from './PropertiesPanel';
 import { connectionEnds, type PanelView } from './propertiesModel';
@@ -39,6 +40,14 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
       exportPng: () => drawing.exportPng(),
       about: () => openProductPage(store),
       find: () => window.dispatchEvent(new Event(FIND_EVENT)),
+      print: () =>
+        printChart({
+          picture: () => drawing.svgPicture(),
+          print: printPage,
+          showStatus: (text) => store.showStatus(text),
+          failText: () => store.uiText('printFail'),
+          log: (prefix, error) => console.error(prefix, error),
+        }),
     },
     ...(at ? { at } : {}),
   };

@@ -25,6 +25,8 @@ export interface CommandServices {
   about(): unknown;
   /** Opens Find over the canvas (or gives it the focus again). */
   find?(): unknown;
+  /** Prints the chart through the system's print dialog. */
+  print?(): unknown;
 }
 
 export interface CommandContext {
@@ -188,6 +190,7 @@ export const CANVAS_MENU: readonly string[] = [
   'selectAll',
   'fitView',
   'saveAs',
+  'print',
 ];
 
 /** The editor's own commands, in the order menus list them. */
@@ -307,6 +310,13 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+F',
       keyTest: modifierKey(['f', 'F']),
       perform: ({ services }) => (services.find ? void services.find() : false),
+    },
+    {
+      id: 'print',
+      label: 'print',
+      shortcut: 'Ctrl+P',
+      keyTest: modifierKey(['p', 'P']),
+      perform: ({ services }) => (services.print ? void services.print() : false),
     },
   ];
 }

@@ -17,6 +17,8 @@ export interface DrawingServices {
   layout(): Promise<void>;
   exportSvg(): Promise<void>;
   exportPng(): Promise<void>;
+  /** The SVG picture as the export draws it (null after a failure, which is told as the export tells it). */
+  svgPicture(): Promise<string | null>;
   /** Loads the code and starts the layout engine ahead of the first layout, where the page can run workers. */
   warmUp(): Promise<void>;
 }
@@ -124,6 +126,20 @@ export function createDrawingServices(
       ),
     exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
+    svgPicture: () =>
+      code().then(async (m) => {
+        // The export's own steps, with the file dialog and the write replaced by keeping the text.
+        let picture: string | null = null;
+        await m.exportSvgWith({
+          ...exportDeps(m),
+          saveImageDialog: () => Promise.resolve('picture'),
+          saveTextFile: (_path, content) => {
+            picture = content;
+            return Promise.resolve();
+          },
+        });
+        return picture;
+      }),
     warmUp: () =>
       code().then((m) => {
         if (typeof Worker === 'undefined') return;

@@ -122,6 +122,11 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
     addWindowCommands(commands_, *this, *services_.recovery, number_);
+    // The system print dialog for what the page shows on paper (its print stylesheet picks the chart).
+    // It runs a main loop of its own, so it starts after the message that asked for it has been handled.
+    commands_.add("print_page", [this](const Json&, const Responder& respond) {
+        runSoon([respond](MainWindow& window) { respond(Json(window.printPage())); });
+    });
     bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
 
     loadPage();
@@ -169,6 +174,13 @@ void MainWindow::runSoon(std::function<void(MainWindow&)> task) {
             return G_SOURCE_REMOVE;
         },
         soon.release(), [](gpointer data) { delete static_cast<Soon*>(data); });
+}
+
+bool MainWindow::printPage() {
+    if (destroyed_) return false;
+    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_.get()));
+    return webkit_print_operation_run_dialog(operation.get(), GTK_WINDOW(window_)) ==
+           WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
 }
 
 void MainWindow::askQuestion(const QuestionRequest& request, QuestionAnswer answer) {

@@ -77,6 +77,8 @@ private:
     static void onDestroy(GtkWidget*, gpointer self);
 
     void loadPage();
+    // Shows the print dialog for the page; whether the user chose to print.
+    bool printPage();
     void endGuard();
     // Closes the window now; `clean` when the page said it has no edits, so its recovery copy goes.
     void closeNow(bool clean);
