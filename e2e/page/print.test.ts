@@ -6,13 +6,12 @@ const chromium = usePageBrowser();
 
 describe('Print', () => {
   it('asks the host to print a page showing the exported picture alone, then takes the sheet away', async () => {
-    let editor: EditorPage | undefined;
     let seen: { printed: string[]; image: string; screen: string } | null = null;
-    editor = await openEditor(chromium.browser, chromium.url, {
+    const editor: EditorPage = await openEditor(chromium.browser, chromium.url, {
       host: async ({ name }) => {
         if (name !== 'print_page') return { value: null };
         // What the page shows while the dialog is open: on paper, the sheet alone.
-        const page = editor!.page;
+        const page = editor.page;
         await page.emulateMedia({ media: 'print' });
         const printed = await page.evaluate(() =>
           [...document.body.children].filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.className),
