@@ -344,7 +344,7 @@ describe('core on the page', () => {
     }
   });
 
-  it('stores the five settings on first start in IndexedDB, with their types', async () => {
+  it('stores the view settings on first start in IndexedDB, with their types', async () => {
     const editor = await openEditor(chromium.browser, chromium.url, { waitForNodes: false });
     try {
       // The writes land once the start-up reads have answered; polled, since a busy machine is slow.
@@ -374,9 +374,14 @@ describe('core on the page', () => {
               };
             }),
         );
-      await expect
-        .poll(entries, { timeout: 10_000 })
-        .toEqual({ bgVariant: 'dots', bgGap: 20, bgSize: 1, handleStyle: 'solid-black', language: 'en' });
+      await expect.poll(entries, { timeout: 10_000 }).toEqual({
+        bgVariant: 'dots',
+        bgGap: 20,
+        bgSize: 1,
+        handleStyle: 'solid-black',
+        language: 'en',
+        theme: 'system',
+      });
     } finally {
       await editor.close();
     }
