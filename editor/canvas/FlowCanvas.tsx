@@ -220,7 +220,8 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         const placed = altHeld.current
           ? gridPosition(moving)
           : guidedPosition(moving, nodes.filter((n) => n.id !== id && n.measured).map(boxOf));
-        setGuideLines(placed.lines);
+        // No new state while there is nothing to draw, so a drag away from others draws nothing more.
+        setGuideLines((shown) => (shown.length === 0 && placed.lines.length === 0 ? shown : placed.lines));
         return { ...c, position: { x: placed.x, y: placed.y } };
       });
     },
