@@ -1,5 +1,6 @@
 import { createRoot } from 'react-dom/client';
 import '../assets/global.css';
+import { pageTextEnv } from './layout_export/pageView';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
@@ -8,7 +9,8 @@ import { installMermaidPaste, type Arrange } from './shell/mermaidTransfer';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
-const store = new EditorStore();
+// Shapes that size themselves to their text measure it as the canvas and the export do.
+const store = new EditorStore({ textMetrics: pageTextEnv });
 store.start();
 const drawing = createDrawingServices(store);
 const arrange: Arrange = (nodes, edges) => drawing.arrange(nodes, edges);

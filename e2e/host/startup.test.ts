@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppHome, BINARY, mainWindowsOf } from './app';
 
@@ -13,16 +14,23 @@ describe('program start', () => {
     expect(run.stderr).toContain('error while running the application');
   });
 
-  it('without a session bus, runs a second start as its own program with its own window', async () => {
+  it('without a session bus, runs a second start as its own program with its own window, at once', async () => {
     const home = new AppHome();
-    const env = { ...home.env };
+    // A desktop with dbus-launch installed would start a bus for each library that asks; one that
+    // never answers shows whether anything still waits for it.
+    const bin = join(home.dir, 'bin');
+    mkdirSync(bin);
+    writeFileSync(join(bin, 'dbus-launch'), '#!/bin/sh\nexec sleep 300\n', { mode: 0o755 });
+    const env: NodeJS.ProcessEnv = { ...home.env, PATH: `${bin}:${process.env.PATH ?? ''}` };
     delete env.PLOTMARCH_AUTOMATION;
     delete env.DBUS_SESSION_BUS_ADDRESS;
+    delete env.XDG_RUNTIME_DIR;
     const first = spawn(BINARY, [], { env, stdio: 'ignore' });
     const second = spawn(BINARY, ['/no/such/document.pmarch'], { env, stdio: 'ignore' });
     try {
-      await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 60_000 }).toBe(1);
-      await expect.poll(() => mainWindowsOf(second.pid!).length, { timeout: 60_000 }).toBe(1);
+      // Well under the waits of a bus start (20 s and more), with room for a busy machine.
+      await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 15_000 }).toBe(1);
+      await expect.poll(() => mainWindowsOf(second.pid!).length, { timeout: 15_000 }).toBe(1);
       expect(second.exitCode).toBeNull();
     } finally {
       first.kill();

@@ -153,7 +153,9 @@ describe('canvas gestures', () => {
       // Process starts off the grid at (100, 150): a click leaves it there, a drag of 2 px snaps it.
       await page.locator(text).click();
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
-      // It lands on the grid as soon as the drag begins, also after a first jitter within 1 px.
+      // It lands on the grid as soon as the drag begins, also after a first jitter within 1 px. Alt keeps
+      // the alignment guides out of it (Process's top edge lines up with the decision's).
+      await page.keyboard.down('Alt');
       let from = await centre(page, text);
       await page.mouse.move(from.x, from.y);
       await page.mouse.down();
@@ -161,16 +163,56 @@ describe('canvas gestures', () => {
       await page.mouse.move(from.x + 2, from.y);
       await expect.poll(() => nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       await page.mouse.up();
+      await page.keyboard.up('Alt');
       await canvasAtRest(page);
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       from = await centre(page, text);
-      await drag(page, from, { x: from.x + 9, y: from.y });
+      await drag(page, from, { x: from.x + 9, y: from.y }, ['Alt']);
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 160 });
       from = await centre(page, text);
-      await drag(page, from, { x: from.x + 11, y: from.y });
+      await drag(page, from, { x: from.x + 11, y: from.y }, ['Alt']);
       expect(await nodePosition(page, '2')).toEqual({ x: 120, y: 160 });
       const doc = await editor.saved();
       expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ position: { x: 120, y: 160 }, dragging: false });
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('a dragged node snaps to the edges and centres of others within 6 px with a guide line; Alt leaves the grid alone', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const positionOf = async (id: string) => (await editor.saved()).nodes.find((n) => n.id === id)!.position;
+      // End sits at (250, 300), left-aligned with Start at (250, 5).
+      const box = (await page.locator(`${nodeSel('4')} .plotmarch-node-text`).boundingBox())!;
+      const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 2, from.y + 10, { steps: 2 });
+      await page.mouse.move(from.x + 4, from.y + 33, { steps: 4 });
+      // While dragging: a vertical guide through Start's and End's left edges (and centres, and right edges).
+      const lines = page.locator('.plotmarch-guides line');
+      await expect.poll(() => lines.count()).toBeGreaterThan(0);
+      expect(await lines.first().evaluate((l) => l.getAttribute('x1') === l.getAttribute('x2'))).toBe(true);
+      await page.mouse.up();
+      await expect.poll(() => lines.count()).toBe(0);
+      // 4 px right is pulled back onto the guide; 33 px down finds nothing and goes to the grid.
+      expect(await positionOf('4')).toEqual({ x: 250, y: 340 });
+
+      await page.keyboard.down('Alt');
+      const again = (await page.locator(`${nodeSel('4')} .plotmarch-node-text`).boundingBox())!;
+      const start = { x: again.x + again.width / 2, y: again.y + again.height / 2 };
+      await page.mouse.move(start.x, start.y);
+      await page.mouse.down();
+      await page.mouse.move(start.x + 2, start.y + 2, { steps: 2 });
+      await page.mouse.move(start.x + 6, start.y + 2, { steps: 4 });
+      expect(await lines.count()).toBe(0);
+      await page.mouse.up();
+      await page.keyboard.up('Alt');
+      // 6 px right on the grid is 260.
+      expect(await positionOf('4')).toEqual({ x: 260, y: 340 });
     } finally {
       await editor.close();
     }
@@ -215,29 +257,35 @@ describe('canvas gestures', () => {
     }
   });
 
-  it('a plain click on one of several selected nodes leaves it the only selected item; Ctrl-click deselects', async () => {
-    const editor = await open();
-    const { page } = editor;
-    const selectedIds = () =>
-      page.locator('.react-flow__node.selected').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')));
-    try {
-      await zoomToOne(page);
-      await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
-      await page.keyboard.down('Control');
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
-      await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
-      await page.keyboard.up('Control');
-      expect(await selectedIds()).toEqual(['1', '2', '3']);
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
-      await expect.poll(selectedIds).toEqual(['2']);
-      await page.keyboard.down('Control');
-      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
-      await page.keyboard.up('Control');
-      await expect.poll(selectedIds).toEqual([]);
-    } finally {
-      await editor.close();
-    }
-  });
+  it.each(['Control', 'Shift'])(
+    'a plain click on one of several selected nodes leaves it the only selected item; %s-click toggles nodes and connections',
+    async (key) => {
+      const editor = await open();
+      const { page } = editor;
+      const selectedIds = () =>
+        page
+          .locator('.react-flow__node.selected, .react-flow__edge.selected')
+          .evaluateAll((els) => els.map((e) => e.getAttribute('data-id')).sort());
+      try {
+        await zoomToOne(page);
+        await page.locator(`${nodeSel('1')} .plotmarch-node-text`).click();
+        await page.keyboard.down(key);
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+        await page.locator(`${nodeSel('3')} .plotmarch-node-text`).click();
+        await page.locator('.react-flow__edge[data-id="e3-4"]').click({ force: true });
+        await page.keyboard.up(key);
+        await expect.poll(selectedIds).toEqual(['1', '2', '3', 'e3-4']);
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+        await expect.poll(selectedIds).toEqual(['2']);
+        await page.keyboard.down(key);
+        await page.locator(`${nodeSel('2')} .plotmarch-node-text`).click();
+        await page.keyboard.up(key);
+        await expect.poll(selectedIds).toEqual([]);
+      } finally {
+        await editor.close();
+      }
+    },
+  );
 
   const connections: [
     string,
@@ -465,6 +513,51 @@ describe('canvas gestures', () => {
       expect(got.zoom).toBeCloseTo(want.zoom, 4);
       expect(got.x).toBeCloseTo(want.x, 3);
       expect(got.y).toBeCloseTo(want.y, 3);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('shows the zoom in percent, and a click on it goes back to 100 %', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const readout = page.locator('.plotmarch-zoom-readout');
+      const shown = async () => `${Math.round((await viewport(page)).zoom * 100)}%`;
+      await expect.poll(async () => (await readout.textContent()) === (await shown())).toBe(true);
+      await page.locator('.react-flow__controls-zoomout').click();
+      await canvasAtRest(page);
+      expect(await readout.textContent()).toBe(await shown());
+      await readout.click();
+      await expect.poll(async () => (await viewport(page)).zoom).toBe(1);
+      await expect.poll(() => readout.textContent()).toBe('100%');
+      expect(await readout.getAttribute('title')).toBe('Reset Zoom to 100%');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('names the view controls and the overview map in the interface language', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await page.getByRole('button', { name: '中文' }).click();
+      const names = () =>
+        page
+          .locator('.plotmarch-zoom-controls button')
+          .evaluateAll((els) =>
+            els.map((e) => [e.getAttribute('title'), e.getAttribute('aria-label')?.split(' (')[0]]),
+          );
+      await expect.poll(names).toEqual([
+        ['放大', '放大'],
+        ['缩小', '缩小'],
+        ['缩放重置为 100%', '缩放重置为 100%'],
+        ['适应视图', '适应视图'],
+        ['切换交互', '切换交互'],
+      ]);
+      expect(await page.locator('.plotmarch-zoom-controls').getAttribute('aria-label')).toBe('缩放控件');
+      expect(await page.locator('.react-flow__minimap title').textContent()).toBe('小地图');
+      expect(await page.locator('.pm-panel-toggle').getAttribute('aria-label')).toBe('隐藏侧边栏');
     } finally {
       await editor.close();
     }
@@ -889,6 +982,32 @@ describe('canvas drawings', () => {
       await page.keyboard.press('Delete');
       await expect.poll(() => page.locator(edgeSel('e1-2')).count()).toBe(0);
       await expect.poll(() => opacities('2')).toEqual(['0', '0', '0', '0', '0', '0']);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('after a label edit, shows the handles while selected or under the pointer only', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const opacities = (node: string) =>
+        page
+          .locator(`${nodeSel(node)} .plotmarch-handle`)
+          .evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+      await zoomToOne(page);
+      await page.locator(`${nodeSel('2')} .plotmarch-node-text`).dblclick();
+      await page.keyboard.type(' and more');
+      await page.keyboard.press('Enter');
+      // Still under the pointer, and selected.
+      await expect.poll(() => opacities('2')).toEqual(['1', '1', '1', '1', '1', '1']);
+      await page.mouse.move(2, 400, { steps: 4 });
+      await expect.poll(() => opacities('2')).toEqual(['1', '1', '1', '1', '1', '1']);
+      const spot = await emptySpot(page);
+      await page.mouse.click(spot.x, spot.y);
+      await page.mouse.move(2, 400, { steps: 4 });
+      // Deselected and away: only the handle in use (the top one) shows.
+      await expect.poll(() => opacities('2')).toEqual(['1', '0', '0', '0', '0', '0']);
     } finally {
       await editor.close();
     }

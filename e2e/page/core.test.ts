@@ -382,6 +382,7 @@ describe('core on the page', () => {
         language: 'en',
         pngScale: 3,
         transparentBackground: false,
+        theme: 'system',
       });
     } finally {
       await editor.close();

@@ -91,6 +91,8 @@ describe('the right-click menu', () => {
       ['Fit View', '', true],
       ['Copy as Mermaid', '', true],
       ['Export Mermaid', '', true],
+      ['Save As…', 'Ctrl+Shift+S', true],
+      ['Print…', 'Ctrl+P', true],
     ],
     zh: [
       ['粘贴', 'Ctrl+V', false],
@@ -102,6 +104,8 @@ describe('the right-click menu', () => {
       ['适应视图', '', true],
       ['复制为 Mermaid', '', true],
       ['导出 Mermaid', '', true],
+      ['另存为…', 'Ctrl+Shift+S', true],
+      ['打印…', 'Ctrl+P', true],
     ],
   };
 
@@ -162,6 +166,30 @@ describe('the right-click menu', () => {
       const doc = await editor.saved();
       expect(doc.nodes.at(-1)).toMatchObject({ id: 'node-5', data: { label: 'Node 5' }, position: expected });
       expect(doc.nodes.at(-1)).not.toHaveProperty('type');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('Save As… from the menu asks for a new name even for a titled document, and the window follows the new file', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await editor.saved();
+      const dialogs = () => editor.calls.filter((c) => c.name === 'save_file_dialog').length;
+      expect(dialogs()).toBe(1);
+      editor.setHost(({ name }) => (name === 'save_file_dialog' ? { value: '/tmp/other.pmarch' } : { value: null }));
+      const spot = await blankSpot(page);
+      await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      await page.getByRole('menuitem', { name: 'Save As…' }).click();
+      await expect.poll(dialogs).toBe(2);
+      await expect.poll(() => editor.calls.at(-1)?.args.path).toBe('/tmp/other.pmarch');
+      await expect.poll(() => editor.titles.at(-1)).toContain('other.pmarch');
+      // A later Save writes to the new file without asking.
+      await page.keyboard.press('Control+s');
+      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(3);
+      expect(editor.calls.filter((c) => c.name === 'save_flowchart').at(-1)!.args.path).toBe('/tmp/other.pmarch');
+      expect(dialogs()).toBe(2);
     } finally {
       await editor.close();
     }

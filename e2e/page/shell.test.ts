@@ -292,7 +292,8 @@ describe('editor shell', () => {
       // The toolbar's action row covers the middle of the Start node.
       await clickNodeCorner(page, '1');
       const p = panel(page);
-      expect(await p.locator('.pm-ident').textContent()).toBe('ID: 1');
+      // Ids are nowhere in the interface.
+      expect(await p.locator('.pm-ident').count()).toBe(0);
       const label = p.locator('input[type="text"]');
       expect(await label.inputValue()).toBe('Start');
       await label.press('End');
@@ -382,7 +383,7 @@ describe('editor shell', () => {
       await page.locator('.react-flow__edge[data-id="e1-2"]').click({ force: true });
       const p = panel(page);
       await expect.poll(() => p.locator('h3').textContent()).toBe('Edge Properties');
-      expect(await p.locator('.pm-ident').textContent()).toBe('1 → 2');
+      expect(await p.locator('.pm-ident').textContent()).toBe('Start → Process');
       const [type, arrow, line] = [0, 1, 2].map((i) => p.locator('select').nth(i));
       expect(await type!.inputValue()).toBe('default');
       expect(await arrow!.locator('option').count()).toBe(8);

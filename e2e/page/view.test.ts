@@ -397,3 +397,70 @@ describe('a long condition label', () => {
     }
   });
 });
+
+describe('a word longer than its shape', () => {
+  it('breaks where the line ends in a rectangle and in a diamond; the export draws the same lines', async () => {
+    const url = 'https://example.org/orders/2024/returns-and-refunds-overview';
+    const word = 'Supercalifragilisticexpialidociousverification?';
+    const doc = {
+      nodes: [
+        { id: 'rect', data: { label: `See ${url} first` }, position: { x: 0, y: 0 } },
+        { id: 'diamond', type: 'condition', data: { label: word }, position: { x: 0, y: 200 } },
+      ],
+      edges: [],
+    };
+    const editor = await editorWith(doc);
+    const { page } = editor;
+    try {
+      // The lines as the page laid them out: characters grouped by the line box they sit on.
+      const drawn = (id: string) =>
+        page.locator(`.react-flow__node[data-id="${id}"] .plotmarch-node-text`).evaluate((el) => {
+          const node = el.closest('.plotmarch-node') as HTMLElement;
+          const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+          const lines: { top: number; text: string }[] = [];
+          for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+            const text = t.textContent ?? '';
+            for (let i = 0; i < text.length; i++) {
+              const range = document.createRange();
+              range.setStart(t, i);
+              range.setEnd(t, i + 1);
+              const rect = [...range.getClientRects()].find((r) => r.width > 0);
+              if (!rect) continue;
+              const line = lines.find((l) => Math.abs(l.top - rect.top) < 3);
+              if (line) line.text += text[i];
+              else lines.push({ top: rect.top, text: text[i]! });
+            }
+          }
+          const nodeBox = node.getBoundingClientRect();
+          const textBox = el.getBoundingClientRect();
+          return {
+            lines: lines.sort((a, b) => a.top - b.top).map((l) => l.text.trim()),
+            inside: textBox.left >= nodeBox.left - 0.5 && textBox.right <= nodeBox.right + 0.5,
+            width: node.offsetWidth,
+          };
+        });
+      const rect = await drawn('rect');
+      const diamond = await drawn('diamond');
+      expect(rect.width).toBe(150);
+      expect(rect.inside).toBe(true);
+      // The address is cut: no line holds all of it.
+      expect(rect.lines.some((l) => l.includes(url))).toBe(false);
+      expect(rect.lines.join('').replace(/\s/g, '')).toBe(`See${url}first`);
+      expect(diamond.lines.length).toBeGreaterThan(1);
+      expect(diamond.lines.join('')).toBe(word);
+
+      const svg = await exportImage(editor, 'SVG');
+      const exported = await page.evaluate(
+        (text) =>
+          [...new DOMParser().parseFromString(text, 'image/svg+xml').querySelectorAll('g.nodes > g')].map((g) =>
+            [...g.querySelectorAll('tspan')].map((t) => t.textContent),
+          ),
+        svg,
+      );
+      expect(exported[0]).toEqual(rect.lines);
+      expect(exported[1]).toEqual(diamond.lines);
+    } finally {
+      await editor.close();
+    }
+  });
+});

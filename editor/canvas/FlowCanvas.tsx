@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as R
 import {
   MiniMap,
   ReactFlow,
+  ViewportPortal,
   ReactFlowProvider,
   useReactFlowStoreApi,
   useUpdateNodeInternals,
@@ -16,7 +17,13 @@ import {
 import type { FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
 import { CanvasSharedContext } from './canvasContext';
 import { FitScheduler } from './fitScheduler';
-import { applySelectionChanges, useCanvasPort, useCanvasValue, type CanvasViewHandle } from './port';
+import {
+  applySelectionChanges,
+  useCanvasPort,
+  useCanvasValue,
+  type CanvasTextKey,
+  type CanvasViewHandle,
+} from './port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
 import {
@@ -30,11 +37,12 @@ import {
 } from './drawnRecords';
 import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
-import { plainClickSelection } from './selectionPolicy';
+import { plainClickSelection, TOGGLE_SELECTION_KEYS } from './selectionPolicy';
 import { isTextField } from './textField';
 import { RubberBand } from './RubberBand';
 import { MAX_ZOOM, MIN_ZOOM, type Box } from './viewport';
 import { ZoomControls } from './ZoomControls';
+import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
 
 const SNAP_GRID: [number, number] = [20, 20];
 const CONNECTION_LINE_STYLE = { stroke: '#10b981', strokeWidth: 2 };
@@ -87,6 +95,31 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
   }, [instance, nodesStore, viewportStore, optionsStore]);
 }
 
+/**
+ * Whether Shift is held. With it a drag on the empty canvas draws the selection box, while a Shift-click
+ * on a node or connection still reaches it (and toggles it in the selection): the canvas library's own
+ * selection key would start a box from a press anywhere, nodes included.
+ */
+function useShiftHeld(): boolean {
+  const [held, setHeld] = useState(false);
+  useEffect(() => {
+    const key = (e: KeyboardEvent) => setHeld(e.shiftKey);
+    const pointer = (e: PointerEvent) => setHeld(e.shiftKey);
+    const release = () => setHeld(false);
+    window.addEventListener('keydown', key, true);
+    window.addEventListener('keyup', key, true);
+    window.addEventListener('pointermove', pointer, { capture: true, passive: true });
+    window.addEventListener('blur', release);
+    return () => {
+      window.removeEventListener('keydown', key, true);
+      window.removeEventListener('keyup', key, true);
+      window.removeEventListener('pointermove', pointer, true);
+      window.removeEventListener('blur', release);
+    };
+  }, []);
+  return held;
+}
+
 /** A right-click on the canvas: on a node or connection (`item`), or on the empty canvas (`item` null). */
 export interface CanvasMenuRequest {
   item: Selection | null;
@@ -103,6 +136,34 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const settings = useCanvasValue((p) => p.settings());
   const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
   const [locked, setLocked] = useState(false);
+  const shiftHeld = useShiftHeld();
+  // One node dragged alone follows the alignment guides (the grid elsewhere); Alt turns them off.
+  const guided = useRef<string | null>(null);
+  const altHeld = useRef(false);
+  const [guiding, setGuiding] = useState(false);
+  const [guideLines, setGuideLines] = useState<GuideLine[]>([]);
+  useEffect(() => {
+    const note = (e: PointerEvent | KeyboardEvent) => {
+      altHeld.current = e.altKey;
+    };
+    window.addEventListener('pointermove', note, { capture: true, passive: true });
+    window.addEventListener('keydown', note, true);
+    window.addEventListener('keyup', note, true);
+    return () => {
+      window.removeEventListener('pointermove', note, true);
+      window.removeEventListener('keydown', note, true);
+      window.removeEventListener('keyup', note, true);
+    };
+  }, []);
+  const onNodeDragStart = useCallback((_e: unknown, _node: unknown, dragged: { id: string }[]) => {
+    guided.current = dragged.length === 1 ? dragged[0]!.id : null;
+    setGuiding(guided.current !== null);
+  }, []);
+  const onNodeDragStop = useCallback(() => {
+    guided.current = null;
+    setGuiding(false);
+    setGuideLines([]);
+  }, []);
   const viewHandle = useViewHandle(instance);
 
   const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
@@ -154,16 +215,44 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     };
   }, [gate, store]);
 
+  /** The dragged node's reported position, placed by the guides or the grid. */
+  const guide = useCallback(
+    (set: NodeChange[]): NodeChange[] => {
+      const id = guided.current;
+      if (id === null) return set;
+      return set.map((c) => {
+        if (c.type !== 'position' || c.id !== id || !c.position) return c;
+        const boxOf = (n: FlowNode): GuideBox => ({
+          x: n.position.x,
+          y: n.position.y,
+          width: n.measured?.width ?? 0,
+          height: n.measured?.height ?? 0,
+        });
+        const nodes = store.nodes();
+        const self = nodes.find((n) => n.id === id);
+        if (!self) return c;
+        const moving = { ...boxOf(self), x: c.position.x, y: c.position.y };
+        const placed = altHeld.current
+          ? gridPosition(moving)
+          : guidedPosition(moving, nodes.filter((n) => n.id !== id && n.measured).map(boxOf));
+        // No new state while there is nothing to draw, so a drag away from others draws nothing more.
+        setGuideLines((shown) => (shown.length === 0 && placed.lines.length === 0 ? shown : placed.lines));
+        return { ...c, position: { x: placed.x, y: placed.y } };
+      });
+    },
+    [store],
+  );
+
   const onNodesChange = useCallback(
     (changes: NodeChangeset) => {
-      let set = nodeChangesFrom(changes.toArray());
+      let set = guide(nodeChangesFrom(changes.toArray()));
       if (gate.holding()) {
         gate.hold(set.filter((c) => c.type === 'position'));
         set = set.filter((c) => c.type !== 'position');
       }
       if (set.length > 0) store.applyNodeChangeSet(set);
     },
-    [store, gate],
+    [store, gate, guide],
   );
   const onEdgesChange = useCallback(
     (changes: EdgeChangeset) => {
@@ -250,6 +339,27 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
 
   const fitFromButton = useCallback(() => void viewHandle?.fitView({ padding: 0.1 }), [viewHandle]);
 
+  // The canvas library's own tooltips and accessible names, in the interface language.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the language, read by the port, changes the texts
+  const text = useCallback((key: CanvasTextKey) => store.uiText(key), [store, settings.language]);
+  const ariaLabels = useMemo(
+    () => ({
+      'node.a11yDescription.default': text('nodeHelp'),
+      'node.a11yDescription.keyboardDisabled': text('nodeHelpLocked'),
+      'node.a11yDescription.ariaLiveMessage': ({ direction, x, y }: { direction: string; x: number; y: number }) =>
+        text('nodeMoved').replace('{0}', direction).replace('{1}', String(x)).replace('{2}', String(y)),
+      'edge.a11yDescription.default': text('edgeHelp'),
+      'controls.ariaLabel': text('zoomControls'),
+      'controls.zoomIn.ariaLabel': text('zoomIn'),
+      'controls.zoomOut.ariaLabel': text('zoomOut'),
+      'controls.fitView.ariaLabel': text('fitView'),
+      'controls.interactive.ariaLabel': text('toggleInteractivity'),
+      'minimap.ariaLabel': text('miniMap'),
+      'handle.ariaLabel': text('handle'),
+    }),
+    [text],
+  );
+
   return (
     <CanvasSharedContext.Provider value={shared}>
       <ReactFlow
@@ -272,7 +382,13 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         onError={ignoreError}
         minZoom={MIN_ZOOM}
         maxZoom={MAX_ZOOM}
-        snapToGrid
+        multiSelectionKeyCode={TOGGLE_SELECTION_KEYS}
+        selectionKeyCode={null}
+        selectionOnDrag={shiftHeld}
+        panOnDrag={!shiftHeld}
+        snapToGrid={!guiding}
+        onNodeDragStart={onNodeDragStart}
+        onNodeDragStop={onNodeDragStop}
         nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
         deleteKeyCode="Delete"
@@ -285,6 +401,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         elevateEdgesOnSelect={false}
         onlyRenderVisibleElements
         proOptions={PRO_OPTIONS}
+        ariaLabelConfig={ariaLabels}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
         <MiniMap
@@ -294,9 +411,22 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
           nodeBorderRadius={5}
           bgColor="#fff"
           maskColor="rgba(0, 0, 0, 0.1)"
-          ariaLabel="Mini Map"
+          ariaLabel={text('miniMap')}
         />
-        <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} />
+        {guideLines.length > 0 && (
+          <ViewportPortal>
+            <svg className="plotmarch-guides" aria-hidden="true">
+              {guideLines.map((l, i) =>
+                'x' in l ? (
+                  <line key={i} x1={l.x} x2={l.x} y1={l.y1} y2={l.y2} />
+                ) : (
+                  <line key={i} x1={l.x1} x2={l.x2} y1={l.y} y2={l.y} />
+                ),
+              )}
+            </svg>
+          </ViewportPortal>
+        )}
+        <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} text={text} />
       </ReactFlow>
     </CanvasSharedContext.Provider>
   );

@@ -1,5 +1,7 @@
-// Zoom in, zoom out, fit view and the lock, in a column at the bottom left.
-import { ControlButton, Controls } from '@xyflow/react';
+// Zoom in, zoom out, the zoom in percent (a click sets 100 %), fit view and the lock, in a column at the
+// bottom left. Every tooltip and accessible name comes from the interface texts.
+import { ControlButton, Controls, useReactFlow, useViewport } from '@xyflow/react';
+import type { CanvasTextKey } from './port';
 
 function FitIcon() {
   return (
@@ -21,29 +23,52 @@ function PadlockIcon({ open }: { open: boolean }) {
   );
 }
 
+/** The zoom as the readout shows it: whole percent. */
+export function zoomPercent(zoom: number): string {
+  return `${Math.round(zoom * 100)}%`;
+}
+
+function ZoomReadout({ title }: { title: string }) {
+  const { zoom } = useViewport();
+  const { zoomTo } = useReactFlow();
+  return (
+    <ControlButton
+      className="plotmarch-zoom-readout"
+      title={title}
+      aria-label={`${title} (${zoomPercent(zoom)})`}
+      onClick={() => void zoomTo(1)}
+    >
+      {zoomPercent(zoom)}
+    </ControlButton>
+  );
+}
+
 export function ZoomControls({
   locked,
   onToggleLock,
   onFitView,
+  text,
 }: {
   locked: boolean;
   onToggleLock(): void;
   onFitView(): void;
+  text(key: CanvasTextKey): string;
 }) {
   return (
     <Controls className="plotmarch-zoom-controls" showFitView={false} showInteractive={false}>
+      <ZoomReadout title={text('zoomReset')} />
       <ControlButton
         className="react-flow__controls-fitview"
-        title="Fit View"
-        aria-label="Fit View"
+        title={text('fitView')}
+        aria-label={text('fitView')}
         onClick={onFitView}
       >
         <FitIcon />
       </ControlButton>
       <ControlButton
         className="react-flow__controls-interactive"
-        title="Toggle Interactivity"
-        aria-label="Toggle Interactivity"
+        title={text('toggleInteractivity')}
+        aria-label={text('toggleInteractivity')}
         aria-pressed={locked}
         onClick={onToggleLock}
       >

@@ -48,7 +48,24 @@ export interface CanvasPort {
   setViewHandle(handle: CanvasViewHandle | null): void;
   /** The text metrics the export measures with, so shapes break their text on the same lines. */
   textMetrics(): TextEnv;
+  /** An interface text (tooltips, accessible names) in the current language. */
+  uiText(key: CanvasTextKey): string;
 }
+
+/** The canvas's own interface texts, looked up through the port. */
+export type CanvasTextKey =
+  | 'zoomIn'
+  | 'zoomOut'
+  | 'fitView'
+  | 'toggleInteractivity'
+  | 'zoomControls'
+  | 'zoomReset'
+  | 'miniMap'
+  | 'handle'
+  | 'nodeHelp'
+  | 'nodeHelpLocked'
+  | 'edgeHelp'
+  | 'nodeMoved';
 
 /** Applies selection change sets through the editor's lists; empty sets are not reported. */
 export function applySelectionChanges(

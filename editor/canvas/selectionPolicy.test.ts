@@ -57,12 +57,14 @@ describe('itemClickSelection', () => {
     ['Ctrl takes a selected node out', { type: 'node', id: '1' }, ctrl, [off('1')], []],
     ['Cmd toggles as Ctrl does', { type: 'node', id: '1' }, meta, [off('1')], []],
     [
-      'Shift alone is a plain click',
+      'Shift adds an unselected node as Ctrl does',
       { type: 'node', id: '3' },
       { ...plain, shiftKey: true },
-      [on('3'), off('1'), off('2')],
-      [off('e1-2')],
+      [on('3')],
+      [],
     ],
+    ['Shift takes a selected node out', { type: 'node', id: '2' }, { ...plain, shiftKey: true }, [off('2')], []],
+    ['Shift adds a connection', { type: 'edge', id: 'e2-3' }, { ...plain, shiftKey: true }, [], [on('e2-3')]],
     [
       'a plain click on an unselected connection selects it alone',
       { type: 'edge', id: 'e2-3' },

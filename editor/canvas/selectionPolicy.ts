@@ -28,6 +28,14 @@ function othersDeselected(nodes: NodeList, edges: EdgeList, keep: Selection | nu
   };
 }
 
+/** Ctrl (Cmd) and Shift both toggle the clicked item in the selection. */
+export function togglesSelection(click: ClickModifiers): boolean {
+  return click.ctrlKey || click.metaKey || click.shiftKey;
+}
+
+/** The keys the canvas component takes as "add to the selection" (Shift also draws the selection box). */
+export const TOGGLE_SELECTION_KEYS = ['Control', 'Meta', 'Shift'];
+
 /**
  * The component keeps a multiple selection when one of its nodes is pressed, so the press can drag the
  * group; a plain click that did not become a drag (`pressHeld`) leaves the clicked node as the only
@@ -40,14 +48,14 @@ export function plainClickSelection(
   click: ClickModifiers,
   pressHeld: boolean,
 ): SelectionChanges {
-  if (click.ctrlKey || click.metaKey || click.shiftKey || !pressHeld) return none();
+  if (togglesSelection(click) || !pressHeld) return none();
   return othersDeselected(nodes, edges, { type: 'node', id: clickedId });
 }
 
 /**
  * A click that selects an item where the component does not: a node's handle (a press there never
  * starts the node's drag, where the component selects) or a connection's label. It selects the item as
- * a click on it should: alone, or with Ctrl (Cmd) toggled in the selection. An item not in the lists
+ * a click on it should: alone, or with Ctrl (Cmd) or Shift toggled in the selection. An item not in the lists
  * changes nothing.
  */
 export function itemClickSelection(
@@ -62,7 +70,7 @@ export function itemClickSelection(
   const selected = record.selected === true;
   const own = (changes: SelectChange[]): SelectionChanges =>
     item.type === 'node' ? { nodes: changes, edges: [] } : { nodes: [], edges: changes };
-  if (click.ctrlKey || click.metaKey) return own([select(item.id, !selected)]);
+  if (togglesSelection(click)) return own([select(item.id, !selected)]);
   const others = othersDeselected(nodes, edges, item);
   if (selected) return others;
   return item.type === 'node'

@@ -62,7 +62,33 @@ export function lineWidth(line: string, font: TextFont, env: Pick<TextEnv, 'meas
   return env.measure.width(line, font) + env.letterSpacing * [...line].length;
 }
 
-/** Greedy line breaking into lines no wider than `maxWidth`, except single words that are wider. */
+/**
+ * A word wider than the line cut into pieces that fit, as the page breaks it (`overflow-wrap: anywhere`):
+ * as many characters on each line as fit, at least one. The last piece may take more words after it.
+ */
+function cutWord(
+  word: string,
+  maxWidth: number,
+  font: TextFont,
+  env: Pick<TextEnv, 'measure' | 'letterSpacing'>,
+): string[] {
+  const pieces: string[] = [];
+  let piece = '';
+  for (const ch of word) {
+    if (piece !== '' && lineWidth(piece + ch, font, env) > maxWidth + 0.01) {
+      pieces.push(piece);
+      piece = '';
+    }
+    piece += ch;
+  }
+  pieces.push(piece);
+  return pieces;
+}
+
+/**
+ * Greedy line breaking into lines no wider than `maxWidth`: at spaces and between CJK characters, and
+ * inside a word only when the word alone is wider than a line.
+ */
 export function wrapText(
   text: string,
   maxWidth: number,
@@ -73,16 +99,21 @@ export function wrapText(
   if (units.length === 0) return [''];
   const lines: string[] = [];
   let line = '';
+  const startLine = (word: string) => {
+    const pieces = lineWidth(word, font, env) > maxWidth + 0.01 ? cutWord(word, maxWidth, font, env) : [word];
+    lines.push(...pieces.slice(0, -1));
+    line = pieces[pieces.length - 1];
+  };
   for (const { word, space } of units) {
     if (line === '') {
-      line = word;
+      startLine(word);
       continue;
     }
     const candidate = line + (space ? ' ' : '') + word;
     if (lineWidth(candidate, font, env) <= maxWidth + 0.01) line = candidate;
     else {
       lines.push(line);
-      line = word;
+      startLine(word);
     }
   }
   lines.push(line);

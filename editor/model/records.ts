@@ -115,6 +115,9 @@ export type BgVariant = (typeof BG_VARIANTS)[number];
 export const HANDLE_STYLES = ['solid-black', 'hollow-black', 'light-gray'] as const;
 export type HandleStyle = (typeof HANDLE_STYLES)[number];
 export const LANGUAGES = ['en', 'zh'] as const;
+/** The editor's colours: the desktop's preference, or always light, or always dark. */
+export const THEMES = ['system', 'light', 'dark'] as const;
+export type Theme = (typeof THEMES)[number];
 export type Language = (typeof LANGUAGES)[number];
 /** Bitmap pixels per picture pixel of an exported PNG. */
 export const PNG_SCALES = [1, 2, 3] as const;
@@ -140,6 +143,7 @@ export interface EditorSettings {
   pngScale: PngScale;
   /** Exported pictures without the white page under the chart. */
   transparentBackground: boolean;
+  theme: Theme;
 }
 
 export const DEFAULT_SETTINGS: Readonly<EditorSettings> = Object.freeze({
@@ -150,6 +154,7 @@ export const DEFAULT_SETTINGS: Readonly<EditorSettings> = Object.freeze({
   language: 'en',
   pngScale: 3,
   transparentBackground: false,
+  theme: 'system',
 });
 
 export function isRecord(value: unknown): value is JsonObject {

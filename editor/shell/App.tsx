@@ -3,22 +3,31 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
-import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, PngScale, XY } from '../model/records';
+import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, PngScale, Theme, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
+import { FIND_EVENT, FindBar } from './FindBar';
+import { applyTheme, darkPreference } from './theme';
 import type { DrawingServices } from './drawingServices';
-import { openUrl } from './hostCommands';
+import { openUrl, printPage } from './hostCommands';
+import { printChart } from './print';
+import { openLink } from './productPage';
 import { PropertiesPanel } from './PropertiesPanel';
-import type { PanelView } from './propertiesModel';
+import { connectionEnds, type PanelView } from './propertiesModel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { Toolbar } from './Toolbar';
 import './shell.css';
+import './dark.css';
 
-/** Opens the product's web page in the user's browser; the answer, even a failure, is of no interest. */
-function openProductPage(): void {
-  openUrl(__PRODUCT_URL__).catch(() => undefined);
+/** Opens the product's web page in the user's browser; a failure shows its reason in the status line. */
+function openProductPage(store: EditorStore): void {
+  void openLink(__PRODUCT_URL__, {
+    open: openUrl,
+    showStatus: (text) => store.showStatus(text),
+    failText: () => store.uiText('linkFail'),
+  });
 }
 
 /** What the commands run against; `at` is the canvas position a menu was opened at. */
@@ -30,7 +39,16 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
       exportSvg: () => drawing.exportSvg(),
       exportPng: () => drawing.exportPng(),
       copyImage: () => drawing.copyImage(),
-      about: openProductPage,
+      about: () => openProductPage(store),
+      find: () => window.dispatchEvent(new Event(FIND_EVENT)),
+      print: () =>
+        printChart({
+          picture: () => drawing.svgPicture(),
+          print: printPage,
+          showStatus: (text) => store.showStatus(text),
+          failText: () => store.uiText('printFail'),
+          log: (prefix, error) => console.error(prefix, error),
+        }),
     },
     ...(at ? { at } : {}),
   };
@@ -39,8 +57,17 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
 function SidePanelToggle() {
   const store = useEditorStore();
   const open = useEditorSnapshot((s) => s.sidePanelOpen);
+  const t = useUiText();
+  const name = t(open ? 'hideSidePanel' : 'showSidePanel');
   return (
-    <button type="button" className="pm-panel-toggle" onClick={() => store.setSidePanelOpen(!open)}>
+    <button
+      type="button"
+      className="pm-panel-toggle"
+      title={name}
+      aria-label={name}
+      aria-expanded={open}
+      onClick={() => store.setSidePanelOpen(!open)}
+    >
       <span>{open ? '›' : '‹'}</span>
     </button>
   );
@@ -54,12 +81,14 @@ function usePanelView(): PanelView {
   const selection = useEditorSnapshot((s) => s.selection);
   const node = useEditorSnapshot((s) => (s.selection?.type === 'node' ? findById(s.nodes, s.selection.id) : undefined));
   const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findById(s.edges, s.selection.id) : undefined));
+  // A text, so a drag (which changes the nodes, not their labels) leaves the panel as it is.
+  const ends = useEditorSnapshot((s) => (edge ? connectionEnds(edge, s.nodes) : ''));
   return useMemo(() => {
     if (!selection) return { kind: 'settings' };
     if (node) return { kind: 'node', node };
-    if (edge) return { kind: 'edge', edge };
+    if (edge) return { kind: 'edge', edge, ends };
     return { kind: 'empty' };
-  }, [selection, node, edge]);
+  }, [selection, node, edge, ends]);
 }
 
 function findById<T extends { id: string }>(list: readonly T[], id: string): T | undefined {
@@ -72,6 +101,7 @@ function SidePanel() {
   const settings = useEditorSnapshot((s) => s.settings);
   const showWatermark = useEditorSnapshot((s) => s.showWatermark);
   const t = useUiText();
+  const onAbout = useCallback(() => openProductPage(store), [store]);
   const actions = useMemo(
     () => ({
       onUpdateNode: (id: string, patch: NodeData, type?: string) => store.updateNode(id, patch, type),
@@ -81,6 +111,7 @@ function SidePanel() {
       onBgSizeChange: (bgSize: number) => store.setSettings({ bgSize }),
       onHandleStyleChange: (handleStyle: HandleStyle) => store.setSettings({ handleStyle }),
       onLanguageChange: (language: Language) => store.setSettings({ language }),
+      onThemeChange: (theme: Theme) => store.setSettings({ theme }),
       onShowWatermarkChange: (on: boolean) => store.setShowWatermark(on),
       onPngScaleChange: (pngScale: PngScale) => store.setSettings({ pngScale }),
       onTransparentBackgroundChange: (transparentBackground: boolean) => store.setSettings({ transparentBackground }),
@@ -96,10 +127,11 @@ function SidePanel() {
         bgSize={settings.bgSize}
         handleStyleType={settings.handleStyle}
         language={settings.language}
+        theme={settings.theme}
         showWatermark={showWatermark}
         pngScale={settings.pngScale}
         transparentBackground={settings.transparentBackground}
-        onAbout={openProductPage}
+        onAbout={onAbout}
         t={t}
         {...actions}
       />
@@ -150,7 +182,16 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
     [canUndo, canRedo],
   );
   const canvasPort = useMemo(() => canvasPortOf(store), [store]);
+  const theme = useEditorSnapshot((s) => s.settings.theme);
+  useEffect(() => applyTheme(document.documentElement, theme, darkPreference()), [theme]);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
+  const [finding, setFinding] = useState(false);
+  useEffect(() => {
+    const open = () => setFinding(true);
+    window.addEventListener(FIND_EVENT, open);
+    return () => window.removeEventListener(FIND_EVENT, open);
+  }, []);
+  const closeFind = useCallback(() => setFinding(false), []);
   const closeMenu = useCallback(() => setMenu(null), []);
   // A right-click on an item that is not selected selects it alone first, so the menu acts on it.
   const openMenu = useCallback(
@@ -167,6 +208,7 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
           <FlowCanvas onMenu={openMenu} />
         </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
+        {finding && <FindBar onClose={closeFind} />}
       </div>
       <div className="pm-right-column">
         <SidePanelToggle />

@@ -10,6 +10,7 @@ import {
   type FlowNode,
   type HandleStyle,
   type Language,
+  type Theme,
   type NodeData,
 } from '../model/records';
 import { nodeData, PNG_SCALES, type PngScale } from '../model/records';
@@ -21,6 +22,7 @@ import {
   chooserStartColor,
   colorControlPatch,
   colorControls,
+  colorTooltip,
   edgeDataPatch,
   edgeMarkerTypes,
   edgePathTypes,
@@ -54,6 +56,9 @@ export interface PropertiesPanelProps {
   bgSize: number;
   handleStyleType: HandleStyle;
   language: Language;
+  /** Absent: the panel shows no theme choice. */
+  theme?: Theme;
+  onThemeChange?(value: Theme): void;
   onBgVariantChange(value: BgVariant): void;
   onBgGapChange(value: number): void;
   onBgSizeChange(value: number): void;
@@ -75,7 +80,8 @@ export const PropertiesPanel = memo(function PropertiesPanel(props: PropertiesPa
   let body: ReactNode = null;
   if (view.kind === 'settings') body = <CanvasSettings {...props} />;
   else if (view.kind === 'node') body = <NodeProperties node={view.node} t={t} onUpdateNode={props.onUpdateNode} />;
-  else if (view.kind === 'edge') body = <EdgeProperties edge={view.edge} t={t} onUpdateEdge={props.onUpdateEdge} />;
+  else if (view.kind === 'edge')
+    body = <EdgeProperties edge={view.edge} ends={view.ends} t={t} onUpdateEdge={props.onUpdateEdge} />;
   return <div className="pm-properties">{body}</div>;
 });
 
@@ -181,6 +187,29 @@ function CanvasSettings(p: PropertiesPanelProps) {
           ))}
         </div>
       </Row>
+      {p.theme && (
+        <Row label={t('theme')} className="pm-row-spaced">
+          <div className="pm-choice-row pm-choice-row-3">
+            {(
+              [
+                ['system', 'themeSystem'],
+                ['light', 'themeLight'],
+                ['dark', 'themeDark'],
+              ] as const
+            ).map(([value, key]) => (
+              <button
+                key={value}
+                type="button"
+                className={value === p.theme ? 'pm-choice pm-choice-active' : 'pm-choice'}
+                aria-pressed={value === p.theme}
+                onClick={() => p.onThemeChange?.(value)}
+              >
+                <span className="pm-language-caption">{t(key)}</span>
+              </button>
+            ))}
+          </div>
+        </Row>
+      )}
       <CheckRow checked={p.showWatermark} onChange={p.onShowWatermarkChange} text={t('exportWatermark')} />
       <Row label={t('pngScale')}>
         <div className="pm-choice-row pm-choice-row-3" role="group" aria-label={t('pngScale')}>
@@ -243,7 +272,6 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
   return (
     <>
       <h3 className="pm-heading">{t('nodeProperties')}</h3>
-      <div className="pm-ident">{`ID: ${node.id}`}</div>
       <Row label={t('label')}>
         <input
           className="pm-field"
@@ -281,7 +309,7 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
       <Row label={t('color')}>
         <div className="pm-colors">
           {colorControls.map((control, i) => (
-            <ColorSwatch key={i} control={control} data={data} onPatch={update} />
+            <ColorSwatch key={i} control={control} tip={colorTooltip(control, t)} data={data} onPatch={update} />
           ))}
         </div>
       </Row>
@@ -293,10 +321,12 @@ const CONIC = 'conic-gradient(from 180deg, #E11D48, #F59E0B, #10B981, #3B82F6, #
 
 function ColorSwatch({
   control,
+  tip,
   data,
   onPatch,
 }: {
   control: ColorControl;
+  tip: string;
   data: NodeData;
   onPatch(p: NodeData): void;
 }) {
@@ -307,11 +337,11 @@ function ColorSwatch({
     const kind = control.kind;
     const style: CSSProperties = { background: CONIC };
     return (
-      <label className={`pm-swatch pm-swatch-${kind}`} title={control.tooltip} style={style}>
+      <label className={`pm-swatch pm-swatch-${kind}`} title={tip} style={style}>
         <input
           type="color"
           className="pm-color-input"
-          aria-label={control.tooltip}
+          aria-label={tip}
           value={chooserStartColor(kind, data)}
           onChange={(e) => onPatch({ ...pickedColorPatch(kind, e.currentTarget.value) })}
         />
@@ -327,8 +357,8 @@ function ColorSwatch({
     <button
       type="button"
       className={`pm-swatch pm-swatch-${control.kind}`}
-      title={control.tooltip}
-      aria-label={control.tooltip}
+      title={tip}
+      aria-label={tip}
       aria-pressed={ring !== ''}
       style={style}
       onClick={() => patch && onPatch({ ...patch })}
@@ -338,10 +368,13 @@ function ColorSwatch({
 
 function EdgeProperties({
   edge,
+  ends,
   t,
   onUpdateEdge,
 }: {
   edge: FlowEdge;
+  /** The two nodes' labels ("Start → End"). */
+  ends?: string;
   t: UiText;
   onUpdateEdge: PropertiesPanelProps['onUpdateEdge'];
 }) {
@@ -351,7 +384,7 @@ function EdgeProperties({
   return (
     <>
       <h3 className="pm-heading">{t('edgeProperties')}</h3>
-      <div className="pm-ident">{`${edge.source} → ${edge.target}`}</div>
+      {ends && <div className="pm-ident">{ends}</div>}
       <Row label={t('label')}>
         <input
           className="pm-field"

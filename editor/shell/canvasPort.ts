@@ -3,6 +3,7 @@ import type { CanvasPort } from '../canvas/port';
 import { pageTextEnv } from '../layout_export/pageView';
 import type { TextEnv } from '../layout_export/textLayout';
 import type { EditorStore } from './store';
+import { uiText } from './strings';
 
 /** `makeText` is asked once, when a shape first needs the metrics (a node label may be drawn by then). */
 export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageTextEnv): CanvasPort {
@@ -21,5 +22,6 @@ export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageT
     commitEdgeLabel: (id, label) => store.updateEdge(id, { label }, true),
     setViewHandle: (handle) => store.setViewHandle(handle),
     textMetrics: () => (text ??= makeText()),
+    uiText: (key) => uiText(store.getSnapshot().settings.language, key),
   };
 }

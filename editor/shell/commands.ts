@@ -26,6 +26,10 @@ export interface CommandServices {
   /** Puts the selection, or the whole chart, on the system clipboard as a picture. */
   copyImage?(): unknown;
   about(): unknown;
+  /** Opens Find over the canvas (or gives it the focus again). */
+  find?(): unknown;
+  /** Prints the chart through the system's print dialog. */
+  print?(): unknown;
 }
 
 export interface CommandContext {
@@ -191,6 +195,8 @@ export const CANVAS_MENU: readonly string[] = [
   'fitView',
   'copyMermaid',
   'exportMermaid',
+  'saveAs',
+  'print',
 ];
 
 /** The editor's own commands, in the order menus list them. */
@@ -314,6 +320,20 @@ export function editorCommands(): EditorCommand[] {
     { id: 'exportMermaid', label: 'exportMermaid', perform: ({ store }) => void exportMermaidFile(store) },
     { id: 'copyMermaid', label: 'copyMermaid', perform: ({ store }) => void copyMermaidText(store) },
     { id: 'about', label: 'aboutUs', perform: ({ services }) => void services.about() },
+    {
+      id: 'find',
+      label: 'find',
+      shortcut: 'Ctrl+F',
+      keyTest: modifierKey(['f', 'F']),
+      perform: ({ services }) => (services.find ? void services.find() : false),
+    },
+    {
+      id: 'print',
+      label: 'print',
+      shortcut: 'Ctrl+P',
+      keyTest: modifierKey(['p', 'P']),
+      perform: ({ services }) => (services.print ? void services.print() : false),
+    },
   ];
 }
 

@@ -17,6 +17,8 @@ export interface DrawingServices {
   exportPng(): Promise<void>;
   /** Puts the selection, or the whole chart, on the system clipboard as PNG and SVG. */
   copyImage(): Promise<void>;
+  /** The SVG picture as the export draws it (null after a failure, which is told as the export tells it). */
+  svgPicture(): Promise<string | null>;
   /** Loads the code and starts the layout engine ahead of the first layout, where the page can run workers. */
   warmUp(): Promise<void>;
   /** Places nodes that are not in the document yet; rejects when the engine fails. */
@@ -153,6 +155,20 @@ export function createDrawingServices(
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
     arrange: (nodes, edges) => code().then((m) => m.arrangeLists(layoutEngine(m), nodes, edges)),
     copyImage: () => code().then(copyPicture).catch(exportFailed('Copy as Image failed:')),
+    svgPicture: () =>
+      code().then(async (m) => {
+        // The export's own steps, with the file dialog and the write replaced by keeping the text.
+        let picture: string | null = null;
+        await m.exportSvgWith({
+          ...exportDeps(m),
+          saveImageDialog: () => Promise.resolve('picture'),
+          saveTextFile: (_path, content) => {
+            picture = content;
+            return Promise.resolve();
+          },
+        });
+        return picture;
+      }),
     warmUp: () =>
       code().then((m) => {
         if (typeof Worker === 'undefined') return;

@@ -66,6 +66,11 @@ export async function saveTextFile(path: string, content: string): Promise<void>
   await invoke('save_text_file', { path, content });
 }
 
+/** The system print dialog for the page; whether the user printed. */
+export async function printPage(): Promise<boolean> {
+  return (await invoke('print_page', {})) === true;
+}
+
 export async function openUrl(url: string): Promise<void> {
   await invoke('open_url', { url });
 }

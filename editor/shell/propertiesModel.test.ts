@@ -9,6 +9,8 @@ import {
   hexToRgba,
   isColorRinged,
   panelView,
+  colorTooltip,
+  connectionEnds,
   pickedColorPatch,
   shapeSwitch,
   shownBorderStyle,
@@ -17,6 +19,7 @@ import {
   shownMarker,
   shownShape,
 } from './propertiesModel';
+import { uiText } from './strings';
 
 const node = (type: string | undefined, data: Record<string, unknown>): FlowNode =>
   ({ id: 'n', ...(type === undefined ? {} : { type }), data, position: { x: 0, y: 0 } }) as unknown as FlowNode;
@@ -47,6 +50,17 @@ describe('colour controls', () => {
     expect(tips[15]).toBe('Solid Emerald');
     expect(tips[19]).toBe('Solid Pink');
     expect(tips[20]).toBe('Custom color');
+  });
+
+  it.each([
+    ['en', 0, 'Default (Black border)'],
+    ['en', 2, 'Hollow Rose'],
+    ['zh', 2, '空心玫红'],
+    ['zh', 15, '实心翠绿'],
+    ['zh', 10, '自定义边框'],
+    ['zh', 20, '自定义颜色'],
+  ] as const)('%s tooltip of control %i: %s', (language, index, tip) => {
+    expect(colorTooltip(colorControls[index]!, (key) => uiText(language, key))).toBe(tip);
   });
 
   const ringed = (data: Record<string, unknown>) =>
@@ -196,6 +210,22 @@ describe('connection controls', () => {
     });
     expect(edgeDataPatch(edge({}), 'lineStyle', 'dotted')).toEqual({ data: { lineStyle: 'dotted' } });
     expect((e.data as Record<string, unknown>).markerType).toBeUndefined();
+  });
+});
+
+describe('connectionEnds', () => {
+  const at = (id: string, type: string | undefined, label: unknown) => ({ ...node(type, { label }), id });
+  it.each([
+    ['labels', [at('a', 'input', 'Begin'), at('b', undefined, 'Check stock')], 'Begin → Check stock'],
+    ['the drawn fallback text for an empty label', [at('a', 'input', ''), at('b', 'output', '')], 'Input → Output'],
+    [
+      'a multi-line label on one line',
+      [at('a', undefined, 'Pack\n  the order'), at('b', undefined, '装箱')],
+      'Pack the order → 装箱',
+    ],
+    ['nothing for a node that is gone', [at('a', undefined, 'Only')], 'Only → '],
+  ] as const)('%s', (_name, nodes, text) => {
+    expect(connectionEnds(edge({}), nodes as unknown as FlowNode[])).toBe(text);
   });
 });
 

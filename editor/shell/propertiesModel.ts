@@ -2,7 +2,7 @@
 // panel component only renders them.
 import { BG_VARIANTS, edgeData, HANDLE_STYLES, nodeData, type HandleStyle } from '../model/records';
 import type { EdgeData, FlowEdge, FlowNode, NodeData, Selection } from '../model/records';
-import { nodeKindOf, type NodeKindModule } from '../kinds';
+import { nodeKindOf, nodeText, type NodeKindModule } from '../kinds';
 
 export interface PaletteEntry {
   name: string;
@@ -69,16 +69,41 @@ export interface ColorControl {
   tooltip: string;
   /** The control's own colour: what it sets and what its ring is drawn in. */
   color: string;
+  /** The palette's name of the colour (hollow and solid controls). */
+  name?: string;
 }
 
 /** The 21 colour controls, left to right. */
 export const colorControls: readonly ColorControl[] = [
   { kind: 'default', tooltip: 'Default (Black border)', color: DEFAULT_BORDER },
-  ...nodeColorPalette.map((p): ColorControl => ({ kind: 'hollow', tooltip: `Hollow ${p.name}`, color: p.color })),
+  ...nodeColorPalette.map((p): ColorControl => ({
+    kind: 'hollow',
+    tooltip: `Hollow ${p.name}`,
+    color: p.color,
+    name: p.name,
+  })),
   { kind: 'custom-border', tooltip: 'Custom border', color: '' },
-  ...nodeColorPalette.map((p): ColorControl => ({ kind: 'solid', tooltip: `Solid ${p.name}`, color: p.color })),
+  ...nodeColorPalette.map((p): ColorControl => ({
+    kind: 'solid',
+    tooltip: `Solid ${p.name}`,
+    color: p.color,
+    name: p.name,
+  })),
   { kind: 'custom-color', tooltip: 'Custom color', color: '' },
 ];
+
+const COLOR_TIP_KEYS: Record<ColorControlKind, string> = {
+  default: 'colorDefault',
+  hollow: 'colorHollow',
+  'custom-border': 'colorCustomBorder',
+  solid: 'colorSolid',
+  'custom-color': 'colorCustomFill',
+};
+
+/** The control's tooltip and accessible name in the interface language (`t` looks texts up). */
+export function colorTooltip(control: ColorControl, t: (key: string) => string): string {
+  return t(COLOR_TIP_KEYS[control.kind]).replace('{0}', control.name ? t(control.name) : '');
+}
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : '';
@@ -179,7 +204,22 @@ export function edgeDataPatch(edge: FlowEdge, key: 'markerType' | 'lineStyle', v
 }
 
 export type PanelView =
-  { kind: 'settings' } | { kind: 'node'; node: FlowNode } | { kind: 'edge'; edge: FlowEdge } | { kind: 'empty' };
+  | { kind: 'settings' }
+  | { kind: 'node'; node: FlowNode }
+  | { kind: 'edge'; edge: FlowEdge; ends?: string }
+  | { kind: 'empty' };
+
+/** A node as the interface names it: its text on one line (a node that is gone names nothing). */
+export function nodeCaption(node: FlowNode | undefined): string {
+  if (!node) return '';
+  return nodeText(node.type, node.data?.label).replace(/\s+/g, ' ').trim();
+}
+
+/** The connection panel's header: the labels of the two nodes it joins, never their ids. */
+export function connectionEnds(edge: FlowEdge, nodes: readonly FlowNode[]): string {
+  const find = (id: string) => nodes.find((n) => n.id === id);
+  return `${nodeCaption(find(edge.source))} → ${nodeCaption(find(edge.target))}`;
+}
 
 /** Which of the panel's states to draw; a selected id that no longer exists draws nothing. */
 export function panelView(
@@ -193,5 +233,5 @@ export function panelView(
     return node ? { kind: 'node', node } : { kind: 'empty' };
   }
   const edge = edges.find((e) => e.id === selected.id);
-  return edge ? { kind: 'edge', edge } : { kind: 'empty' };
+  return edge ? { kind: 'edge', edge, ends: connectionEnds(edge, nodes) } : { kind: 'empty' };
 }

@@ -53,6 +53,7 @@ describe('settings store on IndexedDB', () => {
       language: 'en',
       pngScale: 3,
       transparentBackground: false,
+      theme: 'system',
     });
   });
 
@@ -120,6 +121,8 @@ describe('settings store on IndexedDB', () => {
     ['pngScale', 2.5],
     ['transparentBackground', 'true'],
     ['transparentBackground', 1],
+    ['theme', 'sepia'],
+    ['theme', true],
   ] as const)('a stored %s of %j falls back to the default', async (key, value) => {
     const backend = new MemorySettings();
     backend.entries.set(key, value);
@@ -138,6 +141,8 @@ describe('settings store on IndexedDB', () => {
     ['pngScale', 1],
     ['pngScale', 2],
     ['transparentBackground', true],
+    ['theme', 'dark'],
+    ['theme', 'light'],
   ] as const)('accepts %s = %j', (key, value) => {
     expect(isValidSetting(key, value)).toBe(true);
   });
@@ -160,10 +165,11 @@ describe('start-up order', () => {
       'read language',
       'read pngScale',
       'read transparentBackground',
+      'read theme',
     ]);
     await loading;
     const firstWrite = backend.log.findIndex((l) => l.startsWith('write'));
-    expect(backend.log.slice(0, firstWrite).filter((l) => l.startsWith('answer'))).toHaveLength(7);
+    expect(backend.log.slice(0, firstWrite).filter((l) => l.startsWith('answer'))).toHaveLength(8);
     expect(backend.log.slice(firstWrite)).toEqual([
       'write bgVariant=dots',
       'write bgGap=20',
@@ -172,6 +178,7 @@ describe('start-up order', () => {
       'write language=zh',
       'write pngScale=3',
       'write transparentBackground=false',
+      'write theme=system',
     ]);
     expect(changes).toBe(1);
     expect(store.getSnapshot().settings).toMatchObject({ language: 'zh', bgSize: 2.5 });

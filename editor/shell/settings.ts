@@ -8,6 +8,7 @@ import {
   HANDLE_STYLES,
   LANGUAGES,
   PNG_SCALES,
+  THEMES,
   type EditorSettings,
   type SliderRange,
 } from '../model/records';
@@ -25,6 +26,7 @@ export const SETTING_KEYS = [
   'language',
   'pngScale',
   'transparentBackground',
+  'theme',
 ] as const;
 export type SettingKey = (typeof SETTING_KEYS)[number];
 
@@ -51,6 +53,8 @@ export function isValidSetting(key: SettingKey, value: unknown): boolean {
       return oneOf(PNG_SCALES, value);
     case 'transparentBackground':
       return typeof value === 'boolean';
+    case 'theme':
+      return oneOf(THEMES, value);
   }
 }
 

@@ -40,6 +40,8 @@ import {
   updateNode,
 } from '../model/diagram';
 import { nodeCreation } from '../kinds';
+import { positionKeepingCentre } from '../kinds/resize';
+import type { TextEnv } from '../layout_export/textLayout';
 import type { DocumentProblem, ReadDocument } from '../model/documentText';
 import type { DocumentTextService } from '../model/documentTextService';
 import { workerDocumentText } from './documentTextWorker';
@@ -160,6 +162,8 @@ export interface EditorStoreDeps {
   session?: SessionHost;
   /** Reads and builds document text (default: in a worker, or on this thread when none can run). */
   documentText?: DocumentTextService;
+  /** The text metrics shapes size their text with (none: a relabelled node keeps its position). */
+  textMetrics?: () => TextEnv;
 }
 
 /** The recovery copy is written at most this long after an edit. */
@@ -279,6 +283,7 @@ export class EditorStore {
     this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
     this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
     this.random = deps.random ?? Math.random;
+    this.textMetrics = deps.textMetrics;
     this.setTitle = deps.setTitle ?? setWindowTitle;
     this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
     const alert = deps.alert ?? ((text: string) => window.alert(text));
@@ -479,7 +484,27 @@ export class EditorStore {
    */
   updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
     const step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
-    this.edit(updateNode(this.snapshot.nodes, id, patch, type), this.snapshot.edges, {}, step);
+    let nodes: NodeList = updateNode(this.snapshot.nodes, id, patch, type);
+    // A new label resizes the shape about its centre, in the same step as the label.
+    if ('label' in patch && type === undefined) nodes = this.keepCentre(this.snapshot.nodes, nodes, id);
+    this.edit(nodes, this.snapshot.edges, {}, step);
+  }
+
+  private readonly textMetrics: (() => TextEnv) | undefined;
+  private textEnv: TextEnv | null = null;
+
+  private keepCentre(before: NodeList, after: NodeList, id: string): NodeList {
+    const was = before.find((n) => n.id === id);
+    const index = after.findIndex((n) => n.id === id);
+    const now = after[index];
+    if (!was || !now || was.data?.label === now.data?.label) return after;
+    this.textEnv ??= this.textMetrics?.() ?? null;
+    if (!this.textEnv) return after;
+    const position = positionKeepingCentre(was, now, this.textEnv);
+    if (position === now.position) return after;
+    const out = after.slice();
+    out[index] = { ...now, position };
+    return out;
   }
 
   updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { COMMAND_STRINGS, openFailText, scaledExportText, UI_STRINGS, uiText } from './strings';
+import { VIEW_STRINGS } from './viewStrings';
 
 describe('uiText', () => {
   it('holds the same keys in both languages, each with a text', () => {
@@ -13,6 +14,27 @@ describe('uiText', () => {
     for (const key of Object.keys(COMMAND_STRINGS.en)) expect(Object.keys(UI_STRINGS.en)).not.toContain(key);
     for (const table of Object.values(COMMAND_STRINGS))
       for (const text of Object.values(table)) expect(text).not.toBe('');
+  });
+
+  it('holds the view texts in both languages, each with a text, none of them a key of another table', () => {
+    expect(Object.keys(VIEW_STRINGS.zh)).toEqual(Object.keys(VIEW_STRINGS.en));
+    const others = [...Object.keys(UI_STRINGS.en), ...Object.keys(COMMAND_STRINGS.en)];
+    for (const key of Object.keys(VIEW_STRINGS.en)) expect(others).not.toContain(key);
+    for (const table of Object.values(VIEW_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
+  });
+
+  it.each([
+    ['en', 'zoomIn', 'Zoom In'],
+    ['zh', 'zoomIn', '放大'],
+    ['zh', 'toggleInteractivity', '切换交互'],
+    ['zh', 'miniMap', '小地图'],
+    ['zh', 'fitView', '适应视图'],
+    ['en', 'saveAs', 'Save As…'],
+    ['zh', 'saveAs', '另存为…'],
+    ['zh', 'linkFail', '无法打开网页'],
+    ['fr', 'zoomReset', 'Reset Zoom to 100%'],
+  ])('view and command text: %s %s → %j', (language, key, text) => {
+    expect(uiText(language, key)).toBe(text);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 // The interface texts of both languages, looked up by key in the current language.
 import { describeProblem, type DocumentProblem } from '../model/documentText';
 import type { Language } from '../model/records';
+import { VIEW_STRINGS, type ViewTextKey } from './viewStrings';
 
 const en = {
   background: 'Background',
@@ -120,7 +121,7 @@ const zh: Record<TableKey, string> = {
 
 // The names of the editor's commands as menus show them, beyond the texts above.
 const enCommands = {
-  saveAs: 'Save As',
+  saveAs: 'Save As…',
   exportSvg: 'SVG',
   exportPng: 'PNG',
   exportMermaid: 'Export Mermaid',
@@ -144,7 +145,7 @@ const enCommands = {
 export type CommandTextKey = keyof typeof enCommands;
 
 const zhCommands: Record<CommandTextKey, string> = {
-  saveAs: '另存为',
+  saveAs: '另存为…',
   exportSvg: 'SVG',
   exportPng: 'PNG',
   exportMermaid: '导出 Mermaid',
@@ -166,7 +167,7 @@ const zhCommands: Record<CommandTextKey, string> = {
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
-export type UiKey = TableKey | CommandTextKey;
+export type UiKey = TableKey | CommandTextKey | ViewTextKey;
 
 export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<TableKey, string>>>> = Object.freeze({ en, zh });
 
@@ -183,7 +184,9 @@ export function languageOf(value: unknown): Language {
 /** The text for `key` in `language`; a key the table does not hold gives an empty text. */
 export function uiText(language: Language | string, key: UiKey | string): string {
   const lang = languageOf(language);
-  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang]] as Readonly<Record<string, string>>[]) {
+  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang], VIEW_STRINGS[lang]] as Readonly<
+    Record<string, string>
+  >[]) {
     if (Object.prototype.hasOwnProperty.call(table, key)) return table[key];
   }
   return '';

@@ -8,34 +8,31 @@ import { itemClickSelection } from '../selectionPolicy';
 
 const POSITION = { top: Position.Top, bottom: Position.Bottom, left: Position.Left, right: Position.Right } as const;
 
-export function NodeHandles({
-  nodeId,
-  handles,
-  hovered,
-}: {
-  nodeId: string;
-  handles: readonly HandleDef[];
-  hovered: boolean;
-}) {
+/**
+ * Handles in use show all the time; the others while the pointer is over the node or the node is
+ * selected. That is the stylesheet's (`plotmarch-handle-idle`): the pointer's own hover state never
+ * goes stale, as a state kept from enter and leave events does when the label field under the pointer
+ * is taken away at the end of an edit.
+ */
+export function NodeHandles({ nodeId, handles }: { nodeId: string; handles: readonly HandleDef[] }) {
   const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
   return (
     <>
       {handles.map((handle) => {
-        const visible = hovered || used.has(usedKey(nodeId, handle.role, handle.id));
+        const inUse = used.has(usedKey(nodeId, handle.role, handle.id));
         return (
           <Handle
             key={`${handle.role}-${handle.side}`}
             type={handle.role}
             position={POSITION[handle.side]}
             id={handle.id ?? undefined}
-            className="plotmarch-handle"
+            className={inUse ? 'plotmarch-handle' : 'plotmarch-handle plotmarch-handle-idle'}
             style={{
               width: look.size,
               height: look.size,
               background: look.fill,
               border: `${look.borderWidth}px solid ${look.borderColor}`,
-              opacity: visible ? 1 : 0,
             }}
           />
         );

@@ -1,16 +1,12 @@
-// What every node shape shares: hover state, colours, the in-place label editor and its text.
-import { useState } from 'react';
+// What every node shape shares: colours, the in-place label editor and its text.
 import { nodeColours, nonEmpty } from '../looks';
 import { useInPlaceLabel, useLabelCommit } from '../labelEditor';
 import { useSelectOnHandleClick } from './NodeHandles';
 
 /** `selectable` is the node's, as the canvas hands it to the node's component. */
 export function useNodeShape(id: string, data: Record<string, unknown>, selectable: boolean) {
-  const [hovered, setHovered] = useState(false);
   const commit = useLabelCommit('node', id);
   return {
-    hovered,
-    hoverHandlers: { onMouseEnter: () => setHovered(true), onMouseLeave: () => setHovered(false) },
     colours: nodeColours(data),
     label: useInPlaceLabel(data.label, commit),
     onClick: useSelectOnHandleClick(id, selectable),

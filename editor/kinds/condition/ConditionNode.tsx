@@ -18,13 +18,13 @@ import {
 } from './geometry';
 
 function ConditionShape({ id, data, selectable }: { id: string; data: Record<string, unknown>; selectable: boolean }) {
-  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data, selectable);
+  const { colours, label, onClick } = useNodeShape(id, data, selectable);
   // The page's text metrics, as the export measures them, so both break the text on the same lines.
   const port = useCanvasPort();
   const shape = useMemo(() => conditionShape(conditionText(data.label), port.textMetrics()), [data.label, port]);
   const { width, height } = shape;
   return (
-    <div className="plotmarch-node plotmarch-condition" style={{ width, height }} {...hoverHandlers} onClick={onClick}>
+    <div className="plotmarch-node plotmarch-condition" style={{ width, height }} onClick={onClick}>
       <svg width={width} height={height} className="plotmarch-diamond">
         {/* Shown by the stylesheet while the node is selected. */}
         <polygon
@@ -42,7 +42,7 @@ function ConditionShape({ id, data, selectable }: { id: string; data: Record<str
           strokeDasharray={colours.dashed ? '6 3' : undefined}
         />
       </svg>
-      <NodeHandles nodeId={id} handles={SIX_HANDLES} hovered={hovered} />
+      <NodeHandles nodeId={id} handles={SIX_HANDLES} />
       <div className="plotmarch-condition-block" style={{ color: colours.text }}>
         <NodeLabel
           label={label}

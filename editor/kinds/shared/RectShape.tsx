@@ -1,9 +1,11 @@
 // The rounded rectangle shared by process, Start and End nodes; each kind gives its handles and text.
-import { memo, type FunctionComponent } from 'react';
+import { memo, useMemo, type FunctionComponent } from 'react';
 import type { NodeProps } from '@xyflow/react';
 import type { HandleDef } from '../../canvas/handles';
 import { NodeHandles } from '../../canvas/nodes/NodeHandles';
 import { NodeLabel, useNodeShape } from '../../canvas/nodes/nodeShape';
+import { useCanvasPort } from '../../canvas/port';
+import { rectLines } from './rect';
 
 interface RectLook {
   handles: readonly HandleDef[];
@@ -21,11 +23,17 @@ function RectShape({
   selectable: boolean;
   look: RectLook;
 }) {
-  const { hovered, hoverHandlers, colours, label, onClick } = useNodeShape(id, data, selectable);
+  const { colours, label, onClick } = useNodeShape(id, data, selectable);
+  // Broken into lines with the export's text metrics, so both draw the same lines (a long word too).
+  const port = useCanvasPort();
+  const lines = useMemo(
+    () => rectLines(data.label, look.fallbackText, port.textMetrics()),
+    [data.label, look.fallbackText, port],
+  );
   return (
     <div
       className="plotmarch-node plotmarch-rect"
-      {...hoverHandlers}
+
       onClick={onClick}
       style={{
         background: colours.fill,
@@ -33,8 +41,14 @@ function RectShape({
         border: `1px ${colours.dashed ? 'dashed' : 'solid'} ${colours.border}`,
       }}
     >
-      <NodeLabel label={label} fallback={look.fallbackText} text={data.label} fieldClassName="plotmarch-node-field" />
-      <NodeHandles nodeId={id} handles={look.handles} hovered={hovered} />
+      <NodeLabel
+        label={label}
+        fallback={look.fallbackText}
+        text={data.label}
+        lines={lines}
+        fieldClassName="plotmarch-node-field"
+      />
+      <NodeHandles nodeId={id} handles={look.handles} />
     </div>
   );
 }

@@ -27,12 +27,18 @@ export interface RectKindParts {
   component: FunctionComponent<NodeProps>;
 }
 
+/** The rectangle's text lines: the label (or the fallback text) broken to the box, as page and export draw it. */
+export function rectLines(
+  label: unknown,
+  fallbackText: string,
+  env: Pick<TextEnv, 'measure' | 'letterSpacing'>,
+): string[] {
+  return wrapText(nonEmpty(label) ? label : fallbackText, RECT_TEXT_WIDTH, RECT_FONT, env);
+}
+
 /** A rectangle kind from its own parts: its type, creation defaults, fallback text, handles and component. */
 export function rectKind(parts: RectKindParts): NodeKindModule {
-  const lines = (node: FlowNode, env: TextEnv): string[] => {
-    const label = nodeData(node).label;
-    return wrapText(nonEmpty(label) ? label : parts.fallbackText, RECT_TEXT_WIDTH, RECT_FONT, env);
-  };
+  const lines = (node: FlowNode, env: TextEnv): string[] => rectLines(nodeData(node).label, parts.fallbackText, env);
 
   const exportSize = (node: FlowNode, env: TextEnv): Size => {
     // The box grows by whole lines; the measured height (rounded) tells how many the page laid out.

@@ -1,6 +1,7 @@
 #include "gtk/application.h"
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -26,6 +27,20 @@ namespace plotmarch {
 namespace {
 
 std::string userDir(const char* base) { return std::string(base) + "/" + AppIdentity::kIdentifier; }
+
+// Without a session bus in the environment, GLib and the accessibility bridge would each try to
+// start one through `dbus-launch --autolaunch`, which can wait tens of seconds before it fails.
+// A program started that way runs alone: the address is set to one that fails at once.
+void refuseBusAutolaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat info {};
+        const std::string socket = std::string(runtime) + "/bus";
+        if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 bool automationRequested() {
     const char* automation = std::getenv("PLOTMARCH_AUTOMATION");
@@ -208,6 +223,7 @@ int runApplication(int argc, char** argv) {
     try {
         trace("main");
         g_set_prgname(AppIdentity::kIdentifier);
+        refuseBusAutolaunch();
         if (!gtk_init_check(&argc, &argv)) {
             std::fprintf(stderr, "%s: error while running the application: cannot open the display\n",
                          AppIdentity::kProductName);

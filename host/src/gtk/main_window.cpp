@@ -116,6 +116,9 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
     gtk_window_set_role(GTK_WINDOW(window_), "main");
+    // The first window goes where the last one was; later ones only take its size.
+    const bool first = g_list_length(gtk_application_get_windows(services_.application)) <= 1;
+    placement_ = std::make_unique<WindowPlacementKeeper>(GTK_WINDOW(window_), windowPlacementFile(), first);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy), this);
@@ -124,6 +127,11 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
     addClipboardCommands(commands_, clipboard_, *services_.background);
     addWindowCommands(commands_, *this, *services_.recovery, number_);
+    // The system print dialog for what the page shows on paper (its print stylesheet picks the chart).
+    // It runs a main loop of its own, so it starts after the message that asked for it has been handled.
+    commands_.add("print_page", [this](const Json&, const Responder& respond) {
+        runSoon([respond](MainWindow& window) { respond(Json(window.printPage())); });
+    });
     bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
 
     loadPage();
@@ -171,6 +179,13 @@ void MainWindow::runSoon(std::function<void(MainWindow&)> task) {
             return G_SOURCE_REMOVE;
         },
         soon.release(), [](gpointer data) { delete static_cast<Soon*>(data); });
+}
+
+bool MainWindow::printPage() {
+    if (destroyed_) return false;
+    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_.get()));
+    return webkit_print_operation_run_dialog(operation.get(), GTK_WINDOW(window_)) ==
+           WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
 }
 
 void MainWindow::askQuestion(const QuestionRequest& request, QuestionAnswer answer) {

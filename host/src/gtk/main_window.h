@@ -17,6 +17,7 @@
 #include "gtk/clipboard.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/window_placement.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
@@ -77,6 +78,8 @@ private:
     static void onDestroy(GtkWidget*, gpointer self);
 
     void loadPage();
+    // Shows the print dialog for the page; whether the user chose to print.
+    bool printPage();
     void endGuard();
     // Closes the window now; `clean` when the page said it has no edits, so its recovery copy goes.
     void closeNow(bool clean);
@@ -98,6 +101,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WindowDialogs> dialogs_;
     GtkImageClipboard clipboard_;
+    std::unique_ptr<WindowPlacementKeeper> placement_;
 
     bool closeAllowed_ = false;
     bool destroyed_ = false;

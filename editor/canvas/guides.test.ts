@@ -1,0 +1,40 @@
+import { describe, expect, it } from 'vitest';
+import { gridPosition, guidedPosition, type GuideBox } from './guides';
+
+const box = (x: number, y: number, width = 150, height = 48): GuideBox => ({ x, y, width, height });
+// A 150 × 48 rectangle at (100, 100) and a 140 × 80 diamond at (400, 300).
+const others = [box(100, 100), box(400, 300, 140, 80)];
+
+describe('alignment guides', () => {
+  it.each([
+    ['left edges within 6 px', box(105, 233), { x: 100, y: 240 }],
+    ['left edge 7 px off: the grid', box(107, 233), { x: 100, y: 240 }],
+    ['left edge 7 px off the other way: the grid', box(93, 233), { x: 100, y: 240 }],
+    ['centres line up across sizes', box(393, 500, 160, 40), { x: 390, y: 500 }],
+    ['right edge to the other right edge', box(253, 500, 150, 48), { x: 250, y: 500 }],
+    ['left to left and top to top at once', box(403, 104), { x: 400, y: 100 }],
+    ['middle to middle on the vertical axis', box(700, 317, 150, 48), { x: 700, y: 316 }],
+    ['nothing near: both on the grid', box(733, 617), { x: 740, y: 620 }],
+  ])('%s', (_name, moving, at) => {
+    const got = guidedPosition(moving, others);
+    expect({ x: got.x, y: got.y }).toEqual(at);
+  });
+
+  it('takes the nearest of several alignments', () => {
+    // Left edge 3 px from 100, centre 2 px from the diamond's centre (470).
+    expect(guidedPosition(box(97, 600, 750, 20), [box(100, 0), box(400, 300, 140, 80)]).x).toBe(95);
+  });
+
+  it('draws a line through both boxes for each alignment, and none on the grid', () => {
+    const got = guidedPosition(box(104, 400), others);
+    expect(got.lines).toContainEqual({ x: 100, y1: 100, y2: 448 });
+    expect(got.lines).toContainEqual({ x: 175, y1: 100, y2: 448 });
+    expect(got.lines).toContainEqual({ x: 250, y1: 100, y2: 448 });
+    expect(got.lines.every((l) => 'x' in l)).toBe(true);
+    expect(guidedPosition(box(733, 617), others).lines).toEqual([]);
+  });
+
+  it('with Alt held the grid alone decides, with no lines', () => {
+    expect(gridPosition(box(105, 233))).toEqual({ x: 100, y: 240, lines: [] });
+  });
+});
