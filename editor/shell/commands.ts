@@ -179,6 +179,7 @@ function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: stri
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
 export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
 export const CANVAS_MENU: readonly string[] = [
+  'reload',
   'paste',
   'newStartHere',
   'newNodeHere',
@@ -207,6 +208,13 @@ export function editorCommands(): EditorCommand[] {
       perform: ({ store }) => void store.saveDocumentAs(),
     },
     { id: 'open', label: 'open', perform: ({ store }) => void store.openDocument() },
+    {
+      // Reads the file again (after a question when there are edits); for a file changed on disk.
+      id: 'reload',
+      label: 'reload',
+      enabled: ({ store }) => store.canReload(),
+      perform: ({ store }) => void store.reloadDocument(),
+    },
     {
       // A text field has no Ctrl+N of its own, so the key starts a new document from anywhere.
       id: 'newDocument',

@@ -1,4 +1,7 @@
 // One typed wrapper per host command. Errors are the host's texts and are passed on unchanged.
+import { CHANGED_ON_DISK, DELETED_ON_DISK, type Fingerprint } from '../model/lifecycle';
+
+export { CHANGED_ON_DISK, DELETED_ON_DISK, sameFingerprint, type Fingerprint } from '../model/lifecycle';
 
 function bridge(): PlotmarchHostBridge {
   const host = window.plotmarchHost;
@@ -15,14 +18,68 @@ function pathOrNull(answer: unknown): string | null {
   return typeof answer === 'string' ? answer : null;
 }
 
-export async function saveFlowchart(path: string, data: string): Promise<void> {
-  await invoke('save_flowchart', { path, data });
+/** A document file as read: its text, and its fingerprint when the host gives one. */
+export interface LoadedFile {
+  data: string;
+  fingerprint: Fingerprint | null;
 }
 
-export async function loadFlowchart(path: string): Promise<string> {
-  const text = await invoke('load_flowchart', { path });
-  if (typeof text !== 'string') throw new Error('The host answered load_flowchart without text');
-  return text;
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function isChangedOnDisk(error: unknown): boolean {
+  return errorText(error) === CHANGED_ON_DISK;
+}
+
+export function isDeletedOnDisk(error: unknown): boolean {
+  return errorText(error) === DELETED_ON_DISK;
+}
+
+/** The fingerprint in a host answer, or null when it holds none of the agreed shape. */
+export function fingerprintOf(value: unknown): Fingerprint | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const v = value as Record<string, unknown>;
+  if (typeof v.size !== 'number' || !['mtimeNs', 'device', 'inode', 'hash'].every((k) => typeof v[k] === 'string')) {
+    return null;
+  }
+  return {
+    size: v.size,
+    mtimeNs: v.mtimeNs as string,
+    device: v.device as string,
+    inode: v.inode as string,
+    hash: v.hash as string,
+  };
+}
+
+/** A load answer: today's `{data, fingerprint}`, or the plain text an older host answers. */
+export function loadedFileOf(answer: unknown): LoadedFile {
+  if (typeof answer === 'string') return { data: answer, fingerprint: null };
+  if (typeof answer === 'object' && answer !== null && typeof (answer as { data?: unknown }).data === 'string') {
+    const a = answer as { data: string; fingerprint?: unknown };
+    return { data: a.data, fingerprint: fingerprintOf(a.fingerprint) };
+  }
+  throw new Error('The host answered load_flowchart without text');
+}
+
+/**
+ * Writes the document; with `expected`, only over the file that fingerprint describes (the host refuses
+ * with CHANGED_ON_DISK or DELETED_ON_DISK otherwise). Answers the written file's fingerprint.
+ */
+export async function saveFlowchart(path: string, data: string, expected?: Fingerprint | null): Promise<Fingerprint | null> {
+  const answer = await invoke('save_flowchart', expected ? { path, data, expected } : { path, data });
+  return typeof answer === 'object' && answer !== null
+    ? fingerprintOf((answer as { fingerprint?: unknown }).fingerprint)
+    : null;
+}
+
+export async function loadFlowchart(path: string): Promise<LoadedFile> {
+  return loadedFileOf(await invoke('load_flowchart', { path }));
+}
+
+/** What is at `path` now: its fingerprint, or null when nothing is there. */
+export async function fileFingerprint(path: string): Promise<Fingerprint | null> {
+  return fingerprintOf(await invoke('file_fingerprint', { path }));
 }
 
 export async function saveFileDialog(defaultName: string): Promise<string | null> {
@@ -59,6 +116,7 @@ export const documentHost = {
   openFileDialog,
   saveFlowchart,
   loadFlowchart,
+  fileFingerprint,
 };
 
 export function setWindowTitle(text: string): void {

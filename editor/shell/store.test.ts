@@ -370,7 +370,7 @@ describe('the periodic save', () => {
     return t;
   }
 
-  it('writes 60 s after the last change, postponed by every edit, without a status message', async () => {
+  it('writes 60 s after the last change, postponed by every edit, and says when it wrote', async () => {
     const { store, host, clock, s } = await titled();
     store.showStatus(null);
     clock.advance(30_000);
@@ -385,7 +385,7 @@ describe('the periodic save', () => {
     expect(host.names()).toEqual(['save_flowchart']);
     expect(host.files.get('/d/a.pmarch')).toBe(documentText(s().nodes, s().edges));
     expect(s().unsaved).toBe(false);
-    expect(s().statusMessage).toBeNull();
+    expect(s().statusMessage).toBe('Saved automatically at 09:32');
     clock.advance(600_000);
     await settle();
     expect(host.names()).toEqual(['save_flowchart']);

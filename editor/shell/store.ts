@@ -59,11 +59,14 @@ import {
 import {
   DocumentLifecycle,
   fileName,
+  sameFingerprint,
   UNTITLED,
   windowTitle,
+  type ChangedFileChoice,
   type Clock,
   type DocumentHost,
   type DocumentState,
+  type Fingerprint,
 } from '../model/lifecycle';
 import {
   copyGroup,
@@ -113,11 +116,13 @@ import {
 import { initialPreferences, Preferences, type PreferencesState } from './preferences';
 import { indexedDbBackend, type SettingsBackend } from './settings';
 import {
+  diskTexts,
   historyText,
   openFailText,
   restoreQuestionText,
   saveQuestionText,
   uiText,
+  type DiskTexts,
   type SaveQuestionReason,
   type UiKey,
 } from './strings';
@@ -252,6 +257,7 @@ export class EditorStore {
   private readonly alert: (text: string) => void;
   private readonly log: (prefix: string, error: unknown) => void;
   private readonly documentText: DocumentTextService;
+  private readonly documentHost: DocumentHost;
   private history: History<Lists> = emptyHistory();
   /** The history state of each list set handed to a write, so its end can mark that state saved. */
   private readonly writtenStates = new WeakMap<object, number>();
@@ -291,7 +297,7 @@ export class EditorStore {
       },
       currentPath: () => this.snapshot.currentPath,
       unsaved: () => this.snapshot.unsaved,
-      saved: (path, written, time, status) => {
+      saved: (path, written, time, status, fingerprint) => {
         const s = this.snapshot;
         if (written.generation !== this.generation) {
           // A file was opened while this write ran: the write belongs to the old document, so it must
@@ -300,14 +306,20 @@ export class EditorStore {
           return;
         }
         const unchanged = s.nodes === written.nodes && s.edges === written.edges;
-        const session = afterWrite(this.file, { path, unchanged, time, status });
+        const session = afterWrite(this.file, { path, unchanged, time, status, fingerprint });
         if (!session) return;
         const state = this.writtenStates.get(written);
         if (state !== undefined) this.history = markSaved(this.history, state);
-        this.update(session);
+        // The periodic save shows that it wrote, so the user sees what happened to the file.
+        const autosaved = status === null ? { statusMessage: this.diskText().autosaved(time.slice(0, 5)) } : {};
+        this.update({ ...session, ...autosaved });
         if (status !== null && !hasEdits(this.history)) this.dropRecovery();
       },
-      opened: (path, nodes, edges) => {
+      fingerprint: () => this.file.fingerprint,
+      changedOnDisk: (path) => {
+        if (path === this.file.currentPath && !this.file.diskChanged) this.update({ diskChanged: true });
+      },
+      opened: (path, nodes, edges, fingerprint) => {
         const s = this.snapshot;
         this.generation++;
         const nextNodes = nodes ?? s.nodes;
@@ -318,12 +330,13 @@ export class EditorStore {
           nodes: nextNodes,
           edges: nextEdges,
           selection: selectionFromFlags(nextNodes, nextEdges),
-          ...replacedSession(path, false),
+          ...replacedSession(path, false, fingerprint),
         });
       },
     };
+    this.documentHost = deps.host ?? documentHost;
     this.lifecycle = new DocumentLifecycle(state, {
-      host: deps.host ?? documentHost,
+      host: this.documentHost,
       clock: this.clock,
       alert,
       log,
@@ -334,8 +347,14 @@ export class EditorStore {
         saveFail: () => this.uiText('saveFail'),
         openFail: (problem) => openFailText(this.snapshot.settings.language, problem),
         autosaveFail: () => this.uiText('autosaveFail'),
+        savedAgain: (name, time) => this.diskText().savedAgain(name, time),
       },
+      askChangedFile: (name) => this.askChangedFile(name),
     });
+  }
+
+  private diskText(): DiskTexts {
+    return diskTexts(this.snapshot.settings.language);
   }
 
   // --- subscription -------------------------------------------------------------------------------
@@ -760,6 +779,99 @@ export class EditorStore {
       this.log('Question failed:', error);
       return 'cancel';
     }
+  }
+
+  /** "“NAME” was changed by another program.": Overwrite, Save As… or Cancel. */
+  private async askChangedFile(name: string): Promise<ChangedFileChoice> {
+    const t = this.diskText();
+    try {
+      const choice = await this.session.questionDialog(t.changedMessage(name), t.changedDetail, [
+        t.overwrite,
+        t.saveAs,
+        t.cancel,
+      ]);
+      return choice === 0 ? 'overwrite' : choice === 1 ? 'saveAs' : 'cancel';
+    } catch (error) {
+      // Without an answer nothing is written over the other program's change.
+      if (!isMissingCommand(error)) this.log('Question failed:', error);
+      return 'cancel';
+    }
+  }
+
+  /** Whether Reload has a file to read again. */
+  canReload(): boolean {
+    return this.snapshot.currentPath !== null;
+  }
+
+  /**
+   * Reads the document's file again. Edits are given up only after the user agrees; `silent` reloads
+   * (the window got focus and nothing was edited) say so in the status alone.
+   */
+  async reloadDocument(): Promise<boolean> {
+    const path = this.snapshot.currentPath;
+    if (path === null) return false;
+    if (hasEdits(this.history)) {
+      if (this.asking) return false;
+      const t = this.diskText();
+      this.asking = true;
+      let choice: number | null;
+      try {
+        choice = await this.session.questionDialog(t.reloadMessage(fileName(path)), t.reloadDetail, [
+          t.reload,
+          t.cancel,
+        ]);
+      } catch (error) {
+        if (!isMissingCommand(error)) this.log('Question failed:', error);
+        choice = null;
+      } finally {
+        this.asking = false;
+      }
+      if (choice !== 0 || this.snapshot.currentPath !== path) return false;
+    }
+    return this.readAgain(path);
+  }
+
+  private async readAgain(path: string): Promise<boolean> {
+    const generation = this.generation;
+    await this.lifecycle.openPath(path);
+    if (this.generation === generation) return false;
+    this.update({ statusMessage: this.diskText().reloaded(fileName(path)) });
+    return true;
+  }
+
+  /** Checks at most once at a time whether the file changed on disk while the window was away. */
+  private checkingDisk = false;
+
+  /**
+   * The window got focus: when the document's file changed on disk, a document without edits is read
+   * again; one with edits keeps them, and the lasting status offers Reload.
+   */
+  async windowFocused(): Promise<void> {
+    const host = this.documentHost;
+    const path = this.snapshot.currentPath;
+    const known = this.file.fingerprint;
+    if (!host.fileFingerprint || path === null || known === null || this.checkingDisk) return;
+    // A write of ours is moving the file; its answer brings the new fingerprint.
+    if (this.lifecycle.isWriting()) return;
+    this.checkingDisk = true;
+    let now: Fingerprint | null;
+    try {
+      now = await host.fileFingerprint(path);
+    } catch (error) {
+      if (!isMissingCommand(error)) this.log('File check failed:', error);
+      return;
+    } finally {
+      this.checkingDisk = false;
+    }
+    // The document moved on meanwhile (saved, opened, reloaded): this look is out of date.
+    if (this.snapshot.currentPath !== path || this.file.fingerprint !== known || this.lifecycle.isWriting()) return;
+    // Deleted: nothing to read; the next save writes the file again.
+    if (now === null || sameFingerprint(now, known)) return;
+    if (hasEdits(this.history) || this.asking) {
+      if (!this.file.diskChanged) this.update({ diskChanged: true });
+      return;
+    }
+    await this.readAgain(path);
   }
 
   // --- recovery copy and start-up ------------------------------------------------------------------

@@ -132,6 +132,7 @@ const enCommands = {
   newDocument: 'New',
   undo: 'Undo',
   redo: 'Redo',
+  reload: 'Reload',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
@@ -153,6 +154,7 @@ const zhCommands: Record<CommandTextKey, string> = {
   newDocument: '新建',
   undo: '撤销',
   redo: '重做',
+  reload: '重新载入',
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
@@ -256,4 +258,46 @@ export function restoreQuestionText(language: Language | string, time: string): 
   return languageOf(language) === 'zh'
     ? `是否恢复 ${time} 的未保存更改？`
     : `Restore the unsaved changes from ${time}?`;
+}
+
+// Texts about the file on disk and the protection of unsaved work.
+const enDisk = {
+  changedMessage: (name: string) => `“${name}” was changed by another program.`,
+  changedDetail: 'Saving now would replace those changes.',
+  overwrite: 'Overwrite',
+  saveAs: 'Save As…',
+  cancel: 'Cancel',
+  notAutosaved: (name: string) => `“${name}” changed on disk — not saved automatically`,
+  reloaded: (name: string) => `Reloaded “${name}” — changed on disk`,
+  autosaved: (time: string) => `Saved automatically at ${time}`,
+  savedAgain: (name: string, time: string) => `Saved ${name} (${time}) — it had been deleted, so it was written again`,
+  reloadMessage: (name: string) => `Discard your edits and reload “${name}” from disk?`,
+  reloadDetail: 'The version on disk was changed by another program.',
+  reload: 'Reload',
+  notProtected: (reason: string) => `Unsaved changes are not protected: ${reason}`,
+};
+
+export type DiskTexts = typeof enDisk;
+
+const DISK_TEXTS: Readonly<Record<Language, DiskTexts>> = {
+  en: enDisk,
+  zh: {
+    changedMessage: (name: string) => `“${name}”已被其他程序更改。`,
+    changedDetail: '现在保存将覆盖这些更改。',
+    overwrite: '覆盖',
+    saveAs: '另存为…',
+    cancel: '取消',
+    notAutosaved: (name: string) => `“${name}”已在磁盘上更改 — 未自动保存`,
+    reloaded: (name: string) => `已重新载入“${name}” — 磁盘上的文件已更改`,
+    autosaved: (time: string) => `已于 ${time} 自动保存`,
+    savedAgain: (name: string, time: string) => `已保存 ${name} (${time}) — 文件曾被删除，已重新写入`,
+    reloadMessage: (name: string) => `放弃编辑并从磁盘重新载入“${name}”？`,
+    reloadDetail: '磁盘上的版本已被其他程序更改。',
+    reload: '重新载入',
+    notProtected: (reason: string) => `未保存的更改未受保护：${reason}`,
+  },
+};
+
+export function diskTexts(language: Language | string): DiskTexts {
+  return DISK_TEXTS[languageOf(language)];
 }
