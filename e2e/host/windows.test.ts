@@ -82,8 +82,8 @@ describe('one window', () => {
     const saved = join(files, 'recent one.pmarch');
     const opened = join(files, 'recent two.pmarch');
     writeFileSync(opened, DOCUMENT);
-    expect(await app.invoke('save_flowchart', { path: saved, data: DOCUMENT })).toEqual({ value: null });
-    expect(await app.invoke('load_flowchart', { path: opened })).toEqual({ value: DOCUMENT });
+    expect(await app.invoke('save_flowchart', { path: saved, data: DOCUMENT })).not.toHaveProperty('error');
+    expect(await app.invoke('load_flowchart', { path: opened })).toMatchObject({ value: { data: DOCUMENT } });
     expect(await app.invoke('load_flowchart', { path: join(files, 'missing.pmarch') })).toHaveProperty('error');
     const list = join(home.dir, 'data', 'recently-used.xbel');
     await expect.poll(() => (existsSync(list) ? readFileSync(list, 'utf8') : ''), { timeout: 10_000 }).toContain(

@@ -179,13 +179,13 @@ function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: stri
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
 export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
 export const CANVAS_MENU: readonly string[] = [
-  'reload',
   'paste',
   'newStartHere',
   'newNodeHere',
   'newEndHere',
   'selectAll',
   'fitView',
+  'reload',
 ];
 
 /** The editor's own commands, in the order menus list them. */

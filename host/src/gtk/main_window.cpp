@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,15 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     const UserScriptPtr script(webkit_user_script_new(bridge::kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
+    // Tests of the real program may take over the page's timers before its scripts run, as the browser
+    // tests do; only ever under automation, which the environment alone switches on.
+    const char* testScript = services_.automation ? std::getenv("PLOTMARCH_TEST_SCRIPT") : nullptr;
+    if (testScript && *testScript) {
+        const UserScriptPtr hook(webkit_user_script_new(testScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList,
+                                                        nullptr));
+        webkit_user_content_manager_add_script(content_.get(), hook.get());
+    }
     const std::string messageSignal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
     g_signal_connect(content_.get(), messageSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), bridge::kHandlerName,
