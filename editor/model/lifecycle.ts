@@ -70,7 +70,13 @@ export interface DocumentState {
    * A write of `written` to `path` finished; `status` is the message of an explicit save, null for the
    * periodic one.
    */
-  saved(path: string, written: DocumentLists, time: string, status: string | null, fingerprint: Fingerprint | null): void;
+  saved(
+    path: string,
+    written: DocumentLists,
+    time: string,
+    status: string | null,
+    fingerprint: Fingerprint | null,
+  ): void;
   /** An Open succeeded: the lists to take (a list the file did not hold stays as it is). */
   opened(
     path: string,

@@ -66,7 +66,11 @@ export function loadedFileOf(answer: unknown): LoadedFile {
  * Writes the document; with `expected`, only over the file that fingerprint describes (the host refuses
  * with CHANGED_ON_DISK or DELETED_ON_DISK otherwise). Answers the written file's fingerprint.
  */
-export async function saveFlowchart(path: string, data: string, expected?: Fingerprint | null): Promise<Fingerprint | null> {
+export async function saveFlowchart(
+  path: string,
+  data: string,
+  expected?: Fingerprint | null,
+): Promise<Fingerprint | null> {
   const answer = await invoke('save_flowchart', expected ? { path, data, expected } : { path, data });
   return typeof answer === 'object' && answer !== null
     ? fingerprintOf((answer as { fingerprint?: unknown }).fingerprint)
