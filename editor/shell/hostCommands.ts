@@ -134,6 +134,10 @@ export interface RecoveryCopy {
   data: string;
   path: string | null;
   time: number;
+  /** The file at `path` as the document last read or wrote it, when known. */
+  fingerprint?: Fingerprint | null;
+  /** Copies too large to offer that the host set aside (renamed) while looking. */
+  setAside?: string[];
 }
 
 export interface StartupState {
@@ -148,7 +152,7 @@ export interface SessionHost {
   /** The index of the chosen button, or null when the box was closed without a choice. */
   questionDialog(message: string, detail: string, buttons: string[]): Promise<number | null>;
   closeWindow(): Promise<void>;
-  writeRecovery(data: string, path: string | null): Promise<void>;
+  writeRecovery(data: string, path: string | null, fingerprint?: Fingerprint | null): Promise<void>;
   discardRecovery(): Promise<void>;
   takeRecovery(): Promise<RecoveryCopy | null>;
   startupState(): Promise<StartupState>;
@@ -170,8 +174,12 @@ export async function closeWindow(): Promise<void> {
   await invoke('close_window', {});
 }
 
-export async function writeRecovery(data: string, path: string | null): Promise<void> {
-  await invoke('write_recovery', { data, path });
+export async function writeRecovery(
+  data: string,
+  path: string | null,
+  fingerprint?: Fingerprint | null,
+): Promise<void> {
+  await invoke('write_recovery', fingerprint ? { data, path, fingerprint } : { data, path });
 }
 
 export async function discardRecovery(): Promise<void> {
@@ -184,11 +192,25 @@ export function recoveryCopyOf(answer: unknown): RecoveryCopy | null {
   const a = answer as Record<string, unknown>;
   if (typeof a.data !== 'string' || typeof a.time !== 'number' || !Number.isFinite(a.time)) return null;
   if (a.path !== null && a.path !== undefined && typeof a.path !== 'string') return null;
-  return { data: a.data, path: typeof a.path === 'string' ? a.path : null, time: a.time };
+  const copy: RecoveryCopy = { data: a.data, path: typeof a.path === 'string' ? a.path : null, time: a.time };
+  const fingerprint = fingerprintOf(a.fingerprint);
+  if (fingerprint) copy.fingerprint = fingerprint;
+  return copy;
 }
 
+/** The names of copies the host set aside in an answer of `take_recovery`. */
+function setAsideOf(answer: unknown): string[] {
+  const list = typeof answer === 'object' && answer !== null ? (answer as { setAside?: unknown }).setAside : undefined;
+  return Array.isArray(list) ? list.filter((p): p is string => typeof p === 'string') : [];
+}
+
+/** The copy to offer, if any, with the copies set aside; an answer with only the latter is a copy of none. */
 export async function takeRecovery(): Promise<RecoveryCopy | null> {
-  return recoveryCopyOf(await invoke('take_recovery', {}));
+  const answer = await invoke('take_recovery', {});
+  const copy = recoveryCopyOf(answer);
+  const setAside = setAsideOf(answer);
+  if (setAside.length === 0) return copy;
+  return { ...(copy ?? { data: '', path: null, time: Number.NaN }), setAside };
 }
 
 export async function startupState(): Promise<StartupState> {

@@ -89,7 +89,7 @@ import {
   type Selection,
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
-import { hoursMinutes } from '../model/timeStamps';
+import { dayAndTime } from '../model/timeStamps';
 import {
   documentHost,
   isMissingCommand,
@@ -221,6 +221,13 @@ function afterPaint(): Promise<void> {
 
 function problemOf(error: unknown): DocumentProblem | null {
   return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
+}
+
+/** A file no disk holds: a save expecting it is always refused, so it asks first. */
+const UNKNOWN_FILE: Fingerprint = { size: 0, mtimeNs: '0000000000', device: '0', inode: '0', hash: 'unknown' };
+
+function reasonOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
 }
 
 /** The canvas's grid step; a node placed at a point snaps to it as a dragged node does. */
@@ -914,7 +921,18 @@ export class EditorStore {
         this.log('Recovery copy failed:', error);
         return;
       }
-      await this.session.writeRecovery(text, s.currentPath);
+      // The file's fingerprint goes along, so a restore can tell whether the file moved on meanwhile.
+      try {
+        await this.session.writeRecovery(text, s.currentPath, this.file.fingerprint);
+      } catch (error) {
+        if (isMissingCommand(error)) return;
+        // Not protected until a copy is written again: a lasting status says so.
+        this.log('Recovery copy failed:', error);
+        const reason = reasonOf(error).replace(/^Failed to write the recovery copy: /, '');
+        if (this.file.recoveryProblem !== reason) this.update({ recoveryProblem: reason });
+        return;
+      }
+      if (this.file.recoveryProblem !== null) this.update({ recoveryProblem: null });
     });
   }
 
@@ -950,12 +968,18 @@ export class EditorStore {
       return null;
     });
     let restored = false;
-    if (copy) {
+    if (copy?.setAside?.length) {
+      this.update({ statusMessage: this.diskText().setAside(copy.setAside.join(', ')) });
+    }
+    // A copy with no time is no copy: the answer only told of copies set aside.
+    if (copy && Number.isFinite(copy.time)) {
       // The copy is this window's now: it goes when this document is saved or given up.
       this.recoveryKept = true;
       const buttons = [historyText(language, 'restore'), historyText(language, 'discard')];
+      const name = copy.path === null ? null : fileName(copy.path);
+      const when = dayAndTime(new Date(copy.time), this.clock.now());
       const choice = await this.session
-        .questionDialog(restoreQuestionText(language, hoursMinutes(new Date(copy.time))), '', buttons)
+        .questionDialog(restoreQuestionText(language, name, when), '', buttons)
         .catch((error: unknown) => {
           if (!isMissingCommand(error)) this.log('Question failed:', error);
           return null;
@@ -984,11 +1008,15 @@ export class EditorStore {
     this.generation++;
     // Nothing in this history was ever saved: the document holds edits until it is written.
     this.history = emptyHistory(HISTORY_LIMIT, false);
+    // The copy's document never becomes the file's silently: its first save is checked against the file
+    // as it was when the copy was made. A copy that did not record that is checked against nothing that
+    // can match, so its first save asks.
+    const fingerprint = copy.path === null ? null : (copy.fingerprint ?? UNKNOWN_FILE);
     this.update({
       nodes,
       edges,
       selection: selectionFromFlags(nodes, edges),
-      ...replacedSession(copy.path, true),
+      ...replacedSession(copy.path, true, fingerprint),
     });
     void this.views.get()?.fitView({ padding: 0.1 });
     return true;

@@ -253,11 +253,13 @@ export function saveQuestionText(language: Language | string, name: string, reas
     : `Save changes to “${name}” before opening another document?`;
 }
 
-/** "Restore the unsaved changes from HH:MM?" */
-export function restoreQuestionText(language: Language | string, time: string): string {
-  return languageOf(language) === 'zh'
-    ? `是否恢复 ${time} 的未保存更改？`
-    : `Restore the unsaved changes from ${time}?`;
+/**
+ * "Restore the unsaved changes to “NAME” from HH:MM?"; `when` is HH:MM today, or the date and time of an
+ * older copy. `name` null is an untitled document.
+ */
+export function restoreQuestionText(language: Language | string, name: string | null, when: string): string {
+  if (languageOf(language) === 'zh') return `是否恢复“${name ?? '未命名'}”在 ${when} 的未保存更改？`;
+  return `Restore the unsaved changes to “${name ?? 'untitled'}” from ${when}?`;
 }
 
 // Texts about the file on disk and the protection of unsaved work.
@@ -275,6 +277,7 @@ const enDisk = {
   reloadDetail: 'The version on disk was changed by another program.',
   reload: 'Reload',
   notProtected: (reason: string) => `Unsaved changes are not protected: ${reason}`,
+  setAside: (paths: string) => `A recovery copy too large to open was set aside: ${paths}`,
 };
 
 export type DiskTexts = typeof enDisk;
@@ -295,6 +298,7 @@ const DISK_TEXTS: Readonly<Record<Language, DiskTexts>> = {
     reloadDetail: '磁盘上的版本已被其他程序更改。',
     reload: '重新载入',
     notProtected: (reason: string) => `未保存的更改未受保护：${reason}`,
+    setAside: (paths: string) => `一份过大无法打开的恢复副本已被移到一旁：${paths}`,
   },
 };
 

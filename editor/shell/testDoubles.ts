@@ -192,9 +192,14 @@ export class FakeSession implements SessionHost {
     this.closed = true;
   }
 
-  async writeRecovery(data: string, path: string | null): Promise<void> {
+  /** Errors thrown by the next copy writes, in order (the error text, as the host gives it). */
+  recoveryFailures: string[] = [];
+
+  async writeRecovery(data: string, path: string | null, fingerprint?: Fingerprint | null): Promise<void> {
     this.calls.push({ name: 'write_recovery', args: [data, path] });
-    this.recovery = { data, path, time: 0 };
+    const failure = this.recoveryFailures.shift();
+    if (failure !== undefined) throw failure;
+    this.recovery = { data, path, time: 0, fingerprint: fingerprint ?? null };
   }
 
   async discardRecovery(): Promise<void> {

@@ -116,7 +116,9 @@ std::optional<Fingerprint> fingerprintFromJson(const Json& json) {
     const auto device = text("device");
     const auto inode = text("inode");
     const auto hash = text("hash");
-    if (size == json.end() || !size->is_number_unsigned() || !mtime || !device || !inode || !hash) return std::nullopt;
+    const bool sizeOk = size != json.end() && size->is_number_integer() &&
+                        (size->is_number_unsigned() || size->get<std::int64_t>() >= 0);
+    if (!sizeOk || !mtime || !device || !inode || !hash) return std::nullopt;
     // Seconds (a file may be dated before 1970) followed by exactly nine digits of nanoseconds.
     const bool negative = !mtime->empty() && (*mtime)[0] == '-';
     const std::string digits = mtime->substr(negative ? 1 : 0);

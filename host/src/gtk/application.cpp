@@ -15,6 +15,7 @@
 #include "app/identity.h"
 #include "app/trace.h"
 #include "bridge/protocol.h"
+#include "commands/files.h"
 #include "gtk/background.h"
 #include "gtk/callback_guard.h"
 #include "gtk/desktop.h"
@@ -70,7 +71,7 @@ private:
             g_set_application_name(AppIdentity::kProductName);
             setDefaultIcon();
             self->recovery_ = std::make_unique<RecoveryFolder>(userDir(g_get_user_data_dir()) + "/recovery",
-                                                               static_cast<long>(getpid()));
+                                                               static_cast<long>(getpid()), kMaxReadBytes);
 
             // Storage lives under the product's identifier, so IndexedDB survives restarts and renames.
             const std::string dataDir = userDir(g_get_user_data_dir());
@@ -194,10 +195,11 @@ private:
     bool automation_;
     GObjectPtr<GtkApplication> app_;
     GObjectPtr<WebKitWebContext> context_;
+    // Outlives the worker, which may still write a copy queued when a window closed.
+    std::unique_ptr<RecoveryFolder> recovery_;
     // Made before the windows and gone after them: saves still queued when a window closes are finished.
     GlibBackgroundRunner background_;
     GioUrlOpener opener_;
-    std::unique_ptr<RecoveryFolder> recovery_;
     std::vector<std::unique_ptr<MainWindow>> windows_;
     std::vector<MainWindow*> driven_;
 };

@@ -128,7 +128,7 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
 
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
-    addWindowCommands(commands_, *this, *services_.recovery, number_);
+    addWindowCommands(commands_, *this, *services_.recovery, *services_.background, number_);
     bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
 
     loadPage();
