@@ -4,17 +4,20 @@ import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
 import { createDrawingServices } from './shell/drawingServices';
+import { sessionHost } from './shell/hostCommands';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
-const store = new EditorStore();
+// Asked before anything is drawn: a window started for a file shows that file first, never the sample.
+const startup = await sessionHost.startupState().catch(() => ({ file: null, crashed: false }));
+const store = new EditorStore({ blank: startup.file !== null });
 store.start();
 const drawing = createDrawingServices(store);
 // The start-up questions come in the stored language.
 void store
   .loadSettings()
   .catch(() => undefined)
-  .then(() => store.startUp())
+  .then(() => store.startUp(startup))
   // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
   // while the window draws its first picture), so that the first layout does not wait for them.
   .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))

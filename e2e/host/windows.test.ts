@@ -11,7 +11,9 @@ const DOCUMENT = JSON.stringify({
 });
 
 const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
-const recoveryFiles = (home: AppHome) => (existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)) : []);
+/** The copies in the recovery folder (each open window also keeps a lock file there). */
+const recoveryFiles = (home: AppHome) =>
+  existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)).filter((name) => name.endsWith('.json')) : [];
 
 /** Runs a page script until it stops failing (the page may be reloading) and returns its value. */
 async function whenPageAnswers<T>(app: AppSession, script: string): Promise<T> {

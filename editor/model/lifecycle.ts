@@ -32,6 +32,8 @@ export interface DocumentHost {
   loadFlowchart(path: string): Promise<string | { data: string; fingerprint: Fingerprint | null }>;
   /** What is at `path` now (null: nothing); absent in hosts that cannot tell. */
   fileFingerprint?(path: string): Promise<Fingerprint | null>;
+  /** Brings forward another window that has the file open; false when none has. */
+  presentOpenDocument?(path: string): Promise<boolean>;
 }
 
 function errorText(error: unknown): string {
@@ -286,7 +288,12 @@ export class DocumentLifecycle {
   }
 
   openDocument(): Promise<void> {
-    return this.openFrom(() => this.env.host.openFileDialog());
+    return this.openFrom(async () => {
+      const path = await this.env.host.openFileDialog();
+      // One window per file: a file open in another window is shown there instead.
+      if (path !== null && path !== undefined && (await this.env.host.presentOpenDocument?.(path))) return null;
+      return path;
+    });
   }
 
   /** Opens a known file (one the window was started with) exactly as Open does, without the dialog. */

@@ -189,3 +189,41 @@ describe('the window gets focus', () => {
     expect(s().diskChanged).toBe(false);
   });
 });
+
+describe('one window per file', () => {
+  it('Open of a file another window has open shows that window and changes nothing here', async () => {
+    const { store, host, session, alerts, s } = await edited();
+    const before = s();
+    session.answers.push(1); // don't save the edits here first
+    host.files.set('/d/b.pmarch', THEIRS);
+    host.openElsewhere.add('/d/b.pmarch');
+    host.openDialogAnswers.push('/d/b.pmarch');
+    await store.openDocument();
+    expect(host.names()).toEqual(['open_file_dialog', 'present_open_document']);
+    expect(s().nodes).toBe(before.nodes);
+    expect(s().currentPath).toBe(PATH);
+    expect(alerts).toEqual([]);
+  });
+});
+
+describe('a window started for a file', () => {
+  it('starts blank, and shows the file as its first document', async () => {
+    const host = new FakeHost();
+    const session = new FakeSession();
+    host.files.set('/d/s.pmarch', '{"nodes":[{"id":"s","position":{"x":0,"y":0}}],"edges":[]}');
+    const store = new EditorStore({
+      host,
+      session,
+      blank: true,
+      clock: new FakeClock(START),
+      setTitle: () => undefined,
+    });
+    const drawn: string[][] = [store.getSnapshot().nodes.map((n) => n.id)];
+    store.subscribe(() => drawn.push(store.getSnapshot().nodes.map((n) => n.id)));
+    await store.startUp({ file: '/d/s.pmarch', crashed: false });
+    expect(drawn[0]).toEqual([]);
+    expect(drawn.filter((ids) => ids.length > 0)).toEqual([['s']]);
+    // The state was handed in: the host is not asked again (it hands the file out once).
+    expect(session.names()).toEqual(['take_recovery']);
+  });
+});

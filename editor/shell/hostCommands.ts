@@ -114,6 +114,16 @@ export async function openUrl(url: string): Promise<void> {
   await invoke('open_url', { url });
 }
 
+/** Brings forward another window that has the file open; false when none has (or the host cannot tell). */
+export async function presentOpenDocument(path: string): Promise<boolean> {
+  try {
+    return (await invoke('present_open_document', { path })) === true;
+  } catch (error) {
+    if (isMissingCommand(error)) return false;
+    throw error;
+  }
+}
+
 /** The commands the document lifecycle uses, as one object (tests pass fakes of this shape). */
 export const documentHost = {
   saveFileDialog,
@@ -121,6 +131,7 @@ export const documentHost = {
   saveFlowchart,
   loadFlowchart,
   fileFingerprint,
+  presentOpenDocument,
 };
 
 export function setWindowTitle(text: string): void {

@@ -449,7 +449,7 @@ describe('the periodic save', () => {
     await store.openDocument();
     clock.advance(120_000);
     await settle();
-    expect(host.names()).toEqual(['open_file_dialog', 'load_flowchart']);
+    expect(host.names()).toEqual(['open_file_dialog', 'present_open_document', 'load_flowchart']);
     store.applyNodeChangeSet([{ type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } }]);
     clock.advance(60_000);
     await settle();

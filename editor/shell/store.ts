@@ -161,6 +161,8 @@ export interface EditorStoreDeps {
   session?: SessionHost;
   /** Reads and builds document text (default: in a worker, or on this thread when none can run). */
   documentText?: DocumentTextService;
+  /** Start with an empty diagram instead of the sample (the window was started for a file). */
+  blank?: boolean;
 }
 
 /** The recovery copy is written at most this long after an edit. */
@@ -284,6 +286,8 @@ export class EditorStore {
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
     this.snapshot = initialSnapshot();
+    // A window started for a file never shows the sample first: nothing is drawn until the file is read.
+    if (deps.blank) this.snapshot = { ...this.snapshot, nodes: [], edges: [] };
     this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
     this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
     this.random = deps.random ?? Math.random;
@@ -953,11 +957,14 @@ export class EditorStore {
    * Once at start, after the settings (for the language): tells about a crash, offers the recovery
    * copy, then opens the file the window was started for (unless a copy was restored).
    */
-  async startUp(): Promise<void> {
-    const state: StartupState = await this.session.startupState().catch((error: unknown) => {
-      if (!isMissingCommand(error)) this.log('Start-up state failed:', error);
-      return { file: null, crashed: false };
-    });
+  async startUp(given?: StartupState): Promise<void> {
+    // The host hands the state out once: a caller that asked already (to start blank) passes it on.
+    const state: StartupState =
+      given ??
+      (await this.session.startupState().catch((error: unknown) => {
+        if (!isMissingCommand(error)) this.log('Start-up state failed:', error);
+        return { file: null, crashed: false };
+      }));
     const language = this.snapshot.settings.language;
     if (state.crashed) {
       await afterPaint();

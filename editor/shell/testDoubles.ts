@@ -114,6 +114,14 @@ export class FakeHost implements DocumentHost {
     return this.fingerprint(path);
   }
 
+  /** Files open in other windows. */
+  openElsewhere = new Set<string>();
+
+  async presentOpenDocument(path: string): Promise<boolean> {
+    this.calls.push({ name: 'present_open_document', args: [path] });
+    return this.openElsewhere.has(path);
+  }
+
   async fileFingerprint(path: string): Promise<Fingerprint | null> {
     this.calls.push({ name: 'file_fingerprint', args: [path] });
     return this.fingerprint(path);

@@ -23,6 +23,11 @@ struct FakeWindow : WindowContext {
     }
     void closeWindow() override { ++closes; }
     StartupState takeStartupState() override { return std::exchange(startup, StartupState{}); }
+    std::vector<std::string> presented;
+    bool presentOtherWindowWith(const std::string& path) override {
+        presented.push_back(path);
+        return path == "/docs/open.pmarch";
+    }
 };
 
 // Runs each job when told, as the worker thread would later.
@@ -144,6 +149,14 @@ TEST_F(WindowCommandsTest, CopiesAreReadAndWrittenOnTheWorkerAndKeepTheFilesFing
     std::filesystem::create_directory(folder.pathOf(number));
     call("write_recovery", {{"data", "doc"}, {"path", nullptr}});
     EXPECT_EQ(lastValue(), Json("<error: Failed to write the recovery copy: Is a directory (os error 21)>"));
+}
+
+TEST_F(WindowCommandsTest, AFileOpenInAnotherWindowIsPresentedThere) {
+    call("present_open_document", {{"path", "/docs/open.pmarch"}});
+    EXPECT_EQ(lastValue(), Json(true));
+    call("present_open_document", {{"path", "/docs/other.pmarch"}});
+    EXPECT_EQ(lastValue(), Json(false));
+    EXPECT_EQ(window.presented, (std::vector<std::string>{"/docs/open.pmarch", "/docs/other.pmarch"}));
 }
 
 TEST_F(WindowCommandsTest, StartupStateIsGivenOnce) {

@@ -1,6 +1,7 @@
 #include "gtk/application.h"
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -111,8 +112,10 @@ private:
                                  uri.get());
                     continue;
                 }
-                self->newWindow(std::string(path.get()));
                 opened = true;
+                // A file already open (by any link or name) brings its window forward instead.
+                if (self->presentWindowWith(path.get(), nullptr)) continue;
+                self->newWindow(std::string(path.get()));
             }
             if (!opened) self->newWindow(std::nullopt);
         });
@@ -127,10 +130,26 @@ private:
         services.recovery = recovery_.get();
         services.automation = automation_;
         services.closed = [this](MainWindow* window) { forget(window); };
+        services.presentOpenDocument = [this](const MainWindow* asking, const std::string& path) {
+            return presentWindowWith(path, asking);
+        };
         windows_.push_back(std::make_unique<MainWindow>(services, std::move(file)));
         MainWindow& window = *windows_.back();
         window.show();
         return window;
+    }
+
+    // Brings forward the window (other than `except`) whose document is the file at `path`, compared by
+    // device and inode after following links; false when there is none.
+    bool presentWindowWith(const std::string& path, const MainWindow* except) {
+        struct stat wanted {};
+        if (::stat(path.c_str(), &wanted) != 0) return false;
+        for (const auto& window : windows_) {
+            if (window.get() == except || !window->holdsFile(wanted.st_dev, wanted.st_ino)) continue;
+            window->present();
+            return true;
+        }
+        return false;
     }
 
     // The window is destroyed; its object goes once the signal that told us has returned.

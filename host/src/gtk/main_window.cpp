@@ -1,6 +1,7 @@
 #include "gtk/main_window.h"
 
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,7 +76,10 @@ void addToRecentFiles(const std::string& path) {
 }  // namespace
 
 MainWindow::MainWindow(const WindowServices& services, std::optional<std::string> startupFile)
-    : services_(services), number_(services.recovery->openWindow()), startupFile_(std::move(startupFile)) {
+    : services_(services),
+      number_(services.recovery->openWindow()),
+      startupFile_(std::move(startupFile)),
+      currentFile_(startupFile_) {
     content_.reset(webkit_user_content_manager_new());
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
@@ -129,7 +133,11 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
     addWindowCommands(commands_, *this, *services_.recovery, *services_.background, number_);
-    bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
+    bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener,
+                                                   [this](const std::string& path) {
+                                                       currentFile_ = path;
+                                                       addToRecentFiles(path);
+                                                   });
 
     loadPage();
 }
@@ -191,7 +199,26 @@ void MainWindow::closeWindow() {
     runSoon([](MainWindow& window) { window.closeNow(true); });
 }
 
-StartupState MainWindow::takeStartupState() { return {std::exchange(startupFile_, std::nullopt), crashed_}; }
+StartupState MainWindow::takeStartupState() {
+    // After a crash the page comes back with the document it showed: its file, read again (edits come
+    // back through the recovery copy).
+    std::optional<std::string> file = std::exchange(startupFile_, std::nullopt);
+    if (!file && crashed_) file = currentFile_;
+    return {std::move(file), crashed_};
+}
+
+bool MainWindow::presentOtherWindowWith(const std::string& path) {
+    return services_.presentOpenDocument && services_.presentOpenDocument(this, path);
+}
+
+bool MainWindow::holdsFile(dev_t device, ino_t inode) const {
+    struct stat st {};
+    return !destroyed_ && currentFile_ && ::stat(currentFile_->c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+void MainWindow::present() {
+    if (!destroyed_) gtk_window_present(GTK_WINDOW(window_));
+}
 
 void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);

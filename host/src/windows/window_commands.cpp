@@ -103,6 +103,12 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
         });
     });
 
+    table.add("present_open_document",
+              withArguments<std::string>("present_open_document", {"path"},
+                                         [&context](Responder& respond, const std::string& path) {
+                                             respond(Json(context.presentOtherWindowWith(path)));
+                                         }));
+
     table.add("startup_state", [&context](const Json&, const Responder& respond) {
         const StartupState state = context.takeStartupState();
         Json answer = Json::object();
