@@ -401,7 +401,8 @@ const DiskChange kDiskChanges[] = {
          ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
      },
      "Failed to save: the file changed on disk"},
-    {"deleted", [](const std::string& path) { ::unlink(path.c_str()); }, "Failed to save: the file was deleted on disk"},
+    {"deleted", [](const std::string& path) { ::unlink(path.c_str()); },
+     "Failed to save: the file was deleted on disk"},
 };
 
 TEST_F(CommandTableTest, SaveWithExpectedWritesOnlyOverTheFileItWasGiven) {
@@ -421,9 +422,9 @@ TEST_F(CommandTableTest, SaveWithExpectedWritesOnlyOverTheFileItWasGiven) {
             ASSERT_TRUE(savedWithFingerprint(saved)) << value(saved);
             EXPECT_EQ(testing::readAll(path), "mine");
             // The answer describes the file now on disk: the next checked save goes through.
-            const Json next = value(call("save_flowchart", Json{{"path", path},
-                                                                {"data", "mine again"},
-                                                                {"expected", value(saved)["fingerprint"]}}));
+            const Json next =
+                value(call("save_flowchart",
+                           Json{{"path", path}, {"data", "mine again"}, {"expected", value(saved)["fingerprint"]}}));
             EXPECT_TRUE(next.is_object()) << next;
             EXPECT_EQ(value(call("file_fingerprint", Json{{"path", path}})), next["fingerprint"]);
             continue;
@@ -455,7 +456,8 @@ TEST_F(CommandTableTest, FingerprintOfAMissingFileIsNullAndBadExpectedIsRefused)
     }
     EXPECT_EQ(testing::readAll(path), "{}");
     // Null reads as no `expected`.
-    EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", "m"}, {"expected", nullptr}})));
+    EXPECT_TRUE(
+        savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", "m"}, {"expected", nullptr}})));
 }
 
 TEST(Fingerprint, SurvivesTheTripThroughThePage) {

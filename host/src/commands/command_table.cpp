@@ -182,16 +182,16 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                              });
     });
 
-    table.add("file_fingerprint",
-              withArguments<std::string>("file_fingerprint", {"path"}, [&background](Responder& respond,
-                                                                                       std::string path) {
-                  answerFromBackground(background, respond, "Failed to load: ", [path = std::move(path)] {
-                      const ReadResult read = fingerprintFile(path);
-                      if (read.missing) return CommandAnswer(Json(nullptr));
-                      if (read.error) return CommandAnswer(CommandError{"Failed to load: " + *read.error});
-                      return CommandAnswer(read.fingerprint ? fingerprintJson(*read.fingerprint) : Json(nullptr));
-                  });
-              }));
+    table.add(
+        "file_fingerprint",
+        withArguments<std::string>("file_fingerprint", {"path"}, [&background](Responder& respond, std::string path) {
+            answerFromBackground(background, respond, "Failed to load: ", [path = std::move(path)] {
+                const ReadResult read = fingerprintFile(path);
+                if (read.missing) return CommandAnswer(Json(nullptr));
+                if (read.error) return CommandAnswer(CommandError{"Failed to load: " + *read.error});
+                return CommandAnswer(read.fingerprint ? fingerprintJson(*read.fingerprint) : Json(nullptr));
+            });
+        }));
 
     table.add(
         "load_flowchart",

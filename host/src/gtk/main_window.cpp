@@ -133,11 +133,11 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
     addWindowCommands(commands_, *this, *services_.recovery, *services_.background, number_);
-    bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener,
-                                                   [this](const std::string& path) {
-                                                       currentFile_ = path;
-                                                       addToRecentFiles(path);
-                                                   });
+    bridge_ =
+        std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, [this](const std::string& path) {
+            currentFile_ = path;
+            addToRecentFiles(path);
+        });
 
     loadPage();
 }
@@ -213,7 +213,8 @@ bool MainWindow::presentOtherWindowWith(const std::string& path) {
 
 bool MainWindow::holdsFile(dev_t device, ino_t inode) const {
     struct stat st {};
-    return !destroyed_ && currentFile_ && ::stat(currentFile_->c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    return !destroyed_ && currentFile_ && ::stat(currentFile_->c_str(), &st) == 0 && st.st_dev == device &&
+           st.st_ino == inode;
 }
 
 void MainWindow::present() {

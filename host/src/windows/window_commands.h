@@ -13,8 +13,8 @@
 namespace plotmarch {
 
 // Adds `question_dialog`, `close_window`, `write_recovery`, `discard_recovery`, `take_recovery`,
-// `present_open_document` and `startup_state` for the window numbered `window` in `recovery`. The copy is read and written
-// on `background`, in the order the page asked, so a large one never holds up the window.
+// `present_open_document` and `startup_state` for the window numbered `window` in `recovery`. The copy is read and
+// written on `background`, in the order the page asked, so a large one never holds up the window.
 void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFolder& recovery,
                        BackgroundRunner& background, int window);
 
