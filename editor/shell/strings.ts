@@ -1,5 +1,10 @@
 // The interface texts of both languages, looked up by key in the current language.
-import { describeProblem, type DocumentProblem } from '../model/documentText';
+import {
+  describeProblem,
+  MAX_CONNECTIONS_BETWEEN_TWO_NODES,
+  MAX_LABEL_LENGTH,
+  type DocumentProblem,
+} from '../model/documentText';
 import type { Language } from '../model/records';
 
 const en = {
@@ -201,6 +206,9 @@ const PROBLEM_ZH: { [K in DocumentProblem['kind']]: (p: Extract<DocumentProblem,
   edgeDuplicateId: (p) => `第 ${p.index} 条连线的 id "${p.id}" 重复`,
   edgeNoEnd: (p) => `第 ${p.index} 条连线没有文本${p.end === 'source' ? '起点' : '终点'}`,
   edgeUnknownNode: (p) => `第 ${p.index} 条连线的${p.end === 'source' ? '起点' : '终点'} "${p.id}" 不是任何节点`,
+  labelTooLong: (p) =>
+    `第 ${p.index} ${p.list === 'nodes' ? '个节点' : '条连线'}的标签超过 ${MAX_LABEL_LENGTH.toLocaleString('en')} 个字符`,
+  tooManyBetween: (p) => `"${p.source}" 与 "${p.target}" 之间的连线超过 ${MAX_CONNECTIONS_BETWEEN_TWO_NODES} 条`,
 };
 
 function problemZh(p: DocumentProblem): string {
