@@ -5,7 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { AppHome, AppSession } from './app';
+import { spawn } from 'node:child_process';
+import { AppHome, AppSession, BINARY, dialogWindow, mainWindowsOf, waitUntil } from './app';
 
 const doc = (label: string) =>
   JSON.stringify({ nodes: [{ id: 'n1', position: { x: 0, y: 0 }, data: { label } }], edges: [] }, null, 2);
@@ -85,6 +86,39 @@ describe('windows and their files', () => {
         // already gone
       }
       await app.abandon();
+    }
+  });
+
+  it.each([
+    ['Cancel opens none of them', 'Escape'],
+    ['Open opens them one after another', 'Return'],
+  ])('asks before opening more than 20 files: %s', async (_name, key) => {
+    const many = Array.from({ length: 25 }, (_, i) => join(files, `many-${i}.pmarch`));
+    many.forEach((path, i) => writeFileSync(path, doc(`Many ${i}`)));
+    // Started directly, as a desktop starts it: the question comes before any window.
+    const program = spawn(BINARY, many, { env: home.env, stdio: 'ignore' });
+    const exited = new Promise<number | null>((resolve) => program.once('exit', (code) => resolve(code)));
+    try {
+      const box = await dialogWindow();
+      expect(mainWindowsOf(program.pid!)).toEqual([]);
+      execFileSync('xdotool', ['windowfocus', '--sync', box]);
+      execFileSync('xdotool', ['key', key]);
+      if (key === 'Escape') {
+        // Nothing to show: the program ends.
+        expect(await exited).toBe(0);
+      } else {
+        const first = await waitUntil(
+          () => {
+            const shown = mainWindowsOf(program.pid!).length;
+            return shown > 0 ? shown : undefined;
+          },
+          'the first window',
+          { timeout: 30_000 },
+        );
+        expect(first).toBeLessThan(25);
+      }
+    } finally {
+      program.kill('SIGKILL');
     }
   });
 });

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -26,6 +28,9 @@
 
 namespace plotmarch {
 namespace {
+
+// More files than this in one start or hand-over are opened only after the user agrees.
+constexpr size_t kFilesWithoutAsking = 20;
 
 std::string userDir(const char* base) { return std::string(base) + "/" + AppIdentity::kIdentifier; }
 
@@ -103,6 +108,7 @@ private:
         guarded("opening files", [&] {
             auto* self = static_cast<Application*>(data);
             bool opened = false;
+            std::vector<std::string> toOpen;
             for (gint i = 0; i < count; ++i) {
                 // Only local files can be read; the path is absolute, resolved from the caller's folder.
                 GCharPtr path(g_file_get_path(files[i]));
@@ -115,10 +121,53 @@ private:
                 opened = true;
                 // A file already open (by any link or name) brings its window forward instead.
                 if (self->presentWindowWith(path.get(), nullptr)) continue;
-                self->newWindow(std::string(path.get()));
+                // The same file named twice in one start gets one window.
+                if (std::find(toOpen.begin(), toOpen.end(), path.get()) != toOpen.end()) continue;
+                toOpen.emplace_back(path.get());
             }
             if (!opened) self->newWindow(std::nullopt);
+            if (toOpen.size() <= kFilesWithoutAsking) {
+                for (auto& path : toOpen) self->newWindow(std::move(path));
+                return;
+            }
+            // Each window has a web process of its own: many at once can use up the memory, and
+            // every window with edits would go with them.
+            if (!askToOpenMany(toOpen.size())) return;
+            self->pending_.insert(self->pending_.end(), toOpen.begin(), toOpen.end());
+            self->openNextPending();
         });
+    }
+
+    // "Open N documents in N windows?" Open / Cancel.
+    static bool askToOpenMany(size_t count) {
+        const std::string n = std::to_string(count);
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                                "Open %s documents in %s windows?", n.c_str(), n.c_str());
+        gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
+        gtk_dialog_add_button(GTK_DIALOG(box), "Open", GTK_RESPONSE_ACCEPT);
+        gtk_dialog_add_button(GTK_DIALOG(box), "Cancel", GTK_RESPONSE_CANCEL);
+        gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
+        const int response = gtk_dialog_run(GTK_DIALOG(box));
+        gtk_widget_destroy(box);
+        return response == GTK_RESPONSE_ACCEPT;
+    }
+
+    // Opens the next waiting file once the window opened before it has its page: one after another.
+    void openNextPending() {
+        if (opening_ || pending_.empty()) return;
+        std::string path = std::move(pending_.front());
+        pending_.pop_front();
+        if (presentWindowWith(path, nullptr)) {
+            openNextPending();
+            return;
+        }
+        opening_ = &newWindow(std::move(path));
+    }
+
+    void windowReady(MainWindow* window) {
+        if (window != opening_) return;
+        opening_ = nullptr;
+        openNextPending();
     }
 
     MainWindow& newWindow(std::optional<std::string> file) {
@@ -133,6 +182,7 @@ private:
         services.presentOpenDocument = [this](const MainWindow* asking, const std::string& path) {
             return presentWindowWith(path, asking);
         };
+        services.loaded = [this](MainWindow* window) { windowReady(window); };
         windows_.push_back(std::make_unique<MainWindow>(services, std::move(file)));
         MainWindow& window = *windows_.back();
         window.show();
@@ -154,6 +204,8 @@ private:
 
     // The window is destroyed; its object goes once the signal that told us has returned.
     void forget(MainWindow* window) {
+        // A window closed before its page loaded lets the next waiting file go on.
+        windowReady(window);
         struct Later {
             Application* app;
             MainWindow* window;
@@ -221,6 +273,9 @@ private:
     GioUrlOpener opener_;
     std::vector<std::unique_ptr<MainWindow>> windows_;
     std::vector<MainWindow*> driven_;
+    // Files waiting for their window, and the window being opened before them.
+    std::deque<std::string> pending_;
+    MainWindow* opening_ = nullptr;
 };
 
 }  // namespace

@@ -225,6 +225,9 @@ void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
     auto* self = static_cast<MainWindow*>(data);
     static constexpr const char* kLoadEvents[] = {"load-started", "load-redirected", "load-committed", "load-finished"};
     if (event >= 0 && event < 4) trace(kLoadEvents[event]);
+    if (event == WEBKIT_LOAD_FINISHED && !std::exchange(self->loadedOnce_, true) && self->services_.loaded) {
+        self->services_.loaded(self);
+    }
     if (event != WEBKIT_LOAD_COMMITTED) return;
     // `crashed` describes the page load that follows the web process's death, and only that one.
     self->crashed_ = std::exchange(self->crashReload_, false);

@@ -38,6 +38,8 @@ struct WindowServices {
     std::function<void(MainWindow*)> closed;  // the window is gone; delete it when convenient
     // Brings forward a window other than `asking` that has the file open; false when none has.
     std::function<bool(const MainWindow* asking, const std::string& path)> presentOpenDocument;
+    // The window's page has loaded for the first time.
+    std::function<void(MainWindow*)> loaded;
 };
 
 class MainWindow final : public WindowContext, public bridge::PageWindow {
@@ -94,6 +96,7 @@ private:
     std::optional<std::string> startupFile_;
     // The file the window's document was last read from or written to (or is about to be read from).
     std::optional<std::string> currentFile_;
+    bool loadedOnce_ = false;
     bool crashed_ = false;      // the current page load follows a crash
     bool crashReload_ = false;  // the next page load does
     gint64 lastCrash_ = 0;
