@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <string>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/identity.h"
