@@ -259,7 +259,7 @@ describe('recovery copies', () => {
     app = await AppSession.start(home);
     try {
       expect(await app.invoke('take_recovery', {})).toEqual({
-        value: { data: DOCUMENT, path: '/docs/流程.pmarch', time: expect.any(Number) },
+        value: { data: DOCUMENT, path: '/docs/流程.pmarch', time: expect.any(Number), fingerprint: null, setAside: [] },
       });
       expect(recoveryFiles(home)).toEqual([`window-${app.appPid()}-1.json`]);
       expect(await app.invoke('discard_recovery', {})).toEqual({ value: null });

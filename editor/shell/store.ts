@@ -954,8 +954,8 @@ export class EditorStore {
   }
 
   /**
-   * Once at start, after the settings (for the language): tells about a crash, offers the recovery
-   * copy, then opens the file the window was started for (unless a copy was restored).
+   * Once at start, after the settings (for the language): offers the recovery copy, opens the file the
+   * window was started for (unless a copy was restored), then tells about a crash.
    */
   async startUp(given?: StartupState): Promise<void> {
     // The host hands the state out once: a caller that asked already (to start blank) passes it on.
@@ -966,10 +966,6 @@ export class EditorStore {
         return { file: null, crashed: false };
       }));
     const language = this.snapshot.settings.language;
-    if (state.crashed) {
-      await afterPaint();
-      this.alert(historyText(language, 'crashed'));
-    }
     const copy: RecoveryCopy | null = await this.session.takeRecovery().catch((error: unknown) => {
       if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
       return null;
@@ -994,10 +990,16 @@ export class EditorStore {
       if (choice === 0) restored = await this.restoreRecovery(copy);
       else if (choice === 1) this.dropRecovery();
     }
-    if (restored || state.file === null) return;
-    const generation = this.generation;
-    await this.lifecycle.openPath(state.file);
-    if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
+    if (!restored && state.file !== null) {
+      const generation = this.generation;
+      await this.lifecycle.openPath(state.file);
+      if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
+    }
+    // Told once the window shows its document again, so the notice never stands over an empty page.
+    if (state.crashed) {
+      await afterPaint();
+      this.alert(historyText(language, 'crashed'));
+    }
   }
 
   /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */

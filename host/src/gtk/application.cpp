@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/identity.h"
@@ -109,6 +110,7 @@ private:
             auto* self = static_cast<Application*>(data);
             bool opened = false;
             std::vector<std::string> toOpen;
+            std::vector<std::pair<dev_t, ino_t>> named;
             for (gint i = 0; i < count; ++i) {
                 // Only local files can be read; the path is absolute, resolved from the caller's folder.
                 GCharPtr path(g_file_get_path(files[i]));
@@ -121,8 +123,13 @@ private:
                 opened = true;
                 // A file already open (by any link or name) brings its window forward instead.
                 if (self->presentWindowWith(path.get(), nullptr)) continue;
-                // The same file named twice in one start gets one window.
-                if (std::find(toOpen.begin(), toOpen.end(), path.get()) != toOpen.end()) continue;
+                // The same file named twice in one start (by any link or name) gets one window.
+                struct stat st {};
+                if (::stat(path.get(), &st) == 0) {
+                    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+                    if (std::find(named.begin(), named.end(), id) != named.end()) continue;
+                    named.push_back(id);
+                }
                 toOpen.emplace_back(path.get());
             }
             if (!opened) self->newWindow(std::nullopt);
