@@ -70,7 +70,6 @@ describe('windows and their files', () => {
         )
         .toEqual(['Mine']);
       expect(seen.filter((l) => l.length > 0 && l.join() !== 'Mine')).toEqual([]);
-      writeFileSync(join(tmpdir(), 'plotmarch-first-drawing.png'), await app.screenshot());
 
       const [id] = app.windows();
       const title = () => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
