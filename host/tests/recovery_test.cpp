@@ -123,7 +123,7 @@ TEST_F(RecoveryFolderTest, OwnFileIsWrittenTakenAndDiscarded) {
 
 TEST_F(RecoveryFolderTest, AnOrphanIsOfferedToOneWindowOnly) {
     RecoveryCopy lost{7, "/a.pmarch", "lost work"};
-    lost.fingerprint = {{"size", 3}, {"hash", "h"}};
+    lost.fingerprint = R"({"size":3,"hash":"h"})";
     leaveCopy(dir, 300, 1, lost);
     testing::writeAll(dir + "/window-301-1.json", "not a copy");  // recent: never touched
 

@@ -65,7 +65,10 @@ std::string recoveryText(const RecoveryCopy& copy) {
     json["time"] = copy.time;
     json["path"] = copy.path ? Json(*copy.path) : Json(nullptr);
     json["data"] = copy.data;
-    if (!copy.fingerprint.is_null()) json["fingerprint"] = copy.fingerprint;
+    if (!copy.fingerprint.empty()) {
+        const Json fingerprint = Json::parse(copy.fingerprint, nullptr, false);
+        if (fingerprint.is_object()) json["fingerprint"] = fingerprint;
+    }
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -85,7 +88,7 @@ std::optional<RecoveryCopy> parseRecoveryText(const std::string& text) {
     if (path->is_string()) copy.path = path->get<std::string>();
     copy.data = data->get<std::string>();
     const auto fingerprint = json.find("fingerprint");
-    if (fingerprint != json.end() && fingerprint->is_object()) copy.fingerprint = *fingerprint;
+    if (fingerprint != json.end() && fingerprint->is_object()) copy.fingerprint = fingerprint->dump();
     return copy;
 }
 

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +22,9 @@ struct RecoveryCopy {
     std::int64_t time = 0;  // ms since the epoch, when it was written
     std::optional<std::string> path;
     std::string data;
-    // The file at `path` as the document last read or wrote it (the page's own form), or null.
-    nlohmann::ordered_json fingerprint = nullptr;
+    // The file at `path` as the document last read or wrote it: the JSON text of the page's own form,
+    // or empty when not known.
+    std::string fingerprint;
 };
 
 struct RecoveryOwner {

@@ -69,7 +69,7 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
         copy.time = nowMs();
         // The file's fingerprint travels with the copy, so a restore can tell whether the file moved on.
         if (args.contains("fingerprint") && fingerprintFromJson(args.at("fingerprint"))) {
-            copy.fingerprint = args.at("fingerprint");
+            copy.fingerprint = args.at("fingerprint").dump();
         }
         answerLater(background, respond, [&recovery, window, copy = std::move(copy)]() -> CommandAnswer {
             if (auto error = recovery.write(window, copy)) {
@@ -96,7 +96,9 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
                 answer["data"] = taken.copy->data;
                 answer["path"] = pathJson(taken.copy->path);
                 answer["time"] = taken.copy->time;
-                answer["fingerprint"] = taken.copy->fingerprint;
+                answer["fingerprint"] = taken.copy->fingerprint.empty()
+                                            ? Json(nullptr)
+                                            : Json::parse(taken.copy->fingerprint, nullptr, false);
             }
             answer["setAside"] = taken.setAside;
             return answer;
