@@ -5,12 +5,15 @@ import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
 import { createDrawingServices } from './shell/drawingServices';
+import { sessionHost } from './shell/hostCommands';
 import { installMermaidPaste, type Arrange } from './shell/mermaidTransfer';
 import { EditorProvider, EditorStore } from './shell/store';
 import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
 
+// Asked before anything is drawn: a window started for a file shows that file first, never the sample.
+const startup = await sessionHost.startupState().catch(() => ({ file: null, crashed: false }));
 // Shapes that size themselves to their text measure it as the canvas and the export do.
-const store = new EditorStore({ textMetrics: pageTextEnv });
+const store = new EditorStore({ textMetrics: pageTextEnv, blank: startup.file !== null });
 store.start();
 const drawing = createDrawingServices(store);
 const arrange: Arrange = (nodes, edges) => drawing.arrange(nodes, edges);
@@ -19,7 +22,7 @@ store.setArranger(arrange);
 void store
   .loadSettings()
   .catch(() => undefined)
-  .then(() => store.startUp())
+  .then(() => store.startUp(startup))
   // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
   // while the window draws its first picture), so that the first layout does not wait for them.
   .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))

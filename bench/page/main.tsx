@@ -40,9 +40,10 @@ function Baseline() {
         const host = (window as { plotmarchHost?: { invoke(name: string, args: object): Promise<unknown> } })
           .plotmarchHost;
         if (!host) throw new Error('no host to read from');
-        const text = await host.invoke('load_flowchart', { path });
+        const answer = await host.invoke('load_flowchart', { path });
         const answered = performance.now();
-        this.load(text as string);
+        // The host answers the text with the file's fingerprint beside it.
+        this.load(typeof answer === 'string' ? answer : (answer as { data: string }).data);
         return answered;
       },
       async layout(request) {

@@ -51,10 +51,11 @@ describe('the real program', () => {
 
     const path = join(files, 'flow.pmarch');
     const text = '{\n  "nodes": [\n    "中文"\n  ],\n  "edges": []\n}';
-    expect(await app.invoke('save_flowchart', { path, data: text })).toEqual({ value: null });
+    const fingerprint = expect.objectContaining({ size: expect.any(Number), hash: expect.any(String) });
+    expect(await app.invoke('save_flowchart', { path, data: text })).toEqual({ value: { fingerprint } });
     expect(readFileSync(path, 'utf8')).toBe(text);
     writeFileSync(path, text + ' ');
-    expect(await app.invoke('load_flowchart', { path })).toEqual({ value: text + ' ' });
+    expect(await app.invoke('load_flowchart', { path })).toEqual({ value: { data: text + ' ', fingerprint } });
 
     const png = join(files, 'x.png');
     expect(await app.invoke('save_binary_file', { path: png, base64Data: 'iVBORw0KGgo=' })).toEqual({ value: null });
@@ -82,7 +83,7 @@ describe('the real program', () => {
        ]).then(done);`,
       path,
     );
-    expect(answers[0]).toEqual({ value: null });
+    expect(answers[0]).toEqual({ value: { fingerprint: expect.objectContaining({ size: 5 }) } });
     expect(readFileSync(path, 'utf8')).toBe('a\ufffdb');
     expect(answers[1]).toEqual({ error: expect.stringMatching(/^malformed bridge message: /) });
     expect(answers[2]).toEqual({ error: 'unknown bridge message' });

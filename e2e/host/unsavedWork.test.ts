@@ -7,7 +7,9 @@ import { join } from 'node:path';
 import { AppHome, AppSession, readyDialog, requestClose, windowShown } from './app';
 
 const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
-const recoveryFiles = (home: AppHome) => (existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)) : []);
+/** The copies in the recovery folder (each open window also keeps a lock file there). */
+const recoveryFiles = (home: AppHome) =>
+  existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)).filter((name) => name.endsWith('.json')) : [];
 const title = (id: string) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
 const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll(".react-flow__node").length');
 const addNode = (app: AppSession) => app.run('document.querySelector(".pm-create-node").click()');

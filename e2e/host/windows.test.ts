@@ -11,7 +11,9 @@ const DOCUMENT = JSON.stringify({
 });
 
 const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
-const recoveryFiles = (home: AppHome) => (existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)) : []);
+/** The copies in the recovery folder (each open window also keeps a lock file there). */
+const recoveryFiles = (home: AppHome) =>
+  existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)).filter((name) => name.endsWith('.json')) : [];
 
 /** Runs a page script until it stops failing (the page may be reloading) and returns its value. */
 async function whenPageAnswers<T>(app: AppSession, script: string): Promise<T> {
@@ -82,8 +84,8 @@ describe('one window', () => {
     const saved = join(files, 'recent one.pmarch');
     const opened = join(files, 'recent two.pmarch');
     writeFileSync(opened, DOCUMENT);
-    expect(await app.invoke('save_flowchart', { path: saved, data: DOCUMENT })).toEqual({ value: null });
-    expect(await app.invoke('load_flowchart', { path: opened })).toEqual({ value: DOCUMENT });
+    expect(await app.invoke('save_flowchart', { path: saved, data: DOCUMENT })).not.toHaveProperty('error');
+    expect(await app.invoke('load_flowchart', { path: opened })).toMatchObject({ value: { data: DOCUMENT } });
     expect(await app.invoke('load_flowchart', { path: join(files, 'missing.pmarch') })).toHaveProperty('error');
     const list = join(home.dir, 'data', 'recently-used.xbel');
     await expect.poll(() => (existsSync(list) ? readFileSync(list, 'utf8') : ''), { timeout: 10_000 }).toContain(
@@ -257,7 +259,7 @@ describe('recovery copies', () => {
     app = await AppSession.start(home);
     try {
       expect(await app.invoke('take_recovery', {})).toEqual({
-        value: { data: DOCUMENT, path: '/docs/流程.pmarch', time: expect.any(Number) },
+        value: { data: DOCUMENT, path: '/docs/流程.pmarch', time: expect.any(Number), fingerprint: null, setAside: [] },
       });
       expect(recoveryFiles(home)).toEqual([`window-${app.appPid()}-1.json`]);
       expect(await app.invoke('discard_recovery', {})).toEqual({ value: null });

@@ -4,7 +4,15 @@ import { describe, expect, it, vi } from 'vitest';
 import { documentText } from '../../editor/model/documentText';
 import type { FlowNode } from '../../editor/model/records';
 import { sampleEdges, sampleNodes } from '../../editor/model/sample';
-import { canvasAtRest, hostQuiet, openEditor, pageReady, usePageBrowser, type HostCall } from './harness';
+import {
+  canvasAtRest,
+  hostQuiet,
+  openEditor,
+  pageReady,
+  PERIODIC_BY_HAND,
+  usePageBrowser,
+  type HostCall,
+} from './harness';
 
 const chromium = usePageBrowser();
 
@@ -33,30 +41,6 @@ const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowch
 /** The commands a page sends by itself at start (start-up state, recovery copy) left out. */
 const START_UP = new Set(['startup_state', 'take_recovery']);
 const asked = (calls: HostCall[]) => calls.filter((c) => !START_UP.has(c.name));
-
-/**
- * Takes over the 60-second timer, so a test fires the periodic save itself (window.__periodicTick()). A tick
- * also moves the page's clock on by the period, as the minute the real timer waits would have.
- */
-const PERIODIC_BY_HAND = `
-  const RealDate = Date;
-  let shift = 0;
-  window.Date = class extends RealDate {
-    constructor(...args) { if (args.length === 0) super(RealDate.now() + shift); else super(...args); }
-    static now() { return RealDate.now() + shift; }
-  };
-  const realSet = window.setInterval.bind(window);
-  const realClear = window.clearInterval.bind(window);
-  const periodic = new Map();
-  window.setInterval = (fn, ms, ...rest) => {
-    if (ms !== 60000) return realSet(fn, ms, ...rest);
-    const id = realSet(() => {}, 1e9);
-    periodic.set(id, fn);
-    return id;
-  };
-  window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
-  window.__periodicTick = () => { shift += 60000; for (const fn of [...periodic.values()]) fn(); };
-`;
 
 describe('core on the page', () => {
   it('titles the window at start and saves the start-up sample with Ctrl+S', async () => {

@@ -265,3 +265,27 @@ export async function canvasAtRest(page: Page, timeout = 10_000): Promise<void> 
   }, timeout);
   if (busy !== null) throw new Error(`the canvas did not come to rest within ${timeout} ms: ${busy}`);
 }
+
+/**
+ * Takes over the 60-second timer, so a test fires the periodic save itself (window.__periodicTick()). A tick
+ * also moves the page's clock on by the period, as the minute the real timer waits would have.
+ */
+export const PERIODIC_BY_HAND = `
+  const RealDate = Date;
+  let shift = 0;
+  window.Date = class extends RealDate {
+    constructor(...args) { if (args.length === 0) super(RealDate.now() + shift); else super(...args); }
+    static now() { return RealDate.now() + shift; }
+  };
+  const realSet = window.setInterval.bind(window);
+  const realClear = window.clearInterval.bind(window);
+  const periodic = new Map();
+  window.setInterval = (fn, ms, ...rest) => {
+    if (ms !== 60000) return realSet(fn, ms, ...rest);
+    const id = realSet(() => {}, 1e9);
+    periodic.set(id, fn);
+    return id;
+  };
+  window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
+  window.__periodicTick = () => { shift += 60000; for (const fn of [...periodic.values()]) fn(); };
+`;

@@ -209,7 +209,7 @@ describe('history on the page', () => {
     editor = next;
     await expect.poll(() => next.titles.at(-1)).toBe('*kept.pmarch - Plotmarch');
     expect(named(next, 'question_dialog')[0].args).toEqual({
-      message: 'Restore the unsaved changes from 07:04?',
+      message: 'Restore the unsaved changes to “kept.pmarch” from 2026-01-02 07:04?',
       detail: '',
       buttons: ['Restore', 'Discard'],
     });

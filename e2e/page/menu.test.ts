@@ -93,6 +93,7 @@ describe('the right-click menu', () => {
       ['Export Mermaid', '', true],
       ['Save As…', 'Ctrl+Shift+S', true],
       ['Print…', 'Ctrl+P', true],
+      ['Reload', '', false],
     ],
     zh: [
       ['粘贴', 'Ctrl+V', false],
@@ -106,6 +107,7 @@ describe('the right-click menu', () => {
       ['导出 Mermaid', '', true],
       ['另存为…', 'Ctrl+Shift+S', true],
       ['打印…', 'Ctrl+P', true],
+      ['重新载入', '', false],
     ],
   };
 

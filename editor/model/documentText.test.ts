@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { applyNodeChanges, connect, createNode } from './diagram';
 import { nodeCreation } from '../kinds';
-import { DocumentReadError, documentText, jsonText, MAX_DEPTH, readDocument } from './documentText';
+import {
+  DocumentReadError,
+  documentText,
+  jsonText,
+  MAX_CONNECTIONS_BETWEEN_TWO_NODES,
+  MAX_DEPTH,
+  MAX_LABEL_LENGTH,
+  readDocument,
+} from './documentText';
 import type { FlowNode } from './records';
 import { sampleEdges, sampleNodes } from './sample';
 
@@ -262,6 +270,41 @@ describe('readDocument', () => {
     expect(() =>
       readDocument(JSON.stringify({ nodes: [node('a')], edges: [{ id: 'e', source: 'a', target: 'gone' }] })),
     ).toThrow('connection 1 names the target "gone", which is no node');
+  });
+
+  it('refuses a label past the length limit and more connections between two nodes than the limit, at the limit takes them', () => {
+    const label = (n: number) => 'x'.repeat(n);
+    const linked = (count: number, back = 0) => ({
+      nodes: [node('a'), node('b')],
+      edges: [
+        ...Array.from({ length: count }, (_, i) => ({ id: `e${i}`, source: 'a', target: 'b' })),
+        ...Array.from({ length: back }, (_, i) => ({ id: `r${i}`, source: 'b', target: 'a' })),
+      ],
+    });
+    const cases: [string, unknown, string | null][] = [
+      ['a node label at the limit', { nodes: [{ ...node('a'), data: { label: label(MAX_LABEL_LENGTH) } }] }, null],
+      [
+        'a node label past it',
+        { nodes: [node('a'), { ...node('b'), data: { label: label(MAX_LABEL_LENGTH + 1) } }] },
+        'node 2 has a label longer than 100,000 characters',
+      ],
+      [
+        'a connection label past it',
+        { ...linked(1), edges: [{ id: 'e', source: 'a', target: 'b', label: label(MAX_LABEL_LENGTH + 1) }] },
+        'connection 1 has a label longer than 100,000 characters',
+      ],
+      ['connections at the limit', linked(MAX_CONNECTIONS_BETWEEN_TWO_NODES), null],
+      [
+        'one more, either way round',
+        linked(MAX_CONNECTIONS_BETWEEN_TWO_NODES, 1),
+        'more than 100 connections join "a" and "b"',
+      ],
+    ];
+    for (const [name, doc, refused] of cases) {
+      const read = () => readDocument(JSON.stringify(doc));
+      if (refused === null) expect(read, name).not.toThrow();
+      else expect(read, name).toThrow(refused);
+    }
   });
 
   it('takes records without data, handles or types unchanged', () => {

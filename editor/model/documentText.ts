@@ -4,6 +4,12 @@ import { isRecord, type EdgeList, type FlowEdge, type FlowNode, type NodeList } 
 
 /** Deeper nesting than this is refused when reading (the writer and copies recurse). */
 export const MAX_DEPTH = 256;
+/**
+ * Beyond these a document is refused at Open with its reason: drawing thousands of connections over one
+ * another, or laying out and measuring one enormous text, would hold the window for minutes.
+ */
+export const MAX_CONNECTIONS_BETWEEN_TWO_NODES = 100;
+export const MAX_LABEL_LENGTH = 100_000;
 
 export class DocumentWriteError extends Error {}
 
@@ -120,7 +126,9 @@ export type DocumentProblem =
   | { kind: 'edgeNoId'; index: number }
   | { kind: 'edgeDuplicateId'; index: number; id: string }
   | { kind: 'edgeNoEnd'; index: number; end: 'source' | 'target' }
-  | { kind: 'edgeUnknownNode'; index: number; end: 'source' | 'target'; id: string };
+  | { kind: 'edgeUnknownNode'; index: number; end: 'source' | 'target'; id: string }
+  | { kind: 'labelTooLong'; list: 'nodes' | 'edges'; index: number }
+  | { kind: 'tooManyBetween'; source: string; target: string };
 
 export function describeProblem(p: DocumentProblem): string {
   switch (p.kind) {
@@ -156,6 +164,10 @@ export function describeProblem(p: DocumentProblem): string {
       return `connection ${p.index} has no text ${p.end}`;
     case 'edgeUnknownNode':
       return `connection ${p.index} names the ${p.end} "${p.id}", which is no node`;
+    case 'labelTooLong':
+      return `${p.list === 'nodes' ? 'node' : 'connection'} ${p.index} has a label longer than ${MAX_LABEL_LENGTH.toLocaleString('en')} characters`;
+    case 'tooManyBetween':
+      return `more than ${MAX_CONNECTIONS_BETWEEN_TWO_NODES} connections join "${p.source}" and "${p.target}"`;
   }
 }
 
@@ -204,6 +216,35 @@ function checkNodes(nodes: unknown[]): DocumentProblem | null {
     }
     if (seen.has(node.id)) return { kind: 'nodeDuplicateId', index, id: node.id };
     seen.add(node.id);
+  }
+  return null;
+}
+
+function labelOf(record: Record<string, unknown>, list: 'nodes' | 'edges'): unknown {
+  if (list === 'edges') return record.label;
+  return isRecord(record.data) ? record.data.label : undefined;
+}
+
+/** Labels past the length limit, and more connections between one pair of nodes than the limit. */
+function checkLimits(nodes: unknown[], edges: unknown[]): DocumentProblem | null {
+  for (const [list, records] of [
+    ['nodes', nodes],
+    ['edges', edges],
+  ] as const) {
+    for (let i = 0; i < records.length; i++) {
+      const label = labelOf(records[i] as Record<string, unknown>, list);
+      if (typeof label === 'string' && label.length > MAX_LABEL_LENGTH)
+        return { kind: 'labelTooLong', list, index: i + 1 };
+    }
+  }
+  // Either direction counts: both are drawn over the same stretch.
+  const between = new Map<string, number>();
+  for (const edge of edges as FlowEdge[]) {
+    const [a, b] = edge.source < edge.target ? [edge.source, edge.target] : [edge.target, edge.source];
+    const key = JSON.stringify([a, b]);
+    const count = (between.get(key) ?? 0) + 1;
+    if (count > MAX_CONNECTIONS_BETWEEN_TWO_NODES) return { kind: 'tooManyBetween', source: a, target: b };
+    between.set(key, count);
   }
   return null;
 }
@@ -260,7 +301,7 @@ export function readDocument(text: string): ReadDocument {
   };
   const nodes = list('nodes');
   const edges = list('edges');
-  const p = checkNodes(nodes) ?? checkEdges(edges, nodes as FlowNode[]);
+  const p = checkNodes(nodes) ?? checkEdges(edges, nodes as FlowNode[]) ?? checkLimits(nodes, edges);
   if (p) throw new DocumentReadError(p);
   return { nodes: nodes as FlowNode[], edges: edges as FlowEdge[] };
 }

@@ -9,13 +9,46 @@ export const AUTOSAVE_PERIOD_MS = 60_000;
 export const UNTITLED = '未命名';
 export const TITLE_SUFFIX = ' - Plotmarch';
 
-/** The four host commands the document needs. Errors are the host's texts, passed on unchanged. */
+/** A file's identity and content as the host last saw it; opaque here, compared with `sameFingerprint`. */
+export interface Fingerprint {
+  size: number;
+  mtimeNs: string;
+  device: string;
+  inode: string;
+  hash: string;
+}
+
+/** The host's refusals of a save over a file that is not the one the editor last read or wrote. */
+export const CHANGED_ON_DISK = 'Failed to save: the file changed on disk';
+export const DELETED_ON_DISK = 'Failed to save: the file was deleted on disk';
+
+/** The host commands the document needs. Errors are the host's texts, passed on unchanged. */
 export interface DocumentHost {
   saveFileDialog(defaultName: string): Promise<string | null>;
   openFileDialog(): Promise<string | null>;
-  saveFlowchart(path: string, data: string): Promise<void>;
-  loadFlowchart(path: string): Promise<string>;
+  /** With `expected`, writes only over the file it describes; answers the written file's fingerprint. */
+  saveFlowchart(path: string, data: string, expected?: Fingerprint | null): Promise<Fingerprint | null | void>;
+  /** The text, or the text with the file's fingerprint. */
+  loadFlowchart(path: string): Promise<string | { data: string; fingerprint: Fingerprint | null }>;
+  /** What is at `path` now (null: nothing); absent in hosts that cannot tell. */
+  fileFingerprint?(path: string): Promise<Fingerprint | null>;
+  /** Brings forward another window that has the file open; false when none has. */
+  presentOpenDocument?(path: string): Promise<boolean>;
 }
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function sameFingerprint(a: Fingerprint | null, b: Fingerprint | null): boolean {
+  if (a === null || b === null) return a === b;
+  return (
+    a.size === b.size && a.mtimeNs === b.mtimeNs && a.device === b.device && a.inode === b.inode && a.hash === b.hash
+  );
+}
+
+/** The answer to "the file changed since it was read": overwrite it, save elsewhere, or leave it. */
+export type ChangedFileChoice = 'overwrite' | 'saveAs' | 'cancel';
 
 export interface Clock {
   now(): Date;
@@ -39,9 +72,24 @@ export interface DocumentState {
    * A write of `written` to `path` finished; `status` is the message of an explicit save, null for the
    * periodic one.
    */
-  saved(path: string, written: DocumentLists, time: string, status: string | null): void;
+  saved(
+    path: string,
+    written: DocumentLists,
+    time: string,
+    status: string | null,
+    fingerprint: Fingerprint | null,
+  ): void;
   /** An Open succeeded: the lists to take (a list the file did not hold stays as it is). */
-  opened(path: string, nodes: FlowNode[] | undefined, edges: FlowEdge[] | undefined): void;
+  opened(
+    path: string,
+    nodes: FlowNode[] | undefined,
+    edges: FlowEdge[] | undefined,
+    fingerprint: Fingerprint | null,
+  ): void;
+  /** The fingerprint of the file at `currentPath` as this document last read or wrote it. */
+  fingerprint(): Fingerprint | null;
+  /** The periodic save found the file changed (or gone) on disk and wrote nothing. */
+  changedOnDisk(path: string): void;
   /**
    * A file of another format (by its name) is taken as a new untitled document; resolves true when it was
    * one, false when the text is ours to read. A rejection is a failed Open that changed nothing.
@@ -55,6 +103,8 @@ export interface LifecycleTexts {
   saveFail(): string;
   openFail(problem: DocumentProblem | null): string;
   autosaveFail(): string;
+  /** The status after a save that wrote a file which had been deleted meanwhile. */
+  savedAgain(name: string, time: string): string;
 }
 
 export interface LifecycleEnv {
@@ -68,6 +118,8 @@ export interface LifecycleEnv {
   log(prefix: string, error: unknown): void;
   /** Reads and builds document text (default: on this thread). */
   documentText?: DocumentTextService;
+  /** Asks what to do about a file that changed on disk since it was read (default: cancel). */
+  askChangedFile?(name: string): Promise<ChangedFileChoice>;
 }
 
 /** The reason an error gives: a host command fails with its text, everything else with an Error. */
@@ -157,12 +209,32 @@ export class DocumentLifecycle {
     void this.tick();
   }
 
-  /** Writes `lists` to `path`, then records the path, the flag and the status message. */
-  async writeDocument(path: string, lists: DocumentLists): Promise<void> {
+  /** Writes being carried out now; the file on disk is in motion meanwhile. */
+  private writing = 0;
+
+  /** Whether a write of the document is under way. */
+  isWriting(): boolean {
+    return this.writing > 0;
+  }
+
+  private async write(path: string, text: string, expected: Fingerprint | null): Promise<Fingerprint | null> {
+    this.writing++;
+    try {
+      return (await this.env.host.saveFlowchart(path, text, expected)) ?? null;
+    } finally {
+      this.writing--;
+    }
+  }
+
+  /**
+   * Writes `lists` to `path`, then records the path, the flag and the status message. With `expected`
+   * the host writes only over the file that fingerprint describes.
+   */
+  async writeDocument(path: string, lists: DocumentLists, expected: Fingerprint | null = null): Promise<void> {
     const text = await this.text.write(lists.nodes, lists.edges);
-    await this.env.host.saveFlowchart(path, text);
+    const fingerprint = await this.write(path, text, expected);
     const time = clockTime(this.env.clock.now());
-    this.state.saved(path, lists, time, `${this.env.texts.saveSuccess()} ${fileName(path)} (${time})`);
+    this.state.saved(path, lists, time, `${this.env.texts.saveSuccess()} ${fileName(path)} (${time})`, fingerprint);
   }
 
   async saveDocument(): Promise<void> {
@@ -170,7 +242,32 @@ export class DocumentLifecycle {
     const path = this.state.currentPath();
     if (path === null) return this.askAndWrite(lists, 'Save failed:');
     try {
-      await this.writeDocument(path, lists);
+      await this.writeDocument(path, lists, this.state.fingerprint());
+    } catch (error) {
+      if (errorText(error) === DELETED_ON_DISK) return this.writeAgain(path, lists);
+      if (errorText(error) !== CHANGED_ON_DISK) return this.fail('Save failed:', error);
+      const choice = this.env.askChangedFile ? await this.env.askChangedFile(fileName(path)) : 'cancel';
+      if (choice === 'saveAs') return this.askAndWrite(lists, 'Save As failed:');
+      if (choice !== 'overwrite') {
+        // Not saved, and the periodic save will not write either: the lasting status says so.
+        this.state.changedOnDisk(path);
+        return;
+      }
+      try {
+        await this.writeDocument(path, lists);
+      } catch (again) {
+        this.fail('Save failed:', again);
+      }
+    }
+  }
+
+  /** The file was deleted since it was read: nothing is lost by writing it again, and the status says so. */
+  private async writeAgain(path: string, lists: DocumentLists): Promise<void> {
+    try {
+      const text = await this.text.write(lists.nodes, lists.edges);
+      const fingerprint = await this.write(path, text, null);
+      const time = clockTime(this.env.clock.now());
+      this.state.saved(path, lists, time, this.env.texts.savedAgain(fileName(path), time), fingerprint);
     } catch (error) {
       this.fail('Save failed:', error);
     }
@@ -196,7 +293,12 @@ export class DocumentLifecycle {
   }
 
   openDocument(): Promise<void> {
-    return this.openFrom(() => this.env.host.openFileDialog());
+    return this.openFrom(async () => {
+      const path = await this.env.host.openFileDialog();
+      // One window per file: a file open in another window is shown there instead.
+      if (path !== null && path !== undefined && (await this.env.host.presentOpenDocument?.(path))) return null;
+      return path;
+    });
   }
 
   /** Opens a known file (one the window was started with) exactly as Open does, without the dialog. */
@@ -208,10 +310,11 @@ export class DocumentLifecycle {
     try {
       const path = await choose();
       if (path === null || path === undefined) return;
-      const text = await this.env.host.loadFlowchart(path);
-      if (this.state.importFile && (await this.state.importFile(path, text))) return;
-      const doc = await this.text.read(text);
-      this.state.opened(path, doc.nodes, doc.edges);
+      const answer = await this.env.host.loadFlowchart(path);
+      const loaded = typeof answer === 'string' ? { data: answer, fingerprint: null } : answer;
+      if (this.state.importFile && (await this.state.importFile(path, loaded.data))) return;
+      const doc = await this.text.read(loaded.data);
+      this.state.opened(path, doc.nodes, doc.edges, loaded.fingerprint ?? null);
     } catch (error) {
       this.env.log('Open failed:', error);
       const problem =
@@ -221,16 +324,24 @@ export class DocumentLifecycle {
     }
   }
 
-  /** One tick of the periodic save: writes only a titled document with unsaved changes, silently. */
+  /**
+   * One tick of the periodic save: writes only a titled document with unsaved changes, and never over a
+   * file that changed on disk since this document read or wrote it.
+   */
   async tick(): Promise<void> {
     const path = this.state.currentPath();
     if (path === null || !this.state.unsaved()) return;
     const lists = this.state.lists();
     try {
       const text = await this.text.write(lists.nodes, lists.edges);
-      await this.env.host.saveFlowchart(path, text);
-      this.state.saved(path, lists, clockTime(this.env.clock.now()), null);
+      const fingerprint = await this.write(path, text, this.state.fingerprint());
+      this.state.saved(path, lists, clockTime(this.env.clock.now()), null, fingerprint);
     } catch (error) {
+      if (errorText(error) === CHANGED_ON_DISK || errorText(error) === DELETED_ON_DISK) {
+        // Someone else's change wins until the user decides; the edits and their copy stay.
+        this.state.changedOnDisk(path);
+        return;
+      }
       this.env.log('Auto-save failed:', error);
       this.env.showStatus(this.env.texts.autosaveFail());
     }

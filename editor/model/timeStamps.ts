@@ -18,3 +18,11 @@ export function clockTime(at: Date): string {
 export function hoursMinutes(at: Date): string {
   return `${two(at.getHours())}:${two(at.getMinutes())}`;
 }
+
+/** HH:MM when `at` is on the same day as `now`, otherwise YYYY-MM-DD HH:MM. */
+export function dayAndTime(at: Date, now: Date): string {
+  const sameDay =
+    at.getFullYear() === now.getFullYear() && at.getMonth() === now.getMonth() && at.getDate() === now.getDate();
+  if (sameDay) return hoursMinutes(at);
+  return `${String(at.getFullYear()).padStart(4, '0')}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${hoursMinutes(at)}`;
+}

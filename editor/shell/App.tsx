@@ -17,7 +17,9 @@ import { PropertiesPanel } from './PropertiesPanel';
 import { connectionEnds, type PanelView } from './propertiesModel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
+import { diskTexts } from './strings';
 import { Toolbar } from './Toolbar';
+import { fileName } from '../model/lifecycle';
 import './shell.css';
 import './dark.css';
 
@@ -139,9 +141,24 @@ function SidePanel() {
   );
 }
 
+/** What stays on screen until it no longer holds: the file changed on disk, the work is not protected. */
+function useLastingStatus(): string | null {
+  const language = useEditorSnapshot((s) => s.settings.language);
+  const path = useEditorSnapshot((s) => s.currentPath);
+  const diskChanged = useEditorSnapshot((s) => s.diskChanged);
+  const recoveryProblem = useEditorSnapshot((s) => s.recoveryProblem);
+  const t = diskTexts(language);
+  const lines = [
+    ...(diskChanged && path !== null ? [t.notAutosaved(fileName(path))] : []),
+    ...(recoveryProblem !== null ? [t.notProtected(recoveryProblem)] : []),
+  ];
+  return lines.length > 0 ? lines.join('\n') : null;
+}
+
 function StatusMessage() {
   const store = useEditorStore();
   const text = useEditorSnapshot((s) => s.statusMessage);
+  const lasting = useLastingStatus();
   const lifetime = useMemo(
     () =>
       createStatusLifetime(
@@ -158,10 +175,12 @@ function StatusMessage() {
   );
   useEffect(() => lifetime.update(text), [lifetime, text]);
   useEffect(() => () => lifetime.dispose(), [lifetime]);
-  if (text === null) return null;
+  // A passing message shows for its period; the lasting one comes back after it.
+  const shown = text ?? lasting;
+  if (shown === null) return null;
   return (
-    <div className="pm-status" role="status">
-      {text}
+    <div className={text === null ? 'pm-status pm-status-lasting' : 'pm-status'} role="status">
+      {shown}
     </div>
   );
 }

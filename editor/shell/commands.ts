@@ -197,6 +197,7 @@ export const CANVAS_MENU: readonly string[] = [
   'exportMermaid',
   'saveAs',
   'print',
+  'reload',
 ];
 
 /** The editor's own commands, in the order menus list them. */
@@ -219,6 +220,13 @@ export function editorCommands(): EditorCommand[] {
       perform: ({ store }) => void store.saveDocumentAs(),
     },
     { id: 'open', label: 'open', perform: ({ store }) => void store.openDocument() },
+    {
+      // Reads the file again (after a question when there are edits); for a file changed on disk.
+      id: 'reload',
+      label: 'reload',
+      enabled: ({ store }) => store.canReload(),
+      perform: ({ store }) => void store.reloadDocument(),
+    },
     {
       // A text field has no Ctrl+N of its own, so the key starts a new document from anywhere.
       id: 'newDocument',

@@ -2,6 +2,7 @@
 // file, what the last file operation said and when the last write succeeded. Plain functions over the
 // part; the editor store applies what they return in the same change as the document's, so the title
 // and the listeners see both at once.
+import type { Fingerprint } from '../model/lifecycle';
 
 export interface FileSessionSnapshot {
   readonly currentPath: string | null;
@@ -9,6 +10,12 @@ export interface FileSessionSnapshot {
   readonly statusMessage: string | null;
   /** HH:MM:SS of the last successful write; cleared by Open. */
   readonly lastSaveTime: string | null;
+  /** The file at `currentPath` as this document last read or wrote it (null: unknown, or no file). */
+  readonly fingerprint: Fingerprint | null;
+  /** The file changed on disk and the edits were not written over it: a lasting status says so. */
+  readonly diskChanged: boolean;
+  /** Why the recovery copy could not be written, until a write succeeds: a lasting status says so. */
+  readonly recoveryProblem: string | null;
 }
 
 export const FILE_SESSION_KEYS = [
@@ -16,10 +23,21 @@ export const FILE_SESSION_KEYS = [
   'unsaved',
   'statusMessage',
   'lastSaveTime',
+  'fingerprint',
+  'diskChanged',
+  'recoveryProblem',
 ] as const satisfies readonly (keyof FileSessionSnapshot)[];
 
 export function initialFileSession(): FileSessionSnapshot {
-  return { currentPath: null, unsaved: false, statusMessage: null, lastSaveTime: null };
+  return {
+    currentPath: null,
+    unsaved: false,
+    statusMessage: null,
+    lastSaveTime: null,
+    fingerprint: null,
+    diskChanged: false,
+    recoveryProblem: null,
+  };
 }
 
 export interface FinishedWrite {
@@ -28,8 +46,10 @@ export interface FinishedWrite {
   unchanged: boolean;
   /** HH:MM:SS of the write. */
   time: string;
-  /** What to tell the user; null for the periodic save, which tells nothing when it succeeds. */
+  /** What to tell the user; null for the periodic save. */
   status: string | null;
+  /** The written file's fingerprint, when the host gave one. */
+  fingerprint?: Fingerprint | null;
 }
 
 /**
@@ -39,13 +59,22 @@ export interface FinishedWrite {
 export function afterWrite(session: FileSessionSnapshot, write: FinishedWrite): Partial<FileSessionSnapshot> | null {
   // Edits made while the write was under way were not written; they stay unsaved.
   const unsaved = write.unchanged ? false : session.unsaved;
+  // The file now holds what this document wrote: any change by others was seen and overwritten.
+  const disk = { fingerprint: write.fingerprint ?? null, diskChanged: false };
   if (write.status === null) {
-    return write.path === session.currentPath ? { unsaved, lastSaveTime: write.time } : null;
+    return write.path === session.currentPath ? { unsaved, lastSaveTime: write.time, ...disk } : null;
   }
-  return { currentPath: write.path, unsaved, lastSaveTime: write.time, statusMessage: write.status };
+  return { currentPath: write.path, unsaved, lastSaveTime: write.time, statusMessage: write.status, ...disk };
 }
 
-/** The session of a document that replaced the previous one: opened, restored, or new (`path` null). */
-export function replacedSession(path: string | null, unsaved: boolean): Partial<FileSessionSnapshot> {
-  return { currentPath: path, unsaved, lastSaveTime: null };
+/**
+ * The session of a document that replaced the previous one: opened, restored, or new (`path` null).
+ * `fingerprint` is the file as read (a restored copy keeps the one of the file it was made from).
+ */
+export function replacedSession(
+  path: string | null,
+  unsaved: boolean,
+  fingerprint: Fingerprint | null = null,
+): Partial<FileSessionSnapshot> {
+  return { currentPath: path, unsaved, lastSaveTime: null, fingerprint, diskChanged: false };
 }

@@ -73,6 +73,7 @@ describe('host command wrappers', () => {
     ['discard_recovery', () => host.discardRecovery(), 'discard_recovery', {}],
     ['take_recovery', () => host.takeRecovery(), 'take_recovery', {}],
     ['startup_state', () => host.startupState(), 'startup_state', {}],
+    ['file_fingerprint', () => host.fileFingerprint('/a.pmarch'), 'file_fingerprint', { path: '/a.pmarch' }],
   ])('%s sends its arguments by name and passes the error text on unchanged', async (_n, call, name, args) => {
     installBridge();
     answer = () => Promise.resolve(name === 'load_flowchart' ? 'text' : null);
@@ -88,8 +89,39 @@ describe('host command wrappers', () => {
     expect(await host.saveFileDialog('x')).toBe('/chosen.pmarch');
     answer = () => Promise.resolve(null);
     expect(await host.openFileDialog()).toBeNull();
-    answer = () => Promise.resolve('{"nodes":[]}');
-    expect(await host.loadFlowchart('/a')).toBe('{"nodes":[]}');
+  });
+
+  const fp = { size: 2, mtimeNs: '1700000000000000001', device: '2049', inode: '18446744073709551615', hash: 'h' };
+  it.each<[string, unknown, unknown]>([
+    ['text with its fingerprint', { data: '{}', fingerprint: fp }, { data: '{}', fingerprint: fp }],
+    ['plain text (an older host)', '{}', { data: '{}', fingerprint: null }],
+    [
+      'a fingerprint of another shape',
+      { data: '{}', fingerprint: { ...fp, inode: 5 } },
+      { data: '{}', fingerprint: null },
+    ],
+  ])('load_flowchart: %s', async (_n, given, expected) => {
+    installBridge();
+    answer = () => Promise.resolve(given);
+    expect(await host.loadFlowchart('/a')).toEqual(expected);
+  });
+
+  it('load_flowchart without text fails', async () => {
+    installBridge();
+    answer = () => Promise.resolve({ fingerprint: fp });
+    await expect(host.loadFlowchart('/a')).rejects.toThrow(/without text/);
+  });
+
+  it('save_flowchart sends `expected` only when there is one and gives back the written fingerprint', async () => {
+    installBridge();
+    answer = () => Promise.resolve({ fingerprint: fp });
+    expect(await host.saveFlowchart('/a', 'x', fp)).toEqual(fp);
+    answer = () => Promise.resolve(null);
+    expect(await host.saveFlowchart('/a', 'y', null)).toBeNull();
+    expect(calls).toEqual([
+      ['save_flowchart', { path: '/a', data: 'x', expected: fp }],
+      ['save_flowchart', { path: '/a', data: 'y' }],
+    ]);
   });
 
   it('fails instead of throwing synchronously when there is no bridge', async () => {

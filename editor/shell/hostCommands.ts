@@ -1,4 +1,7 @@
 // One typed wrapper per host command. Errors are the host's texts and are passed on unchanged.
+import { CHANGED_ON_DISK, DELETED_ON_DISK, type Fingerprint } from '../model/lifecycle';
+
+export { CHANGED_ON_DISK, DELETED_ON_DISK, sameFingerprint, type Fingerprint } from '../model/lifecycle';
 
 function bridge(): PlotmarchHostBridge {
   const host = window.plotmarchHost;
@@ -15,14 +18,72 @@ function pathOrNull(answer: unknown): string | null {
   return typeof answer === 'string' ? answer : null;
 }
 
-export async function saveFlowchart(path: string, data: string): Promise<void> {
-  await invoke('save_flowchart', { path, data });
+/** A document file as read: its text, and its fingerprint when the host gives one. */
+export interface LoadedFile {
+  data: string;
+  fingerprint: Fingerprint | null;
 }
 
-export async function loadFlowchart(path: string): Promise<string> {
-  const text = await invoke('load_flowchart', { path });
-  if (typeof text !== 'string') throw new Error('The host answered load_flowchart without text');
-  return text;
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function isChangedOnDisk(error: unknown): boolean {
+  return errorText(error) === CHANGED_ON_DISK;
+}
+
+export function isDeletedOnDisk(error: unknown): boolean {
+  return errorText(error) === DELETED_ON_DISK;
+}
+
+/** The fingerprint in a host answer, or null when it holds none of the agreed shape. */
+export function fingerprintOf(value: unknown): Fingerprint | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const v = value as Record<string, unknown>;
+  if (typeof v.size !== 'number' || !['mtimeNs', 'device', 'inode', 'hash'].every((k) => typeof v[k] === 'string')) {
+    return null;
+  }
+  return {
+    size: v.size,
+    mtimeNs: v.mtimeNs as string,
+    device: v.device as string,
+    inode: v.inode as string,
+    hash: v.hash as string,
+  };
+}
+
+/** A load answer: today's `{data, fingerprint}`, or the plain text an older host answers. */
+export function loadedFileOf(answer: unknown): LoadedFile {
+  if (typeof answer === 'string') return { data: answer, fingerprint: null };
+  if (typeof answer === 'object' && answer !== null && typeof (answer as { data?: unknown }).data === 'string') {
+    const a = answer as { data: string; fingerprint?: unknown };
+    return { data: a.data, fingerprint: fingerprintOf(a.fingerprint) };
+  }
+  throw new Error('The host answered load_flowchart without text');
+}
+
+/**
+ * Writes the document; with `expected`, only over the file that fingerprint describes (the host refuses
+ * with CHANGED_ON_DISK or DELETED_ON_DISK otherwise). Answers the written file's fingerprint.
+ */
+export async function saveFlowchart(
+  path: string,
+  data: string,
+  expected?: Fingerprint | null,
+): Promise<Fingerprint | null> {
+  const answer = await invoke('save_flowchart', expected ? { path, data, expected } : { path, data });
+  return typeof answer === 'object' && answer !== null
+    ? fingerprintOf((answer as { fingerprint?: unknown }).fingerprint)
+    : null;
+}
+
+export async function loadFlowchart(path: string): Promise<LoadedFile> {
+  return loadedFileOf(await invoke('load_flowchart', { path }));
+}
+
+/** What is at `path` now: its fingerprint, or null when nothing is there. */
+export async function fileFingerprint(path: string): Promise<Fingerprint | null> {
+  return fingerprintOf(await invoke('file_fingerprint', { path }));
 }
 
 export async function saveFileDialog(defaultName: string): Promise<string | null> {
@@ -75,12 +136,24 @@ export async function openUrl(url: string): Promise<void> {
   await invoke('open_url', { url });
 }
 
+/** Brings forward another window that has the file open; false when none has (or the host cannot tell). */
+export async function presentOpenDocument(path: string): Promise<boolean> {
+  try {
+    return (await invoke('present_open_document', { path })) === true;
+  } catch (error) {
+    if (isMissingCommand(error)) return false;
+    throw error;
+  }
+}
+
 /** The commands the document lifecycle uses, as one object (tests pass fakes of this shape). */
 export const documentHost = {
   saveFileDialog,
   openFileDialog: () => openFileDialog(),
   saveFlowchart,
   loadFlowchart,
+  fileFingerprint,
+  presentOpenDocument,
 };
 
 export function setWindowTitle(text: string): void {
@@ -94,6 +167,10 @@ export interface RecoveryCopy {
   data: string;
   path: string | null;
   time: number;
+  /** The file at `path` as the document last read or wrote it, when known. */
+  fingerprint?: Fingerprint | null;
+  /** Copies too large to offer that the host set aside (renamed) while looking. */
+  setAside?: string[];
 }
 
 export interface StartupState {
@@ -108,7 +185,7 @@ export interface SessionHost {
   /** The index of the chosen button, or null when the box was closed without a choice. */
   questionDialog(message: string, detail: string, buttons: string[]): Promise<number | null>;
   closeWindow(): Promise<void>;
-  writeRecovery(data: string, path: string | null): Promise<void>;
+  writeRecovery(data: string, path: string | null, fingerprint?: Fingerprint | null): Promise<void>;
   discardRecovery(): Promise<void>;
   takeRecovery(): Promise<RecoveryCopy | null>;
   startupState(): Promise<StartupState>;
@@ -130,8 +207,12 @@ export async function closeWindow(): Promise<void> {
   await invoke('close_window', {});
 }
 
-export async function writeRecovery(data: string, path: string | null): Promise<void> {
-  await invoke('write_recovery', { data, path });
+export async function writeRecovery(
+  data: string,
+  path: string | null,
+  fingerprint?: Fingerprint | null,
+): Promise<void> {
+  await invoke('write_recovery', fingerprint ? { data, path, fingerprint } : { data, path });
 }
 
 export async function discardRecovery(): Promise<void> {
@@ -144,11 +225,25 @@ export function recoveryCopyOf(answer: unknown): RecoveryCopy | null {
   const a = answer as Record<string, unknown>;
   if (typeof a.data !== 'string' || typeof a.time !== 'number' || !Number.isFinite(a.time)) return null;
   if (a.path !== null && a.path !== undefined && typeof a.path !== 'string') return null;
-  return { data: a.data, path: typeof a.path === 'string' ? a.path : null, time: a.time };
+  const copy: RecoveryCopy = { data: a.data, path: typeof a.path === 'string' ? a.path : null, time: a.time };
+  const fingerprint = fingerprintOf(a.fingerprint);
+  if (fingerprint) copy.fingerprint = fingerprint;
+  return copy;
 }
 
+/** The names of copies the host set aside in an answer of `take_recovery`. */
+function setAsideOf(answer: unknown): string[] {
+  const list = typeof answer === 'object' && answer !== null ? (answer as { setAside?: unknown }).setAside : undefined;
+  return Array.isArray(list) ? list.filter((p): p is string => typeof p === 'string') : [];
+}
+
+/** The copy to offer, if any, with the copies set aside; an answer with only the latter is a copy of none. */
 export async function takeRecovery(): Promise<RecoveryCopy | null> {
-  return recoveryCopyOf(await invoke('take_recovery', {}));
+  const answer = await invoke('take_recovery', {});
+  const copy = recoveryCopyOf(answer);
+  const setAside = setAsideOf(answer);
+  if (setAside.length === 0) return copy;
+  return { ...(copy ?? { data: '', path: null, time: Number.NaN }), setAside };
 }
 
 export async function startupState(): Promise<StartupState> {

@@ -364,7 +364,7 @@ describe('start-up', () => {
     await store.startUp();
     expect(alerts).toEqual(['The editor stopped unexpectedly and was restarted.']);
     expect(session.calls.find((c) => c.name === 'question_dialog')!.args).toEqual([
-      'Restore the unsaved changes from 08:05?',
+      'Restore the unsaved changes to “kept.pmarch” from 08:05?',
       '',
       ['Restore', 'Discard'],
     ]);
@@ -398,6 +398,64 @@ describe('start-up', () => {
     expect(text()).toBe(sample);
   });
 
+  it.each<[string, string | null, Date, string]>([
+    ['a titled copy of today', '/d/kept.pmarch', new Date(2025, 2, 14, 8, 5), 'to “kept.pmarch” from 08:05'],
+    ['an untitled copy of an earlier day', null, new Date(2025, 2, 13, 23, 59), 'to “untitled” from 2025-03-13 23:59'],
+  ])('the question names %s', async (_name, path, when, words) => {
+    const { store, session } = setup();
+    session.recovery = { data: '{"nodes":[],"edges":[]}', path, time: when.getTime() };
+    session.answers.push(null);
+    await store.startUp();
+    expect(session.calls.find((c) => c.name === 'question_dialog')!.args[0]).toBe(
+      `Restore the unsaved changes ${words}?`,
+    );
+  });
+
+  it.each<[string, 'recorded' | 'none', boolean, boolean]>([
+    ['a file unchanged since the copy is saved without asking', 'recorded', false, false],
+    ['a file changed since the copy asks before it is written over', 'recorded', true, true],
+    ['a copy that did not record the file asks', 'none', false, true],
+  ])('restore: %s', async (_name, recorded, changed, asks) => {
+    const { store, session, host } = setup();
+    host.files.set('/d/kept.pmarch', '{"nodes":[],"edges":[]}');
+    const fingerprint = recorded === 'recorded' ? host.fingerprint('/d/kept.pmarch') : null;
+    session.recovery = { ...copyOf('{"nodes":[],"edges":[]}', '/d/kept.pmarch'), fingerprint };
+    session.answers.push(0);
+    await store.startUp();
+    if (changed) host.changeOnDisk('/d/kept.pmarch', '{"nodes":[],"edges":[],"theirs":1}');
+    const before = host.files.get('/d/kept.pmarch');
+    session.answers.push(2); // Cancel, if asked
+    await store.saveDocument();
+    expect(session.names().filter((n) => n === 'question_dialog')).toHaveLength(asks ? 2 : 1);
+    expect(host.files.get('/d/kept.pmarch') === before).toBe(asks);
+  });
+
+  it('tells of copies set aside as too large', async () => {
+    const { store, session, s } = setup();
+    session.recovery = { data: '', path: null, time: Number.NaN, setAside: ['/r/window-9-1.json.too-large'] };
+    await store.startUp();
+    expect(session.names()).not.toContain('question_dialog');
+    expect(s().statusMessage).toBe('A recovery copy too large to open was set aside: /r/window-9-1.json.too-large');
+  });
+});
+
+describe('a recovery copy that cannot be written', () => {
+  it('shows a lasting status with the reason until a copy is written again', async () => {
+    const { store, session, clock, s } = setup();
+    session.recoveryFailures.push('Failed to write the recovery copy: No space left on device (os error 28)');
+    store.addEndNode();
+    clock.advance(RECOVERY_DELAY_MS);
+    await settle();
+    expect(s().recoveryProblem).toBe('No space left on device (os error 28)');
+    store.addEndNode();
+    clock.advance(RECOVERY_DELAY_MS);
+    await settle();
+    expect(s().recoveryProblem).toBeNull();
+    expect(session.recovery).not.toBeNull();
+  });
+});
+
+describe('start-up, continued', () => {
   it('a host without these commands starts as before', async () => {
     const host = new FakeHost();
     const alerts: string[] = [];

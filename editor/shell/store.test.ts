@@ -370,7 +370,7 @@ describe('the periodic save', () => {
     return t;
   }
 
-  it('writes 60 s after the last change, postponed by every edit, without a status message', async () => {
+  it('writes 60 s after the last change, postponed by every edit, and says when it wrote', async () => {
     const { store, host, clock, s } = await titled();
     store.showStatus(null);
     clock.advance(30_000);
@@ -385,7 +385,7 @@ describe('the periodic save', () => {
     expect(host.names()).toEqual(['save_flowchart']);
     expect(host.files.get('/d/a.pmarch')).toBe(documentText(s().nodes, s().edges));
     expect(s().unsaved).toBe(false);
-    expect(s().statusMessage).toBeNull();
+    expect(s().statusMessage).toBe('Saved automatically at 09:32');
     clock.advance(600_000);
     await settle();
     expect(host.names()).toEqual(['save_flowchart']);
@@ -449,7 +449,7 @@ describe('the periodic save', () => {
     await store.openDocument();
     clock.advance(120_000);
     await settle();
-    expect(host.names()).toEqual(['open_file_dialog', 'load_flowchart']);
+    expect(host.names()).toEqual(['open_file_dialog', 'present_open_document', 'load_flowchart']);
     store.applyNodeChangeSet([{ type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } }]);
     clock.advance(60_000);
     await settle();

@@ -62,11 +62,14 @@ import {
 import {
   DocumentLifecycle,
   fileName,
+  sameFingerprint,
   UNTITLED,
   windowTitle,
+  type ChangedFileChoice,
   type Clock,
   type DocumentHost,
   type DocumentState,
+  type Fingerprint,
 } from '../model/lifecycle';
 import {
   copyGroup,
@@ -92,7 +95,7 @@ import {
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { appendImported } from '../interchange/merge';
 import { importMermaid, importReportText, isMermaidPath, type Arrange } from './mermaidTransfer';
-import { hoursMinutes } from '../model/timeStamps';
+import { dayAndTime } from '../model/timeStamps';
 import {
   documentHost,
   isMissingCommand,
@@ -119,11 +122,13 @@ import {
 import { initialPreferences, Preferences, type PreferencesState } from './preferences';
 import { indexedDbBackend, type SettingsBackend } from './settings';
 import {
+  diskTexts,
   historyText,
   openFailText,
   restoreQuestionText,
   saveQuestionText,
   uiText,
+  type DiskTexts,
   type SaveQuestionReason,
   type UiKey,
 } from './strings';
@@ -164,6 +169,8 @@ export interface EditorStoreDeps {
   documentText?: DocumentTextService;
   /** The text metrics shapes size their text with (none: a relabelled node keeps its position). */
   textMetrics?: () => TextEnv;
+  /** Start with an empty diagram instead of the sample (the window was started for a file). */
+  blank?: boolean;
 }
 
 /** The recovery copy is written at most this long after an edit. */
@@ -226,6 +233,13 @@ function problemOf(error: unknown): DocumentProblem | null {
   return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
 }
 
+/** A file no disk holds: a save expecting it is always refused, so it asks first. */
+const UNKNOWN_FILE: Fingerprint = { size: 0, mtimeNs: '0000000000', device: '0', inode: '0', hash: 'unknown' };
+
+function reasonOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
 /** The canvas's grid step; a node placed at a point snaps to it as a dragged node does. */
 const CANVAS_GRID = 20;
 
@@ -260,6 +274,7 @@ export class EditorStore {
   private readonly alert: (text: string) => void;
   private readonly log: (prefix: string, error: unknown) => void;
   private readonly documentText: DocumentTextService;
+  private readonly documentHost: DocumentHost;
   private history: History<Lists> = emptyHistory();
   /** The history state of each list set handed to a write, so its end can mark that state saved. */
   private readonly writtenStates = new WeakMap<object, number>();
@@ -280,6 +295,8 @@ export class EditorStore {
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
     this.snapshot = initialSnapshot();
+    // A window started for a file never shows the sample first: nothing is drawn until the file is read.
+    if (deps.blank) this.snapshot = { ...this.snapshot, nodes: [], edges: [] };
     this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
     this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
     this.random = deps.random ?? Math.random;
@@ -301,7 +318,7 @@ export class EditorStore {
       },
       currentPath: () => this.snapshot.currentPath,
       unsaved: () => this.snapshot.unsaved,
-      saved: (path, written, time, status) => {
+      saved: (path, written, time, status, fingerprint) => {
         const s = this.snapshot;
         if (written.generation !== this.generation) {
           // A file was opened while this write ran: the write belongs to the old document, so it must
@@ -310,15 +327,21 @@ export class EditorStore {
           return;
         }
         const unchanged = s.nodes === written.nodes && s.edges === written.edges;
-        const session = afterWrite(this.file, { path, unchanged, time, status });
+        const session = afterWrite(this.file, { path, unchanged, time, status, fingerprint });
         if (!session) return;
         const state = this.writtenStates.get(written);
         if (state !== undefined) this.history = markSaved(this.history, state);
-        this.update(session);
+        // The periodic save shows that it wrote, so the user sees what happened to the file.
+        const autosaved = status === null ? { statusMessage: this.diskText().autosaved(time.slice(0, 5)) } : {};
+        this.update({ ...session, ...autosaved });
         if (status !== null && !hasEdits(this.history)) this.dropRecovery();
       },
       importFile: (path, text) => this.importFile(path, text),
-      opened: (path, nodes, edges) => {
+      fingerprint: () => this.file.fingerprint,
+      changedOnDisk: (path) => {
+        if (path === this.file.currentPath && !this.file.diskChanged) this.update({ diskChanged: true });
+      },
+      opened: (path, nodes, edges, fingerprint) => {
         const s = this.snapshot;
         this.generation++;
         const nextNodes = nodes ?? s.nodes;
@@ -329,14 +352,15 @@ export class EditorStore {
           nodes: nextNodes,
           edges: nextEdges,
           selection: selectionFromFlags(nextNodes, nextEdges),
-          ...replacedSession(path, false),
+          ...replacedSession(path, false, fingerprint),
         });
         // A document drawn where the view does not look would open to an empty-looking canvas.
         if (nodes) void this.views.get()?.fitView({ padding: 0.1, unlessInView: true });
       },
     };
+    this.documentHost = deps.host ?? documentHost;
     this.lifecycle = new DocumentLifecycle(state, {
-      host: deps.host ?? documentHost,
+      host: this.documentHost,
       clock: this.clock,
       alert,
       log,
@@ -347,8 +371,14 @@ export class EditorStore {
         saveFail: () => this.uiText('saveFail'),
         openFail: (problem) => openFailText(this.snapshot.settings.language, problem),
         autosaveFail: () => this.uiText('autosaveFail'),
+        savedAgain: (name, time) => this.diskText().savedAgain(name, time),
       },
+      askChangedFile: (name) => this.askChangedFile(name),
     });
+  }
+
+  private diskText(): DiskTexts {
+    return diskTexts(this.snapshot.settings.language);
   }
 
   // --- subscription -------------------------------------------------------------------------------
@@ -850,6 +880,99 @@ export class EditorStore {
     }
   }
 
+  /** "“NAME” was changed by another program.": Overwrite, Save As… or Cancel. */
+  private async askChangedFile(name: string): Promise<ChangedFileChoice> {
+    const t = this.diskText();
+    try {
+      const choice = await this.session.questionDialog(t.changedMessage(name), t.changedDetail, [
+        t.overwrite,
+        t.saveAs,
+        t.cancel,
+      ]);
+      return choice === 0 ? 'overwrite' : choice === 1 ? 'saveAs' : 'cancel';
+    } catch (error) {
+      // Without an answer nothing is written over the other program's change.
+      if (!isMissingCommand(error)) this.log('Question failed:', error);
+      return 'cancel';
+    }
+  }
+
+  /** Whether Reload has a file to read again. */
+  canReload(): boolean {
+    return this.snapshot.currentPath !== null;
+  }
+
+  /**
+   * Reads the document's file again. Edits are given up only after the user agrees; `silent` reloads
+   * (the window got focus and nothing was edited) say so in the status alone.
+   */
+  async reloadDocument(): Promise<boolean> {
+    const path = this.snapshot.currentPath;
+    if (path === null) return false;
+    if (hasEdits(this.history)) {
+      if (this.asking) return false;
+      const t = this.diskText();
+      this.asking = true;
+      let choice: number | null;
+      try {
+        choice = await this.session.questionDialog(t.reloadMessage(fileName(path)), t.reloadDetail, [
+          t.reload,
+          t.cancel,
+        ]);
+      } catch (error) {
+        if (!isMissingCommand(error)) this.log('Question failed:', error);
+        choice = null;
+      } finally {
+        this.asking = false;
+      }
+      if (choice !== 0 || this.snapshot.currentPath !== path) return false;
+    }
+    return this.readAgain(path);
+  }
+
+  private async readAgain(path: string): Promise<boolean> {
+    const generation = this.generation;
+    await this.lifecycle.openPath(path);
+    if (this.generation === generation) return false;
+    this.update({ statusMessage: this.diskText().reloaded(fileName(path)) });
+    return true;
+  }
+
+  /** Checks at most once at a time whether the file changed on disk while the window was away. */
+  private checkingDisk = false;
+
+  /**
+   * The window got focus: when the document's file changed on disk, a document without edits is read
+   * again; one with edits keeps them, and the lasting status offers Reload.
+   */
+  async windowFocused(): Promise<void> {
+    const host = this.documentHost;
+    const path = this.snapshot.currentPath;
+    const known = this.file.fingerprint;
+    if (!host.fileFingerprint || path === null || known === null || this.checkingDisk) return;
+    // A write of ours is moving the file; its answer brings the new fingerprint.
+    if (this.lifecycle.isWriting()) return;
+    this.checkingDisk = true;
+    let now: Fingerprint | null;
+    try {
+      now = await host.fileFingerprint(path);
+    } catch (error) {
+      if (!isMissingCommand(error)) this.log('File check failed:', error);
+      return;
+    } finally {
+      this.checkingDisk = false;
+    }
+    // The document moved on meanwhile (saved, opened, reloaded): this look is out of date.
+    if (this.snapshot.currentPath !== path || this.file.fingerprint !== known || this.lifecycle.isWriting()) return;
+    // Deleted: nothing to read; the next save writes the file again.
+    if (now === null || sameFingerprint(now, known)) return;
+    if (hasEdits(this.history) || this.asking) {
+      if (!this.file.diskChanged) this.update({ diskChanged: true });
+      return;
+    }
+    await this.readAgain(path);
+  }
+
   // --- recovery copy and start-up ------------------------------------------------------------------
 
   private scheduleRecovery(): void {
@@ -890,7 +1013,18 @@ export class EditorStore {
         this.log('Recovery copy failed:', error);
         return;
       }
-      await this.session.writeRecovery(text, s.currentPath);
+      // The file's fingerprint goes along, so a restore can tell whether the file moved on meanwhile.
+      try {
+        await this.session.writeRecovery(text, s.currentPath, this.file.fingerprint);
+      } catch (error) {
+        if (isMissingCommand(error)) return;
+        // Not protected until a copy is written again: a lasting status says so.
+        this.log('Recovery copy failed:', error);
+        const reason = reasonOf(error).replace(/^Failed to write the recovery copy: /, '');
+        if (this.file.recoveryProblem !== reason) this.update({ recoveryProblem: reason });
+        return;
+      }
+      if (this.file.recoveryProblem !== null) this.update({ recoveryProblem: null });
     });
   }
 
@@ -908,30 +1042,35 @@ export class EditorStore {
   }
 
   /**
-   * Once at start, after the settings (for the language): tells about a crash, offers the recovery
-   * copy, then opens the file the window was started for (unless a copy was restored).
+   * Once at start, after the settings (for the language): offers the recovery copy, opens the file the
+   * window was started for (unless a copy was restored), then tells about a crash.
    */
-  async startUp(): Promise<void> {
-    const state: StartupState = await this.session.startupState().catch((error: unknown) => {
-      if (!isMissingCommand(error)) this.log('Start-up state failed:', error);
-      return { file: null, crashed: false };
-    });
+  async startUp(given?: StartupState): Promise<void> {
+    // The host hands the state out once: a caller that asked already (to start blank) passes it on.
+    const state: StartupState =
+      given ??
+      (await this.session.startupState().catch((error: unknown) => {
+        if (!isMissingCommand(error)) this.log('Start-up state failed:', error);
+        return { file: null, crashed: false };
+      }));
     const language = this.snapshot.settings.language;
-    if (state.crashed) {
-      await afterPaint();
-      this.alert(historyText(language, 'crashed'));
-    }
     const copy: RecoveryCopy | null = await this.session.takeRecovery().catch((error: unknown) => {
       if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
       return null;
     });
     let restored = false;
-    if (copy) {
+    if (copy?.setAside?.length) {
+      this.update({ statusMessage: this.diskText().setAside(copy.setAside.join(', ')) });
+    }
+    // A copy with no time is no copy: the answer only told of copies set aside.
+    if (copy && Number.isFinite(copy.time)) {
       // The copy is this window's now: it goes when this document is saved or given up.
       this.recoveryKept = true;
       const buttons = [historyText(language, 'restore'), historyText(language, 'discard')];
+      const name = copy.path === null ? null : fileName(copy.path);
+      const when = dayAndTime(new Date(copy.time), this.clock.now());
       const choice = await this.session
-        .questionDialog(restoreQuestionText(language, hoursMinutes(new Date(copy.time))), '', buttons)
+        .questionDialog(restoreQuestionText(language, name, when), '', buttons)
         .catch((error: unknown) => {
           if (!isMissingCommand(error)) this.log('Question failed:', error);
           return null;
@@ -939,10 +1078,16 @@ export class EditorStore {
       if (choice === 0) restored = await this.restoreRecovery(copy);
       else if (choice === 1) this.dropRecovery();
     }
-    if (restored || state.file === null) return;
-    const generation = this.generation;
-    await this.lifecycle.openPath(state.file);
-    if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
+    if (!restored && state.file !== null) {
+      const generation = this.generation;
+      await this.lifecycle.openPath(state.file);
+      if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
+    }
+    // Told once the window shows its document again, so the notice never stands over an empty page.
+    if (state.crashed) {
+      await afterPaint();
+      this.alert(historyText(language, 'crashed'));
+    }
   }
 
   /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
@@ -960,11 +1105,15 @@ export class EditorStore {
     this.generation++;
     // Nothing in this history was ever saved: the document holds edits until it is written.
     this.history = emptyHistory(HISTORY_LIMIT, false);
+    // The copy's document never becomes the file's silently: its first save is checked against the file
+    // as it was when the copy was made. A copy that did not record that is checked against nothing that
+    // can match, so its first save asks.
+    const fingerprint = copy.path === null ? null : (copy.fingerprint ?? UNKNOWN_FILE);
     this.update({
       nodes,
       edges,
       selection: selectionFromFlags(nodes, edges),
-      ...replacedSession(copy.path, true),
+      ...replacedSession(copy.path, true, fingerprint),
     });
     void this.views.get()?.fitView({ padding: 0.1 });
     return true;

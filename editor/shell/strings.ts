@@ -1,5 +1,10 @@
 // The interface texts of both languages, looked up by key in the current language.
-import { describeProblem, type DocumentProblem } from '../model/documentText';
+import {
+  describeProblem,
+  MAX_CONNECTIONS_BETWEEN_TWO_NODES,
+  MAX_LABEL_LENGTH,
+  type DocumentProblem,
+} from '../model/documentText';
 import type { Language } from '../model/records';
 import { VIEW_STRINGS, type ViewTextKey } from './viewStrings';
 
@@ -140,6 +145,7 @@ const enCommands = {
   undo: 'Undo',
   redo: 'Redo',
   copyImage: 'Copy as Image',
+  reload: 'Reload',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
@@ -164,6 +170,7 @@ const zhCommands: Record<CommandTextKey, string> = {
   undo: '撤销',
   redo: '重做',
   copyImage: '复制为图片',
+  reload: '重新载入',
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
@@ -212,6 +219,9 @@ const PROBLEM_ZH: { [K in DocumentProblem['kind']]: (p: Extract<DocumentProblem,
   edgeDuplicateId: (p) => `第 ${p.index} 条连线的 id "${p.id}" 重复`,
   edgeNoEnd: (p) => `第 ${p.index} 条连线没有文本${p.end === 'source' ? '起点' : '终点'}`,
   edgeUnknownNode: (p) => `第 ${p.index} 条连线的${p.end === 'source' ? '起点' : '终点'} "${p.id}" 不是任何节点`,
+  labelTooLong: (p) =>
+    `第 ${p.index} ${p.list === 'nodes' ? '个节点' : '条连线'}的标签超过 ${MAX_LABEL_LENGTH.toLocaleString('en')} 个字符`,
+  tooManyBetween: (p) => `"${p.source}" 与 "${p.target}" 之间的连线超过 ${MAX_CONNECTIONS_BETWEEN_TWO_NODES} 条`,
 };
 
 function problemZh(p: DocumentProblem): string {
@@ -264,11 +274,57 @@ export function saveQuestionText(language: Language | string, name: string, reas
     : `Save changes to “${name}” before opening another document?`;
 }
 
-/** "Restore the unsaved changes from HH:MM?" */
-export function restoreQuestionText(language: Language | string, time: string): string {
-  return languageOf(language) === 'zh'
-    ? `是否恢复 ${time} 的未保存更改？`
-    : `Restore the unsaved changes from ${time}?`;
+/**
+ * "Restore the unsaved changes to “NAME” from HH:MM?"; `when` is HH:MM today, or the date and time of an
+ * older copy. `name` null is an untitled document.
+ */
+export function restoreQuestionText(language: Language | string, name: string | null, when: string): string {
+  if (languageOf(language) === 'zh') return `是否恢复“${name ?? '未命名'}”在 ${when} 的未保存更改？`;
+  return `Restore the unsaved changes to “${name ?? 'untitled'}” from ${when}?`;
+}
+
+// Texts about the file on disk and the protection of unsaved work.
+const enDisk = {
+  changedMessage: (name: string) => `“${name}” was changed by another program.`,
+  changedDetail: 'Saving now would replace those changes.',
+  overwrite: 'Overwrite',
+  saveAs: 'Save As…',
+  cancel: 'Cancel',
+  notAutosaved: (name: string) => `“${name}” changed on disk — not saved automatically`,
+  reloaded: (name: string) => `Reloaded “${name}” — changed on disk`,
+  autosaved: (time: string) => `Saved automatically at ${time}`,
+  savedAgain: (name: string, time: string) => `Saved ${name} (${time}) — it had been deleted, so it was written again`,
+  reloadMessage: (name: string) => `Discard your edits and reload “${name}” from disk?`,
+  reloadDetail: 'The version on disk was changed by another program.',
+  reload: 'Reload',
+  notProtected: (reason: string) => `Unsaved changes are not protected: ${reason}`,
+  setAside: (paths: string) => `A recovery copy too large to open was set aside: ${paths}`,
+};
+
+export type DiskTexts = typeof enDisk;
+
+const DISK_TEXTS: Readonly<Record<Language, DiskTexts>> = {
+  en: enDisk,
+  zh: {
+    changedMessage: (name: string) => `“${name}”已被其他程序更改。`,
+    changedDetail: '现在保存将覆盖这些更改。',
+    overwrite: '覆盖',
+    saveAs: '另存为…',
+    cancel: '取消',
+    notAutosaved: (name: string) => `“${name}”已在磁盘上更改 — 未自动保存`,
+    reloaded: (name: string) => `已重新载入“${name}” — 磁盘上的文件已更改`,
+    autosaved: (time: string) => `已于 ${time} 自动保存`,
+    savedAgain: (name: string, time: string) => `已保存 ${name} (${time}) — 文件曾被删除，已重新写入`,
+    reloadMessage: (name: string) => `放弃编辑并从磁盘重新载入“${name}”？`,
+    reloadDetail: '磁盘上的版本已被其他程序更改。',
+    reload: '重新载入',
+    notProtected: (reason: string) => `未保存的更改未受保护：${reason}`,
+    setAside: (paths: string) => `一份过大无法打开的恢复副本已被移到一旁：${paths}`,
+  },
+};
+
+export function diskTexts(language: Language | string): DiskTexts {
+  return DISK_TEXTS[languageOf(language)];
 }
 
 /** A scale as the status shows it: "0.4×", "3×". */

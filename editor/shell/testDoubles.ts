@@ -1,6 +1,13 @@
 // Fakes for driving the editor store in tests: a clock whose time only moves when told, and a host
 // that answers from a script and records what it was asked.
-import type { Clock, DocumentHost } from '../model/lifecycle';
+import {
+  CHANGED_ON_DISK,
+  DELETED_ON_DISK,
+  sameFingerprint,
+  type Clock,
+  type DocumentHost,
+  type Fingerprint,
+} from '../model/lifecycle';
 import type { RecoveryCopy, SessionHost, StartupState } from './hostCommands';
 import type { SettingsBackend } from './settings';
 
@@ -76,12 +83,48 @@ export class FakeHost implements DocumentHost {
     return this.answer(this.openDialogAnswers);
   }
 
-  async saveFlowchart(path: string, data: string): Promise<void> {
-    this.calls.push({ name: 'save_flowchart', args: [path, data] });
+  /** How often each file was written; part of its fingerprint, as a file's modification time is. */
+  private stamps = new Map<string, number>();
+
+  /** The fingerprint of the file as it is now, null when there is none. */
+  fingerprint(path: string): Fingerprint | null {
+    const data = this.files.get(path);
+    if (data === undefined) return null;
+    return { size: data.length, mtimeNs: String(this.stamps.get(path) ?? 0), device: '1', inode: '1', hash: data };
+  }
+
+  /** Another program writes the file (or removes it, with null). */
+  changeOnDisk(path: string, data: string | null): void {
+    if (data === null) this.files.delete(path);
+    else this.files.set(path, data);
+    this.stamps.set(path, (this.stamps.get(path) ?? 0) + 1);
+  }
+
+  async saveFlowchart(path: string, data: string, expected?: Fingerprint | null): Promise<Fingerprint | null> {
+    this.calls.push({ name: 'save_flowchart', args: expected ? [path, data, expected] : [path, data] });
     if (this.holdWrites) await new Promise<void>((resolve) => this.held.push(resolve));
     const failure = this.writeFailures.shift();
     if (failure !== undefined) throw failure;
-    this.files.set(path, data);
+    if (expected) {
+      const now = this.fingerprint(path);
+      if (now === null) throw DELETED_ON_DISK;
+      if (!sameFingerprint(now, expected)) throw CHANGED_ON_DISK;
+    }
+    this.changeOnDisk(path, data);
+    return this.fingerprint(path);
+  }
+
+  /** Files open in other windows. */
+  openElsewhere = new Set<string>();
+
+  async presentOpenDocument(path: string): Promise<boolean> {
+    this.calls.push({ name: 'present_open_document', args: [path] });
+    return this.openElsewhere.has(path);
+  }
+
+  async fileFingerprint(path: string): Promise<Fingerprint | null> {
+    this.calls.push({ name: 'file_fingerprint', args: [path] });
+    return this.fingerprint(path);
   }
 
   releaseWrites(): void {
@@ -96,11 +139,11 @@ export class FakeHost implements DocumentHost {
     release?.();
   }
 
-  async loadFlowchart(path: string): Promise<string> {
+  async loadFlowchart(path: string): Promise<{ data: string; fingerprint: Fingerprint | null }> {
     this.calls.push({ name: 'load_flowchart', args: [path] });
     const text = this.files.get(path);
     if (text === undefined) throw `Failed to load: No such file or directory (os error 2)`;
-    return text;
+    return { data: text, fingerprint: this.fingerprint(path) };
   }
 
   names(): string[] {
@@ -157,9 +200,14 @@ export class FakeSession implements SessionHost {
     this.closed = true;
   }
 
-  async writeRecovery(data: string, path: string | null): Promise<void> {
+  /** Errors thrown by the next copy writes, in order (the error text, as the host gives it). */
+  recoveryFailures: string[] = [];
+
+  async writeRecovery(data: string, path: string | null, fingerprint?: Fingerprint | null): Promise<void> {
     this.calls.push({ name: 'write_recovery', args: [data, path] });
-    this.recovery = { data, path, time: 0 };
+    const failure = this.recoveryFailures.shift();
+    if (failure !== undefined) throw failure;
+    this.recovery = { data, path, time: 0, fingerprint: fingerprint ?? null };
   }
 
   async discardRecovery(): Promise<void> {

@@ -32,6 +32,8 @@ export interface SessionListeners {
   sealHistory(): void;
   /** Calls `preventDefault()` on the event, synchronously, when the close must wait for a question. */
   closeRequested(event: { preventDefault(): void }): void;
+  /** The window got focus: the file may have changed on disk meanwhile. */
+  windowFocused?(): unknown;
 }
 
 /** F5, Ctrl+R and Ctrl+Shift+R would reload the page, and the document with it: they do nothing. */
@@ -46,12 +48,18 @@ export function installSessionListeners(target: EventTarget, listeners: SessionL
   const onKey = (e: Event) => void preventReloadKey(e as KeyboardEvent);
   const onFocusOut = () => listeners.sealHistory();
   const onClose = (e: Event) => listeners.closeRequested(e);
+  // Only the window's own focus: focus moving between fields inside it does not reach the window.
+  const onFocus = (e: Event) => {
+    if (e.target === target) void listeners.windowFocused?.();
+  };
   target.addEventListener('keydown', onKey);
   target.addEventListener('focusout', onFocusOut);
   target.addEventListener(CLOSE_REQUESTED, onClose);
+  target.addEventListener('focus', onFocus);
   return () => {
     target.removeEventListener('keydown', onKey);
     target.removeEventListener('focusout', onFocusOut);
     target.removeEventListener(CLOSE_REQUESTED, onClose);
+    target.removeEventListener('focus', onFocus);
   };
 }

@@ -87,6 +87,15 @@ protected:
         const auto* v = std::get_if<Json>(&a);
         return v ? *v : Json("<error: " + std::get<CommandError>(a).text + ">");
     }
+    // A load's text, or a save's success, without the fingerprint beside it.
+    static Json text(const CommandAnswer& a) {
+        const Json v = value(a);
+        return v.is_object() && v.contains("data") ? v["data"] : v;
+    }
+    static bool savedWithFingerprint(const CommandAnswer& a) {
+        const Json v = value(a);
+        return v.is_object() && fingerprintFromJson(v.value("fingerprint", Json())).has_value();
+    }
 };
 
 TEST_F(CommandTableTest, UnknownNameIsNotHandled) {
@@ -214,17 +223,17 @@ TEST_F(CommandTableTest, BadOpenFiltersShowNoDialog) {
 TEST_F(CommandTableTest, SaveThenLoadRoundTripsTextUnchanged) {
     const std::string path = dir.file("flow.pmarch");
     const std::string text = "{\n  \"nodes\": [\"\xE4\xB8\xAD\xE6\x96\x87\", \"\\u0000\"],\r\n  \"edges\": []\n}";
-    EXPECT_EQ(value(call("save_flowchart", Json{{"path", path}, {"data", text}})), Json(nullptr));
+    EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", text}})));
     EXPECT_EQ(testing::readAll(path), text);
-    EXPECT_EQ(value(call("load_flowchart", Json{{"path", path}})), Json(text));
+    EXPECT_EQ(this->text(call("load_flowchart", Json{{"path", path}})), Json(text));
 }
 
 TEST_F(CommandTableTest, LoadAnswersEmptyTextBomAndErrors) {
     testing::writeAll(dir.file("empty"), "");
     testing::writeAll(dir.file("bom"), "\xEF\xBB\xBF{}");
     testing::writeAll(dir.file("latin1"), "caf\xE9");
-    EXPECT_EQ(value(call("load_flowchart", Json{{"path", dir.file("empty")}})), Json(""));
-    EXPECT_EQ(value(call("load_flowchart", Json{{"path", dir.file("bom")}})), Json("\xEF\xBB\xBF{}"));
+    EXPECT_EQ(text(call("load_flowchart", Json{{"path", dir.file("empty")}})), Json(""));
+    EXPECT_EQ(text(call("load_flowchart", Json{{"path", dir.file("bom")}})), Json("\xEF\xBB\xBF{}"));
     EXPECT_EQ(error(call("load_flowchart", Json{{"path", dir.file("latin1")}})),
               "Failed to load: stream did not contain valid UTF-8");
     EXPECT_EQ(error(call("load_flowchart", Json{{"path", dir.file("missing.pmarch")}})),
@@ -324,9 +333,9 @@ TEST_F(CommandTableTest, SavesUnderTheLongestLegalName) {
     name += ".pmarch";
     ASSERT_EQ(name.size(), 250u);
     const std::string path = dir.file(name);
-    EXPECT_EQ(value(call("save_flowchart", Json{{"path", path}, {"data", "{}"}})), Json(nullptr));
-    EXPECT_EQ(value(call("save_flowchart", Json{{"path", path}, {"data", "{\"a\":1}"}})), Json(nullptr));
-    EXPECT_EQ(value(call("load_flowchart", Json{{"path", path}})), Json("{\"a\":1}"));
+    EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", "{}"}})));
+    EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", "{\"a\":1}"}})));
+    EXPECT_EQ(text(call("load_flowchart", Json{{"path", path}})), Json("{\"a\":1}"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
@@ -373,7 +382,7 @@ TEST_F(CommandTableTest, LoneSurrogateFromThePageIsSavedAsReplacementCharacter) 
     // The bridge's JSON text as JSON.stringify writes a label that holds half a surrogate pair.
     const auto message = bridge::parsePageJson(R"({"path":")" + path + R"(","data":"[\"a\ud800b\"]"})");
     ASSERT_TRUE(std::holds_alternative<Json>(message)) << std::get<std::string>(message);
-    EXPECT_EQ(value(call("save_flowchart", std::get<Json>(message))), Json(nullptr));
+    EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", std::get<Json>(message))));
     EXPECT_EQ(testing::readAll(path),
               "[\"a\xEF\xBF\xBD"
               "b\"]");
@@ -387,6 +396,116 @@ TEST_F(CommandTableTest, OpenUrlRefusesMalformedWebAddresses) {
     EXPECT_EQ(error(call("open_url", Json{{"url", "https:///about"}})),
               "Failed to open URL: refused address (no host)");
     EXPECT_TRUE(opener.opened.empty());
+}
+
+// What another program may do to a file between the editor's read and its next save.
+struct DiskChange {
+    const char* name;
+    void (*change)(const std::string& path);
+    const char* expectedError;  // nothing: the file still matches and the save writes
+};
+
+void setMtime(const std::string& path, time_t sec, long nsec) {
+    const struct timespec times[2] = {{sec, nsec}, {sec, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+const DiskChange kDiskChanges[] = {
+    {"untouched", [](const std::string&) {}, nullptr},
+    // Same size and the old time put back: only the content tells.
+    {"content",
+     [](const std::string& path) {
+         struct stat st {};
+         ::stat(path.c_str(), &st);
+         testing::writeAll(path, "{\"v\":2}");
+         setMtime(path, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+     },
+     "Failed to save: the file changed on disk"},
+    {"size", [](const std::string& path) { testing::writeAll(path, "{\"v\":10}"); },
+     "Failed to save: the file changed on disk"},
+    {"mtime only", [](const std::string& path) { setMtime(path, 1'000'000'000, 5); },
+     "Failed to save: the file changed on disk"},
+    // Another file with the same bytes and time renamed into its place (what many editors do).
+    {"replaced inode",
+     [](const std::string& path) {
+         struct stat st {};
+         ::stat(path.c_str(), &st);
+         const std::string other = path + ".new";
+         testing::writeAll(other, testing::readAll(path));
+         setMtime(other, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+         ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+     },
+     "Failed to save: the file changed on disk"},
+    {"deleted", [](const std::string& path) { ::unlink(path.c_str()); },
+     "Failed to save: the file was deleted on disk"},
+};
+
+TEST_F(CommandTableTest, SaveWithExpectedWritesOnlyOverTheFileItWasGiven) {
+    for (const auto& c : kDiskChanges) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".pmarch");
+        testing::writeAll(path, "{\"v\":1}");
+        const Json loaded = value(call("load_flowchart", Json{{"path", path}}));
+        ASSERT_TRUE(fingerprintFromJson(loaded["fingerprint"]));
+        c.change(path);
+        const bool existed = std::filesystem::exists(path);
+        const std::string before = existed ? testing::readAll(path) : "";
+
+        const CommandAnswer saved =
+            call("save_flowchart", Json{{"path", path}, {"data", "mine"}, {"expected", loaded["fingerprint"]}});
+        if (!c.expectedError) {
+            ASSERT_TRUE(savedWithFingerprint(saved)) << value(saved);
+            EXPECT_EQ(testing::readAll(path), "mine");
+            // The answer describes the file now on disk: the next checked save goes through.
+            const Json next =
+                value(call("save_flowchart",
+                           Json{{"path", path}, {"data", "mine again"}, {"expected", value(saved)["fingerprint"]}}));
+            EXPECT_TRUE(next.is_object()) << next;
+            EXPECT_EQ(value(call("file_fingerprint", Json{{"path", path}})), next["fingerprint"]);
+            continue;
+        }
+        EXPECT_EQ(error(saved), c.expectedError);
+        // Nothing written: the other program's file (or its absence) stays, and no temporary is left.
+        EXPECT_EQ(std::filesystem::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(testing::readAll(path), before);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".pmarch-tmp-", 0), std::string::npos);
+        }
+        // Without `expected` the same save writes, as Save As does.
+        EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", "mine"}})));
+        EXPECT_EQ(testing::readAll(path), "mine");
+    }
+}
+
+TEST_F(CommandTableTest, FingerprintOfAMissingFileIsNullAndBadExpectedIsRefused) {
+    EXPECT_EQ(value(call("file_fingerprint", Json{{"path", dir.file("none.pmarch")}})), Json(nullptr));
+    EXPECT_EQ(error(call("file_fingerprint", Json{{"path", dir.path().string()}})),
+              "Failed to load: Is a directory (os error 21)");
+    const std::string path = dir.file("a.pmarch");
+    testing::writeAll(path, "{}");
+    for (const Json& bad : {Json("x"), Json{{"size", 2}}, Json{{"size", -1}, {"mtimeNs", "1"}}}) {
+        EXPECT_EQ(error(call("save_flowchart", Json{{"path", path}, {"data", "mine"}, {"expected", bad}})),
+                  "invalid args `expected` for command `save_flowchart`: not a file fingerprint");
+    }
+    EXPECT_EQ(testing::readAll(path), "{}");
+    // Null reads as no `expected`.
+    EXPECT_TRUE(
+        savedWithFingerprint(call("save_flowchart", Json{{"path", path}, {"data", "m"}, {"expected", nullptr}})));
+}
+
+TEST(Fingerprint, SurvivesTheTripThroughThePage) {
+    const Fingerprint cases[] = {
+        {7, 1'700'000'000, 123, 2049, 18'446'744'073'709'551'615ULL, "fnv1a64:0123456789abcdef"},
+        {0, -5, 999'999'999, 0, 1, contentHash("")},
+        {1, 0, 0, 1, 2, contentHash("x")},
+    };
+    for (const auto& fp : cases) {
+        const Json json = Json::parse(fingerprintJson(fp).dump());
+        EXPECT_EQ(fingerprintFromJson(json), fp) << json;
+    }
+    EXPECT_NE(contentHash("a"), contentHash("b"));
 }
 
 TEST(CommandTableBackground, FileWorkRunsOnTheWorkerAndAnswersInOrder) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "test_dir.h"
@@ -43,67 +44,97 @@ TEST(RecoveryText, RoundTripsAndRefusesOtherShapes) {
 }
 
 TEST(RecoveryOrphans, OldestWhoseOwnerIsGone) {
-    const long own = 100;
-    const auto alive = [](long pid) { return pid == 100 || pid == 200; };
+    const auto gone = [](const RecoveryOwner& owner) { return owner.pid == 300 || owner.window == 7; };
     const std::vector<RecoveryCandidate> files = {
         {"a", {200, 1}, {10, {}, "live other process"}},   {"b", {100, 1}, {20, {}, "own open window"}},
         {"c", {300, 1}, {40, {}, "dead process, newer"}},  {"d", {100, 7}, {30, {}, "own closed window"}},
         {"e", {300, 2}, {50, {}, "dead process, newest"}},
     };
-    EXPECT_EQ(chooseOrphan(files, own, {1}, alive)->name, "d");
-    EXPECT_EQ(chooseOrphan(files, own, {1, 7}, alive)->name, "c");
-    EXPECT_EQ(chooseOrphan({files[0], files[1]}, own, {1}, alive), std::nullopt);
-    EXPECT_TRUE(processAlive(::getpid()));
+    EXPECT_EQ(chooseOrphan(files, gone)->name, "d");
+    EXPECT_EQ(chooseOrphan({files[0], files[1], files[2]}, gone)->name, "c");
+    EXPECT_EQ(chooseOrphan({files[0], files[1]}, gone), std::nullopt);
 }
 
 class RecoveryFolderTest : public ::testing::Test {
 protected:
     TempDir tmp;
     std::string dir = (tmp.path() / "data" / "recovery").string();
+    static constexpr std::uint64_t kLimit = 1000;
 };
 
-TEST(RecoveryOrphans, AKilledProgramNotYetReapedCountsAsGone) {
-    EXPECT_TRUE(processAlive(getpid()));
+// Copies of other processes, made by hand as a crashed program leaves them.
+void leaveCopy(const std::string& dir, long pid, int window, const RecoveryCopy& copy) {
+    std::filesystem::create_directories(dir);
+    testing::writeAll(dir + "/" + recoveryFileName({pid, window}), recoveryText(copy));
+}
+
+TEST_F(RecoveryFolderTest, LivenessIsTheWindowsLockNotTheProcessId) {
+    // The id of a process that runs now (this test), as after a reboot another program has it, but no lock:
+    // the copy is offered. A copy whose window still holds its lock (another process) is not.
+    leaveCopy(dir, static_cast<long>(getppid()), 1, {10, {}, "id reused"});
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(0);
-    // Not reaped yet: the child is a zombie, whose windows are gone.
-    for (int i = 0; i < 200 && processAlive(child); ++i) usleep(10000);
-    EXPECT_FALSE(processAlive(child));
+    if (child == 0) {
+        RecoveryFolder live(dir, 900, kLimit);
+        const int w = live.openWindow();
+        live.write(w, {5, {}, "open elsewhere"});
+        char c = 0;
+        [[maybe_unused]] auto written = ::write(ready[1], "x", 1);
+        [[maybe_unused]] auto read = ::read(release[0], &c, 1);
+        _exit(0);  // killed, as far as its lock is concerned: no destructor runs
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    RecoveryFolder next(dir, 400, kLimit);
+    const int first = next.openWindow(), second = next.openWindow();
+    EXPECT_EQ(next.take(first).copy->data, "id reused");
+    EXPECT_EQ(next.take(second).copy, std::nullopt);  // the older copy's window is alive
+
+    // Its process ends without cleaning up (and is not reaped yet): the lock goes with it.
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    for (int i = 0; i < 200 && !ownerGone(dir, {900, 1}); ++i) usleep(10000);
+    EXPECT_EQ(next.take(second).copy->data, "open elsewhere");
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_FALSE(processAlive(child));
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(RecoveryFolderTest, OwnFileIsWrittenTakenAndDiscarded) {
-    RecoveryFolder folder(dir, 100, [](long) { return true; });
+    RecoveryFolder folder(dir, 100, kLimit);
     const int w = folder.openWindow();
-    EXPECT_EQ(folder.take(w), std::nullopt);  // no folder yet
+    EXPECT_EQ(folder.take(w).copy, std::nullopt);
     ASSERT_EQ(folder.write(w, {5, "/x.pmarch", "first"}), std::nullopt);
     ASSERT_EQ(folder.write(w, {6, std::nullopt, "second"}), std::nullopt);
     EXPECT_EQ(testing::readAll(dir + "/window-100-" + std::to_string(w) + ".json"),
               "{\"version\":1,\"time\":6,\"path\":null,\"data\":\"second\"}");
     // Taken again after a reload of the page: the window keeps its copy.
-    EXPECT_EQ(folder.take(w)->data, "second");
-    EXPECT_EQ(folder.take(w)->data, "second");
+    EXPECT_EQ(folder.take(w).copy->data, "second");
+    EXPECT_EQ(folder.take(w).copy->data, "second");
     folder.discard(w);
     folder.discard(w);
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    folder.closeWindow(w);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));  // the lock file goes with the window
 }
 
 TEST_F(RecoveryFolderTest, AnOrphanIsOfferedToOneWindowOnly) {
-    RecoveryFolder crashed(dir, 300, [](long) { return true; });
-    const int old = crashed.openWindow();
-    ASSERT_EQ(crashed.write(old, {7, "/a.pmarch", "lost work"}), std::nullopt);
-    testing::writeAll(dir + "/window-301-1.json", "not a copy");  // never touched
+    RecoveryCopy lost{7, "/a.pmarch", "lost work"};
+    lost.fingerprint = R"({"size":3,"hash":"h"})";
+    leaveCopy(dir, 300, 1, lost);
+    testing::writeAll(dir + "/window-301-1.json", "not a copy");  // recent: never touched
 
-    RecoveryFolder next(dir, 400, [](long pid) { return pid == 400; });
+    RecoveryFolder next(dir, 400, kLimit);
     const int first = next.openWindow(), second = next.openWindow();
-    const auto taken = next.take(first);
+    const auto taken = next.take(first).copy;
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->data, "lost work");
     EXPECT_EQ(taken->path, "/a.pmarch");
-    EXPECT_EQ(next.take(second), std::nullopt);
+    EXPECT_EQ(taken->fingerprint, lost.fingerprint);
+    EXPECT_EQ(next.take(second).copy, std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(next.pathOf(first)));
     EXPECT_FALSE(std::filesystem::exists(dir + "/window-300-1.json"));
     EXPECT_EQ(testing::readAll(dir + "/window-301-1.json"), "not a copy");
@@ -111,7 +142,29 @@ TEST_F(RecoveryFolderTest, AnOrphanIsOfferedToOneWindowOnly) {
     // A window closed without a clean answer leaves its copy to the next window of the same process.
     next.closeWindow(first);
     const int third = next.openWindow();
-    EXPECT_EQ(next.take(third)->data, "lost work");
+    EXPECT_EQ(next.take(third).copy->data, "lost work");
+}
+
+TEST_F(RecoveryFolderTest, OversizeCopiesAreSetAsideAndOldUnreadableOnesRemoved) {
+    leaveCopy(dir, 300, 1, {1, {}, std::string(kLimit, 'x')});
+    leaveCopy(dir, 300, 2, {2, {}, "small"});
+    testing::writeAll(dir + "/window-300-3.json", "torn");
+    testing::writeAll(dir + "/window-300-4.json", "torn, old");
+    testing::writeAll(dir + "/notes.json", "not ours, old");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 31);
+    std::filesystem::last_write_time(dir + "/window-300-4.json", old);
+    std::filesystem::last_write_time(dir + "/notes.json", old);
+
+    RecoveryFolder next(dir, 400, kLimit);
+    const int w = next.openWindow();
+    const TakenCopy taken = next.take(w);
+    EXPECT_EQ(taken.copy->data, "small");  // the older, oversize copy is not offered...
+    ASSERT_EQ(taken.setAside.size(), 1u);  // ...but kept under another name, and told
+    EXPECT_EQ(taken.setAside[0], dir + "/window-300-1.json.too-large");
+    EXPECT_TRUE(std::filesystem::exists(taken.setAside[0]));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/window-300-3.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/window-300-4.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/notes.json"));
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "test_dir.h"
 
 namespace plotmarch {
@@ -18,20 +23,41 @@ struct FakeWindow : WindowContext {
     }
     void closeWindow() override { ++closes; }
     StartupState takeStartupState() override { return std::exchange(startup, StartupState{}); }
+    std::vector<std::string> presented;
+    bool presentOtherWindowWith(const std::string& path) override {
+        presented.push_back(path);
+        return path == "/docs/open.pmarch";
+    }
+};
+
+// Runs each job when told, as the worker thread would later.
+struct QueuedRunner : BackgroundRunner {
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
+    void run(std::function<void()> work, std::function<void()> done) override {
+        jobs.emplace_back(std::move(work), std::move(done));
+    }
+    void runAll() {
+        for (auto& [work, done] : std::exchange(jobs, {})) {
+            work();
+            done();
+        }
+    }
 };
 
 class WindowCommandsTest : public ::testing::Test {
 protected:
     testing::TempDir tmp;
     FakeWindow window;
-    RecoveryFolder folder{(tmp.path() / "recovery").string(), 100, [](long) { return true; }};
+    QueuedRunner background;
+    RecoveryFolder folder{(tmp.path() / "recovery").string(), 100, 1 << 20};
     int number = folder.openWindow();
     CommandTable table;
-    void SetUp() override { addWindowCommands(table, window, folder, number); }
+    void SetUp() override { addWindowCommands(table, window, folder, background, number); }
 
     std::vector<CommandAnswer> answers;
     void call(const std::string& name, const Json& args) {
         table.call(name, args, [this](CommandAnswer a) { answers.push_back(std::move(a)); });
+        background.runAll();
     }
     Json lastValue() {
         EXPECT_FALSE(answers.empty());
@@ -90,6 +116,7 @@ TEST_F(WindowCommandsTest, RecoveryRoundTripAndCloseRemovesIt) {
     EXPECT_EQ(taken["data"], "doc text");
     EXPECT_EQ(taken["path"], "/d/x.pmarch");
     EXPECT_GT(taken["time"].get<std::int64_t>(), 1600000000000);
+    EXPECT_EQ(taken["fingerprint"], Json(nullptr));
     call("discard_recovery", Json::object());
     call("take_recovery", Json::object());
     EXPECT_EQ(lastValue(), Json(nullptr));
@@ -100,6 +127,36 @@ TEST_F(WindowCommandsTest, RecoveryRoundTripAndCloseRemovesIt) {
     EXPECT_EQ(lastValue(), Json(nullptr));
     EXPECT_EQ(window.closes, 1);
     EXPECT_FALSE(std::filesystem::exists(folder.pathOf(number)));
+}
+
+TEST_F(WindowCommandsTest, CopiesAreReadAndWrittenOnTheWorkerAndKeepTheFilesFingerprint) {
+    const Json fingerprint = {{"size", 2},
+                              {"mtimeNs", "1700000000000000001"},
+                              {"device", "2049"},
+                              {"inode", "7"},
+                              {"hash", "fnv1a64:0000000000000001"}};
+    table.call("write_recovery", {{"data", "doc"}, {"path", "/d/x.pmarch"}, {"fingerprint", fingerprint}},
+               [this](CommandAnswer a) { answers.push_back(std::move(a)); });
+    table.call("take_recovery", Json::object(), [this](CommandAnswer a) { answers.push_back(std::move(a)); });
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.pathOf(number)));
+    background.runAll();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(lastValue()["fingerprint"], fingerprint);
+
+    // A copy that cannot be written says why.
+    std::filesystem::remove(folder.pathOf(number));
+    std::filesystem::create_directory(folder.pathOf(number));
+    call("write_recovery", {{"data", "doc"}, {"path", nullptr}});
+    EXPECT_EQ(lastValue(), Json("<error: Failed to write the recovery copy: Is a directory (os error 21)>"));
+}
+
+TEST_F(WindowCommandsTest, AFileOpenInAnotherWindowIsPresentedThere) {
+    call("present_open_document", {{"path", "/docs/open.pmarch"}});
+    EXPECT_EQ(lastValue(), Json(true));
+    call("present_open_document", {{"path", "/docs/other.pmarch"}});
+    EXPECT_EQ(lastValue(), Json(false));
+    EXPECT_EQ(window.presented, (std::vector<std::string>{"/docs/open.pmarch", "/docs/other.pmarch"}));
 }
 
 TEST_F(WindowCommandsTest, StartupStateIsGivenOnce) {

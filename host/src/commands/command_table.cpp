@@ -1,6 +1,8 @@
 #include "commands/command_table.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -75,7 +77,19 @@ CommandAnswer readText(const std::string& path) {
     ReadResult read = readWholeFile(path);
     if (read.error) return CommandError{"Failed to load: " + *read.error};
     if (!isValidUtf8(read.bytes)) return CommandError{std::string("Failed to load: ") + kInvalidUtf8};
-    return Json(std::move(read.bytes));
+    Json answer = Json::object();
+    answer["data"] = std::move(read.bytes);
+    answer["fingerprint"] = read.fingerprint ? fingerprintJson(*read.fingerprint) : Json(nullptr);
+    return answer;
+}
+
+CommandAnswer writeDocument(const std::string& path, const std::string& text,
+                            const std::optional<Fingerprint>& expected) {
+    WriteOutcome outcome = replaceFileChecked(path, text, expected);
+    if (outcome.error) return CommandError{std::string(kSaveFailed) + outcome.error->description};
+    Json answer = Json::object();
+    answer["fingerprint"] = outcome.fingerprint ? fingerprintJson(*outcome.fingerprint) : Json(nullptr);
+    return answer;
 }
 
 CommandAnswer writeBinary(const std::string& path, const std::string& base64) {
@@ -94,6 +108,63 @@ CommandAnswer writeBinary(const std::string& path, const std::string& base64) {
 }
 
 }  // namespace
+
+// Numbers past 2^53 do not survive JavaScript, so the large ones travel as decimal text.
+Json fingerprintJson(const Fingerprint& fp) {
+    Json json = Json::object();
+    json["size"] = fp.size;
+    const std::string nanos = std::to_string(fp.mtimeNsec);
+    json["mtimeNs"] = std::to_string(fp.mtimeSec) + std::string(9 - std::min<size_t>(9, nanos.size()), '0') + nanos;
+    json["device"] = std::to_string(fp.device);
+    json["inode"] = std::to_string(fp.inode);
+    json["hash"] = fp.hash;
+    return json;
+}
+
+std::optional<Fingerprint> fingerprintFromJson(const Json& json) {
+    if (!json.is_object()) return std::nullopt;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = json.find(key);
+        if (it == json.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
+        if (digits.empty() || digits.size() > 20) return std::nullopt;
+        std::uint64_t value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            const std::uint64_t next = value * 10 + static_cast<std::uint64_t>(c - '0');
+            if (next / 10 != value) return std::nullopt;
+            value = next;
+        }
+        return value;
+    };
+    const auto size = json.find("size");
+    const auto mtime = text("mtimeNs");
+    const auto device = text("device");
+    const auto inode = text("inode");
+    const auto hash = text("hash");
+    const bool sizeOk = size != json.end() && size->is_number_integer() &&
+                        (size->is_number_unsigned() || size->get<std::int64_t>() >= 0);
+    if (!sizeOk || !mtime || !device || !inode || !hash) return std::nullopt;
+    // Seconds (a file may be dated before 1970) followed by exactly nine digits of nanoseconds.
+    const bool negative = !mtime->empty() && (*mtime)[0] == '-';
+    const std::string digits = mtime->substr(negative ? 1 : 0);
+    if (digits.size() < 10) return std::nullopt;
+    const auto seconds = number(digits.substr(0, digits.size() - 9));
+    const auto nanos = number(digits.substr(digits.size() - 9));
+    const auto dev = number(*device);
+    const auto ino = number(*inode);
+    if (!seconds || !nanos || !dev || !ino) return std::nullopt;
+    Fingerprint fp;
+    fp.size = size->get<std::uint64_t>();
+    fp.mtimeSec = negative ? -static_cast<std::int64_t>(*seconds) : static_cast<std::int64_t>(*seconds);
+    fp.mtimeNsec = static_cast<std::int64_t>(*nanos);
+    fp.device = *dev;
+    fp.inode = *ino;
+    fp.hash = *hash;
+    return fp;
+}
 
 std::string commandNotFound(const std::string& name) { return "Command " + name + " not found"; }
 
@@ -117,15 +188,38 @@ void CommandTable::call(const std::string& name, const Json& args, const Respond
 CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, BackgroundRunner& background) {
     CommandTable table;
 
+    table.add("save_flowchart", [&background](const Json& args, const Responder& respond) {
+        auto decoded = arguments<std::string, std::string>(args, "save_flowchart", {"path", "data"});
+        if (!decoded.ok()) {
+            respond(CommandError{decoded.error()});
+            return;
+        }
+        // A missing or null `expected` writes whatever is on disk (Save As, a first save).
+        std::optional<Fingerprint> expected;
+        if (args.contains("expected") && !args.at("expected").is_null()) {
+            expected = fingerprintFromJson(args.at("expected"));
+            if (!expected) {
+                respond(CommandError{argumentErrorPrefix("save_flowchart", "expected") + "not a file fingerprint"});
+                return;
+            }
+        }
+        auto& [path, data] = decoded.value();
+        answerFromBackground(background, respond, kSaveFailed,
+                             [path = std::move(path), data = std::move(data), expected = std::move(expected)] {
+                                 return writeDocument(path, data, expected);
+                             });
+    });
+
     table.add(
-        "save_flowchart",
-        withArguments<std::string, std::string>(
-            "save_flowchart", {"path", "data"}, [&background](Responder& respond, std::string path, std::string data) {
-                answerFromBackground(background, respond,
-                                     "Failed to save: ", [path = std::move(path), data = std::move(data)] {
-                                         return writeText(path, data, "Failed to save: ");
-                                     });
-            }));
+        "file_fingerprint",
+        withArguments<std::string>("file_fingerprint", {"path"}, [&background](Responder& respond, std::string path) {
+            answerFromBackground(background, respond, "Failed to load: ", [path = std::move(path)] {
+                const ReadResult read = fingerprintFile(path);
+                if (read.missing) return CommandAnswer(Json(nullptr));
+                if (read.error) return CommandAnswer(CommandError{"Failed to load: " + *read.error});
+                return CommandAnswer(read.fingerprint ? fingerprintJson(*read.fingerprint) : Json(nullptr));
+            });
+        }));
 
     table.add(
         "load_flowchart",

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "commands/files.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 
@@ -39,10 +40,17 @@ private:
     std::map<std::string, CommandHandler> handlers_;
 };
 
-// The editor's eight commands, wired to the given dialogs and link opener. File reads and writes
+// The editor's file, dialog and link commands, wired to the given dialogs and link opener. File reads and writes
 // run on `background`; their answers come back on the main thread.
 CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, BackgroundRunner& background);
 
 std::string commandNotFound(const std::string& name);
+
+inline constexpr const char* kSaveFailed = "Failed to save: ";
+
+// A file's fingerprint as the page receives it and gives it back as `expected`; nothing for a value
+// that is not one.
+Json fingerprintJson(const Fingerprint& fp);
+std::optional<Fingerprint> fingerprintFromJson(const Json& json);
 
 }  // namespace plotmarch

@@ -134,7 +134,53 @@ int createTemporary(const std::string& folder, std::string& path) {
 
 FileError osError(FileError::Stage stage, int code) { return {stage, describeOsError(code)}; }
 
+Fingerprint fingerprintOf(const struct stat& st, std::string_view bytes) {
+    Fingerprint fp;
+    fp.size = static_cast<std::uint64_t>(st.st_size);
+    fp.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    fp.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    fp.device = static_cast<std::uint64_t>(st.st_dev);
+    fp.inode = static_cast<std::uint64_t>(st.st_ino);
+    fp.hash = contentHash(bytes);
+    return fp;
+}
+
+// Whether the file at `target` is still the one `expected` describes; nothing when it is.
+std::optional<FileError> refuseUnexpected(const std::string& target, const Fingerprint& expected) {
+    using Stage = FileError::Stage;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FileError{Stage::Deleted, kDeletedOnDisk};
+        return osError(Stage::Create, errno);
+    }
+    // The cheap look first; the content is read only when everything else still matches.
+    if (static_cast<std::uint64_t>(st.st_size) != expected.size ||
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) != expected.mtimeSec ||
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec) != expected.mtimeNsec ||
+        static_cast<std::uint64_t>(st.st_dev) != expected.device ||
+        static_cast<std::uint64_t>(st.st_ino) != expected.inode) {
+        return FileError{Stage::Changed, kChangedOnDisk};
+    }
+    const ReadResult now = readWholeFile(target);
+    if (now.missing) return FileError{Stage::Deleted, kDeletedOnDisk};
+    if (now.error) return FileError{Stage::Create, *now.error};
+    if (!now.fingerprint || !(*now.fingerprint == expected)) return FileError{Stage::Changed, kChangedOnDisk};
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string contentHash(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "fnv1a64:";
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(h >> shift) & 0xF];
+    return out;
+}
 
 const WriteOps& systemWriteOps() {
     static const WriteOps ops{::write, ::fsync, ::rename};
@@ -142,28 +188,37 @@ const WriteOps& systemWriteOps() {
 }
 
 std::optional<FileError> replaceFile(const std::string& path, std::string_view bytes, const WriteOps& ops) {
+    return replaceFileChecked(path, bytes, std::nullopt, ops).error;
+}
+
+WriteOutcome replaceFileChecked(const std::string& path, std::string_view bytes,
+                                const std::optional<Fingerprint>& expected, const WriteOps& ops) {
     using Stage = FileError::Stage;
-    if (hasNul(path)) return FileError{Stage::Create, kInvalidPath};
+    if (hasNul(path)) return {FileError{Stage::Create, kInvalidPath}, std::nullopt};
     const Resolved resolved = resolveLinks(path);
-    if (resolved.error != 0) return osError(Stage::Create, resolved.error);
+    if (resolved.error != 0) return {osError(Stage::Create, resolved.error), std::nullopt};
     const std::string& target = resolved.path;
 
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     // A missing file is created; any other failure (a loop in the folders, no access) is final.
-    if (!exists && errno != ENOENT) return osError(Stage::Create, errno);
-    if (exists && S_ISDIR(existing.st_mode)) return osError(Stage::Create, EISDIR);
+    if (!exists && errno != ENOENT) return {osError(Stage::Create, errno), std::nullopt};
+    if (exists && S_ISDIR(existing.st_mode)) return {osError(Stage::Create, EISDIR), std::nullopt};
     // Renaming over a pipe or a device would replace the node itself, not write to it.
-    if (exists && !S_ISREG(existing.st_mode)) return FileError{Stage::Create, kNotRegularFile};
+    if (exists && !S_ISREG(existing.st_mode)) return {FileError{Stage::Create, kNotRegularFile}, std::nullopt};
     // Replacing by rename would bypass a read-only file's own permission; refuse as opening it would.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return osError(Stage::Create, errno);
+    if (exists && ::access(target.c_str(), W_OK) != 0) return {osError(Stage::Create, errno), std::nullopt};
+    // Refused before anything is written when the difference is already there.
+    if (expected) {
+        if (auto refused = refuseUnexpected(target, *expected)) return {std::move(refused), std::nullopt};
+    }
 
     const std::string folder = parentOf(target);
     removeStaleTemporaries(folder, baseName(target));
 
     std::string temp;
     Fd fd(createTemporary(folder, temp));
-    if (fd.get() < 0) return osError(Stage::Create, errno);
+    if (fd.get() < 0) return {osError(Stage::Create, errno), std::nullopt};
     // Held until the rename is done, through a second descriptor, so the write's own can be
     // closed (and its error seen) first; a lock tells other saves that this file is in use.
     ::flock(fd.get(), LOCK_EX | LOCK_NB);
@@ -172,7 +227,7 @@ std::optional<FileError> replaceFile(const std::string& path, std::string_view b
     auto fail = [&](FileError error) {
         fd.reset();
         ::unlink(temp.c_str());
-        return std::optional<FileError>(std::move(error));
+        return WriteOutcome{std::move(error), std::nullopt};
     };
 
     if (exists) {
@@ -195,13 +250,21 @@ std::optional<FileError> replaceFile(const std::string& path, std::string_view b
     }
     if (ops.fsync(fd.get()) != 0) return fail(osError(Stage::Write, errno));
     if (::close(fd.release()) != 0) return fail(osError(Stage::Write, errno));
+    // Again at the last moment: another program may have written while this file was being written.
+    if (expected) {
+        if (auto refused = refuseUnexpected(target, *expected)) return fail(std::move(*refused));
+    }
     if (ops.rename(temp.c_str(), target.c_str()) != 0) return fail(osError(Stage::Write, errno));
+    // The written file, through the descriptor still open on it.
+    struct stat written {};
+    std::optional<Fingerprint> fingerprint;
+    if (::fstat(lock.get(), &written) == 0) fingerprint = fingerprintOf(written, bytes);
     lock.reset();
 
     // Make the rename itself durable; a failure here no longer endangers any content.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
-    return std::nullopt;
+    return {std::nullopt, std::move(fingerprint)};
 }
 
 ReadResult readWholeFile(const std::string& path) {
@@ -214,7 +277,10 @@ ReadResult readWholeFile(const std::string& path) {
     if (hasNul(path)) return failWith(kInvalidPath);
     // Looked at before opening: opening some devices already does something (a tape rewinds).
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return failWith(describeOsError(errno));
+    if (::stat(path.c_str(), &st) != 0) {
+        result.missing = errno == ENOENT;
+        return failWith(describeOsError(errno));
+    }
     if (S_ISDIR(st.st_mode)) return failWith(describeOsError(EISDIR));
     if (!S_ISREG(st.st_mode)) return failWith(kNotRegularFile);
 
@@ -239,7 +305,17 @@ ReadResult readWholeFile(const std::string& path) {
         if (result.bytes.size() + static_cast<size_t>(n) > kMaxReadBytes) return failWith(kFileTooLarge);
         result.bytes.append(buffer, static_cast<size_t>(n));
     }
+    // Taken after the read: a change made while reading then shows as a difference later.
+    if (::fstat(fd.get(), &st) != 0) return failWith(describeOsError(errno));
+    result.fingerprint = fingerprintOf(st, result.bytes);
     return result;
+}
+
+ReadResult fingerprintFile(const std::string& path) {
+    ReadResult read = readWholeFile(path);
+    read.bytes.clear();
+    read.bytes.shrink_to_fit();
+    return read;
 }
 
 }  // namespace plotmarch

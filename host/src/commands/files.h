@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,28 @@ inline constexpr const char* kTemporaryPrefix = ".pmarch-tmp-";
 // A temporary left behind is removed once it is this old and no save holds it.
 inline constexpr int kStaleTemporarySeconds = 10;
 
+// What a file was when the editor last read or wrote it. Any difference (content, size, time of the
+// last change, or another file put in its place) means someone else changed it since.
+struct Fingerprint {
+    std::uint64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::string hash;  // of the whole content, see contentHash
+    bool operator==(const Fingerprint&) const = default;
+};
+
+// 64-bit FNV-1a of the bytes as 16 hex digits, prefixed with the algorithm's name.
+std::string contentHash(std::string_view bytes);
+
+// Descriptions of a refused checked write: the file is not what the writer last saw.
+inline constexpr const char* kChangedOnDisk = "the file changed on disk";
+inline constexpr const char* kDeletedOnDisk = "the file was deleted on disk";
+
 struct FileError {
-    enum class Stage { Create, Write } stage;
+    // Changed and Deleted: a checked write found the file not as expected and wrote nothing.
+    enum class Stage { Create, Write, Changed, Deleted } stage;
     std::string description;
 };
 
@@ -44,12 +65,28 @@ struct FileError {
 std::optional<FileError> replaceFile(const std::string& path, std::string_view bytes,
                                      const WriteOps& ops = systemWriteOps());
 
+// The same, and only if the file on disk still matches `expected` (when given): checked just before
+// the rename, so the window in which another program's change could be lost is as small as the
+// system allows. A missing `expected` writes whatever is there. On success, the written file's
+// fingerprint.
+struct WriteOutcome {
+    std::optional<FileError> error;
+    std::optional<Fingerprint> fingerprint;
+};
+WriteOutcome replaceFileChecked(const std::string& path, std::string_view bytes,
+                                const std::optional<Fingerprint>& expected, const WriteOps& ops = systemWriteOps());
+
 // Reads the whole file if it is a regular one of at most kMaxReadBytes; never waits for a pipe or
 // a device. On failure `error` holds the description.
 struct ReadResult {
     std::string bytes;
     std::optional<std::string> error;
+    std::optional<Fingerprint> fingerprint;  // set on success
+    bool missing = false;                    // the failure is that nothing is at the path
 };
 ReadResult readWholeFile(const std::string& path);
+
+// The fingerprint of what is at `path` now; `missing` when nothing is there.
+ReadResult fingerprintFile(const std::string& path);
 
 }  // namespace plotmarch

@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/identity.h"
 #include "app/trace.h"
 #include "bridge/protocol.h"
+#include "commands/files.h"
 #include "gtk/background.h"
 #include "gtk/callback_guard.h"
 #include "gtk/desktop.h"
@@ -25,6 +29,9 @@
 
 namespace plotmarch {
 namespace {
+
+// More files than this in one start or hand-over are opened only after the user agrees.
+constexpr size_t kFilesWithoutAsking = 20;
 
 std::string userDir(const char* base) { return std::string(base) + "/" + AppIdentity::kIdentifier; }
 
@@ -85,7 +92,7 @@ private:
             g_set_application_name(AppIdentity::kProductName);
             setDefaultIcon();
             self->recovery_ = std::make_unique<RecoveryFolder>(userDir(g_get_user_data_dir()) + "/recovery",
-                                                               static_cast<long>(getpid()));
+                                                               static_cast<long>(getpid()), kMaxReadBytes);
 
             // Storage lives under the product's identifier, so IndexedDB survives restarts and renames.
             const std::string dataDir = userDir(g_get_user_data_dir());
@@ -116,6 +123,8 @@ private:
         guarded("opening files", [&] {
             auto* self = static_cast<Application*>(data);
             bool opened = false;
+            std::vector<std::string> toOpen;
+            std::vector<std::pair<dev_t, ino_t>> named;
             for (gint i = 0; i < count; ++i) {
                 // Only local files can be read; the path is absolute, resolved from the caller's folder.
                 GCharPtr path(g_file_get_path(files[i]));
@@ -125,11 +134,61 @@ private:
                                  uri.get());
                     continue;
                 }
-                self->newWindow(std::string(path.get()));
                 opened = true;
+                // A file already open (by any link or name) brings its window forward instead.
+                if (self->presentWindowWith(path.get(), nullptr)) continue;
+                // The same file named twice in one start (by any link or name) gets one window.
+                struct stat st {};
+                if (::stat(path.get(), &st) == 0) {
+                    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+                    if (std::find(named.begin(), named.end(), id) != named.end()) continue;
+                    named.push_back(id);
+                }
+                toOpen.emplace_back(path.get());
             }
             if (!opened) self->newWindow(std::nullopt);
+            if (toOpen.size() <= kFilesWithoutAsking) {
+                for (auto& path : toOpen) self->newWindow(std::move(path));
+                return;
+            }
+            // Each window has a web process of its own: many at once can use up the memory, and
+            // every window with edits would go with them.
+            if (!askToOpenMany(toOpen.size())) return;
+            self->pending_.insert(self->pending_.end(), toOpen.begin(), toOpen.end());
+            self->openNextPending();
         });
+    }
+
+    // "Open N documents in N windows?" Open / Cancel.
+    static bool askToOpenMany(size_t count) {
+        const std::string n = std::to_string(count);
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                                "Open %s documents in %s windows?", n.c_str(), n.c_str());
+        gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
+        gtk_dialog_add_button(GTK_DIALOG(box), "Open", GTK_RESPONSE_ACCEPT);
+        gtk_dialog_add_button(GTK_DIALOG(box), "Cancel", GTK_RESPONSE_CANCEL);
+        gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
+        const int response = gtk_dialog_run(GTK_DIALOG(box));
+        gtk_widget_destroy(box);
+        return response == GTK_RESPONSE_ACCEPT;
+    }
+
+    // Opens the next waiting file once the window opened before it has its page: one after another.
+    void openNextPending() {
+        if (opening_ || pending_.empty()) return;
+        std::string path = std::move(pending_.front());
+        pending_.pop_front();
+        if (presentWindowWith(path, nullptr)) {
+            openNextPending();
+            return;
+        }
+        opening_ = &newWindow(std::move(path));
+    }
+
+    void windowReady(MainWindow* window) {
+        if (window != opening_) return;
+        opening_ = nullptr;
+        openNextPending();
     }
 
     MainWindow& newWindow(std::optional<std::string> file) {
@@ -141,14 +200,33 @@ private:
         services.recovery = recovery_.get();
         services.automation = automation_;
         services.closed = [this](MainWindow* window) { forget(window); };
+        services.presentOpenDocument = [this](const MainWindow* asking, const std::string& path) {
+            return presentWindowWith(path, asking);
+        };
+        services.loaded = [this](MainWindow* window) { windowReady(window); };
         windows_.push_back(std::make_unique<MainWindow>(services, std::move(file)));
         MainWindow& window = *windows_.back();
         window.show();
         return window;
     }
 
+    // Brings forward the window (other than `except`) whose document is the file at `path`, compared by
+    // device and inode after following links; false when there is none.
+    bool presentWindowWith(const std::string& path, const MainWindow* except) {
+        struct stat wanted {};
+        if (::stat(path.c_str(), &wanted) != 0) return false;
+        for (const auto& window : windows_) {
+            if (window.get() == except || !window->holdsFile(wanted.st_dev, wanted.st_ino)) continue;
+            window->present();
+            return true;
+        }
+        return false;
+    }
+
     // The window is destroyed; its object goes once the signal that told us has returned.
     void forget(MainWindow* window) {
+        // A window closed before its page loaded lets the next waiting file go on.
+        windowReady(window);
         struct Later {
             Application* app;
             MainWindow* window;
@@ -209,12 +287,16 @@ private:
     bool automation_;
     GObjectPtr<GtkApplication> app_;
     GObjectPtr<WebKitWebContext> context_;
+    // Outlives the worker, which may still write a copy queued when a window closed.
+    std::unique_ptr<RecoveryFolder> recovery_;
     // Made before the windows and gone after them: saves still queued when a window closes are finished.
     GlibBackgroundRunner background_;
     GioUrlOpener opener_;
-    std::unique_ptr<RecoveryFolder> recovery_;
     std::vector<std::unique_ptr<MainWindow>> windows_;
     std::vector<MainWindow*> driven_;
+    // Files waiting for their window, and the window being opened before them.
+    std::deque<std::string> pending_;
+    MainWindow* opening_ = nullptr;
 };
 
 }  // namespace

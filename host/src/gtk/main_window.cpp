@@ -1,8 +1,10 @@
 #include "gtk/main_window.h"
 
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,13 +77,25 @@ void addToRecentFiles(const std::string& path) {
 }  // namespace
 
 MainWindow::MainWindow(const WindowServices& services, std::optional<std::string> startupFile)
-    : services_(services), number_(services.recovery->openWindow()), startupFile_(std::move(startupFile)) {
+    : services_(services),
+      number_(services.recovery->openWindow()),
+      startupFile_(std::move(startupFile)),
+      currentFile_(startupFile_) {
     content_.reset(webkit_user_content_manager_new());
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
     const UserScriptPtr script(webkit_user_script_new(bridge::kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
+    // Tests of the real program may take over the page's timers before its scripts run, as the browser
+    // tests do; only ever under automation, which the environment alone switches on.
+    const char* testScript = services_.automation ? std::getenv("PLOTMARCH_TEST_SCRIPT") : nullptr;
+    if (testScript && *testScript) {
+        const UserScriptPtr hook(webkit_user_script_new(testScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList,
+                                                        nullptr));
+        webkit_user_content_manager_add_script(content_.get(), hook.get());
+    }
     const std::string messageSignal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
     g_signal_connect(content_.get(), messageSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), bridge::kHandlerName,
@@ -126,13 +140,17 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
     addClipboardCommands(commands_, clipboard_, *services_.background);
-    addWindowCommands(commands_, *this, *services_.recovery, number_);
+    addWindowCommands(commands_, *this, *services_.recovery, *services_.background, number_);
     // The system print dialog for what the page shows on paper (its print stylesheet picks the chart).
     // It runs a main loop of its own, so it starts after the message that asked for it has been handled.
     commands_.add("print_page", [this](const Json&, const Responder& respond) {
         runSoon([respond](MainWindow& window) { respond(Json(window.printPage())); });
     });
-    bridge_ = std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, &addToRecentFiles);
+    bridge_ =
+        std::make_unique<bridge::PageBridge>(*this, commands_, *services_.opener, [this](const std::string& path) {
+            currentFile_ = path;
+            addToRecentFiles(path);
+        });
 
     loadPage();
 }
@@ -201,12 +219,35 @@ void MainWindow::closeWindow() {
     runSoon([](MainWindow& window) { window.closeNow(true); });
 }
 
-StartupState MainWindow::takeStartupState() { return {std::exchange(startupFile_, std::nullopt), crashed_}; }
+StartupState MainWindow::takeStartupState() {
+    // After a crash the page comes back with the document it showed: its file, read again (edits come
+    // back through the recovery copy).
+    std::optional<std::string> file = std::exchange(startupFile_, std::nullopt);
+    if (!file && crashed_) file = currentFile_;
+    return {std::move(file), crashed_};
+}
+
+bool MainWindow::presentOtherWindowWith(const std::string& path) {
+    return services_.presentOpenDocument && services_.presentOpenDocument(this, path);
+}
+
+bool MainWindow::holdsFile(dev_t device, ino_t inode) const {
+    struct stat st {};
+    return !destroyed_ && currentFile_ && ::stat(currentFile_->c_str(), &st) == 0 && st.st_dev == device &&
+           st.st_ino == inode;
+}
+
+void MainWindow::present() {
+    if (!destroyed_) gtk_window_present(GTK_WINDOW(window_));
+}
 
 void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     static constexpr const char* kLoadEvents[] = {"load-started", "load-redirected", "load-committed", "load-finished"};
     if (event >= 0 && event < 4) trace(kLoadEvents[event]);
+    if (event == WEBKIT_LOAD_FINISHED && !std::exchange(self->loadedOnce_, true) && self->services_.loaded) {
+        self->services_.loaded(self);
+    }
     if (event != WEBKIT_LOAD_COMMITTED) return;
     // `crashed` describes the page load that follows the web process's death, and only that one.
     self->crashed_ = std::exchange(self->crashReload_, false);

@@ -4,6 +4,7 @@
 // in bridge/; this is the WebKitGTK backend that carries its messages.
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -37,6 +38,10 @@ struct WindowServices {
     RecoveryFolder* recovery = nullptr;
     bool automation = false;
     std::function<void(MainWindow*)> closed;  // the window is gone; delete it when convenient
+    // Brings forward a window other than `asking` that has the file open; false when none has.
+    std::function<bool(const MainWindow* asking, const std::string& path)> presentOpenDocument;
+    // The window's page has loaded for the first time.
+    std::function<void(MainWindow*)> loaded;
 };
 
 class MainWindow final : public WindowContext, public bridge::PageWindow {
@@ -53,6 +58,11 @@ public:
     void askQuestion(const QuestionRequest& request, QuestionAnswer answer) override;
     void closeWindow() override;
     StartupState takeStartupState() override;
+    bool presentOtherWindowWith(const std::string& path) override;
+
+    // Whether this window's document is the file with this device and inode.
+    bool holdsFile(dev_t device, ino_t inode) const;
+    void present();
 
     // bridge::PageWindow
     std::optional<std::string> pageAddress() const override;
@@ -88,6 +98,9 @@ private:
     WindowServices services_;
     int number_;
     std::optional<std::string> startupFile_;
+    // The file the window's document was last read from or written to (or is about to be read from).
+    std::optional<std::string> currentFile_;
+    bool loadedOnce_ = false;
     bool crashed_ = false;      // the current page load follows a crash
     bool crashReload_ = false;  // the next page load does
     gint64 lastCrash_ = 0;

@@ -30,8 +30,12 @@ public:
     virtual void askQuestion(const QuestionRequest& request, QuestionAnswer answer) = 0;
     // Closes the window without asking the page again (after the current answer has gone out).
     virtual void closeWindow() = 0;
-    // The start-up state; each part is handed out once and then reads as empty.
+    // The start-up state; the file is handed out once (and again after a crash: the window's own
+    // document), then reads as empty.
     virtual StartupState takeStartupState() = 0;
+    // Brings forward another window that has the file at `path` open (the same file by device and
+    // inode, whatever links lead to it); false when there is none.
+    virtual bool presentOtherWindowWith(const std::string& path) = 0;
 };
 
 }  // namespace plotmarch

@@ -1,10 +1,13 @@
 #include "windows/recovery.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -52,12 +55,20 @@ std::optional<RecoveryOwner> parseRecoveryFileName(const std::string& name) {
     return RecoveryOwner{*pid, *window};
 }
 
+std::string recoveryLockName(const RecoveryOwner& owner) {
+    return kPrefix + std::to_string(owner.pid) + "-" + std::to_string(owner.window) + ".lock";
+}
+
 std::string recoveryText(const RecoveryCopy& copy) {
     Json json = Json::object();
     json["version"] = 1;
     json["time"] = copy.time;
     json["path"] = copy.path ? Json(*copy.path) : Json(nullptr);
     json["data"] = copy.data;
+    if (!copy.fingerprint.empty()) {
+        const Json fingerprint = Json::parse(copy.fingerprint, nullptr, false);
+        if (fingerprint.is_object()) json["fingerprint"] = fingerprint;
+    }
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -76,32 +87,25 @@ std::optional<RecoveryCopy> parseRecoveryText(const std::string& text) {
     copy.time = time->get<std::int64_t>();
     if (path->is_string()) copy.path = path->get<std::string>();
     copy.data = data->get<std::string>();
+    const auto fingerprint = json.find("fingerprint");
+    if (fingerprint != json.end() && fingerprint->is_object()) copy.fingerprint = fingerprint->dump();
     return copy;
 }
 
-bool processAlive(long pid) {
-    if (pid <= 0) return false;
-    // EPERM means it exists but belongs to someone else: still alive.
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-    // A killed program stays a zombie until its parent reaps it (a parent that never does keeps it for
-    // good); its windows are gone all the same.
-    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!stat) return true;
-    char line[512] = {};
-    const size_t size = std::fread(line, 1, sizeof line - 1, stat);
-    std::fclose(stat);
-    // "pid (name) S ...": the state follows the last closing parenthesis, as the name may hold one.
-    const std::string text(line, size);
-    const size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+bool ownerGone(const std::string& dir, const RecoveryOwner& owner) {
+    const std::string lock = (fs::path(dir) / recoveryLockName(owner)).string();
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    // A lock held by any open window, in this process or another, keeps its copy from being taken.
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
-std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidate>& files, long ownPid,
-                                              const std::set<int>& live, const ProcessAlive& alive) {
+std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidate>& files, const OwnerGone& gone) {
     const RecoveryCandidate* best = nullptr;
     for (const auto& file : files) {
-        const bool ownerGone = file.owner.pid == ownPid ? live.count(file.owner.window) == 0 : !alive(file.owner.pid);
-        if (!ownerGone) continue;
+        if (!gone(file.owner)) continue;
         if (!best || file.copy.time < best->copy.time ||
             (file.copy.time == best->copy.time && file.name < best->name)) {
             best = &file;
@@ -111,19 +115,50 @@ std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidat
     return *best;
 }
 
-RecoveryFolder::RecoveryFolder(std::string dir, long pid, ProcessAlive alive)
-    : dir_(std::move(dir)), pid_(pid), alive_(std::move(alive)) {}
+RecoveryFolder::RecoveryFolder(std::string dir, long pid, std::uint64_t maxBytes)
+    : dir_(std::move(dir)), pid_(pid), maxBytes_(maxBytes) {}
+
+RecoveryFolder::~RecoveryFolder() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& [window, fd] : locks_) {
+        ::unlink(lockPathOf(window).c_str());
+        ::close(fd);
+    }
+}
 
 int RecoveryFolder::openWindow() {
+    const std::lock_guard<std::mutex> guard(mutex_);
     const int window = next_++;
-    live_.insert(window);
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    // Without its lock the window's copy could be taken by another start while it lives; the copy
+    // itself is still written, so the work is kept either way.
+    const int fd = ::open(lockPathOf(window).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            locks_[window] = fd;
+        } else {
+            ::close(fd);
+        }
+    }
     return window;
 }
 
-void RecoveryFolder::closeWindow(int window) { live_.erase(window); }
+void RecoveryFolder::closeWindow(int window) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    const auto it = locks_.find(window);
+    if (it == locks_.end()) return;
+    ::unlink(lockPathOf(window).c_str());
+    ::close(it->second);
+    locks_.erase(it);
+}
 
 std::string RecoveryFolder::pathOf(int window) const {
     return (fs::path(dir_) / recoveryFileName({pid_, window})).string();
+}
+
+std::string RecoveryFolder::lockPathOf(int window) const {
+    return (fs::path(dir_) / recoveryLockName({pid_, window})).string();
 }
 
 std::optional<std::string> RecoveryFolder::write(int window, const RecoveryCopy& copy) {
@@ -136,36 +171,65 @@ std::optional<std::string> RecoveryFolder::write(int window, const RecoveryCopy&
 
 void RecoveryFolder::discard(int window) { std::remove(pathOf(window).c_str()); }
 
-std::vector<RecoveryCandidate> RecoveryFolder::readAll() const {
+std::vector<RecoveryCandidate> RecoveryFolder::readAll(std::vector<std::string>& setAside) const {
     std::vector<RecoveryCandidate> found;
     std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const auto owner = parseRecoveryFileName(name);
-        if (!owner || !it->is_regular_file(ec)) continue;
+        std::error_code fileEc;
+        if (!owner || !it->is_regular_file(fileEc)) continue;
+        // A live window's copy is not ours to judge, whatever state it is in.
+        if (!ownerGone(dir_, *owner)) continue;
+        const auto size = it->file_size(fileEc);
+        if (!fileEc && size > maxBytes_) {
+            // Never read (it could not be opened as a document anyway), never offered, but kept.
+            const std::string aside = it->path().string() + kSetAsideSuffix;
+            if (std::rename(it->path().c_str(), aside.c_str()) == 0) setAside.push_back(aside);
+            continue;
+        }
         const ReadResult read = readWholeFile(it->path().string());
-        if (read.error) continue;
-        // A file that is not a recovery copy is left alone: it is never offered or removed.
-        if (auto copy = parseRecoveryText(read.bytes)) found.push_back({name, *owner, std::move(*copy)});
+        std::optional<RecoveryCopy> copy;
+        if (!read.error) copy = parseRecoveryText(read.bytes);
+        if (copy) {
+            found.push_back({name, *owner, std::move(*copy)});
+            continue;
+        }
+        // Named as a copy but unreadable: kept a while for someone to look at, then removed.
+        const auto changed = it->last_write_time(fileEc);
+        if (!fileEc && now - changed > std::chrono::hours(24 * kUnreadableCopyDays)) {
+            fs::remove(it->path(), fileEc);
+        }
     }
     return found;
 }
 
-std::optional<RecoveryCopy> RecoveryFolder::take(int window) {
+TakenCopy RecoveryFolder::take(int window) {
+    TakenCopy taken;
     const std::string own = pathOf(window);
     {
         const ReadResult read = readWholeFile(own);
-        if (!read.error) return parseRecoveryText(read.bytes);
+        if (!read.error) {
+            taken.copy = parseRecoveryText(read.bytes);
+            return taken;
+        }
     }
-    std::vector<RecoveryCandidate> files = readAll();
-    while (auto orphan = chooseOrphan(files, pid_, live_, alive_)) {
+    std::vector<RecoveryCandidate> files = readAll(taken.setAside);
+    const OwnerGone gone = [this](const RecoveryOwner& owner) { return ownerGone(dir_, owner); };
+    while (auto orphan = chooseOrphan(files, gone)) {
         // Another window or process may claim the same file at the same moment; the rename decides.
-        if (std::rename((fs::path(dir_) / orphan->name).c_str(), own.c_str()) == 0) return orphan->copy;
+        if (std::rename((fs::path(dir_) / orphan->name).c_str(), own.c_str()) == 0) {
+            // Its owner's lock file has no one left to hold it.
+            ::unlink((fs::path(dir_) / recoveryLockName(orphan->owner)).c_str());
+            taken.copy = orphan->copy;
+            return taken;
+        }
         files.erase(std::remove_if(files.begin(), files.end(),
                                    [&](const RecoveryCandidate& f) { return f.name == orphan->name; }),
                     files.end());
     }
-    return std::nullopt;
+    return taken;
 }
 
 }  // namespace plotmarch

@@ -2,14 +2,17 @@
 // Recovery copies: one plain file per window in the program's data folder, holding the text of
 // a document with edits, so a crash or a kill never takes the work with it.
 //
-// A file is named after the process and the window that own it: `window-<pid>-<n>.json`. A file
-// whose owner is gone (the process has ended, or its window closed without the page saying the
-// document was clean) is an orphan; the next window that asks takes it over, oldest first.
+// A file is named after the process and the window that own it: `window-<pid>-<n>.json`. While
+// the window lives it holds a lock (`flock`) on `window-<pid>-<n>.lock` beside it; a copy whose lock
+// is free (the process has ended, whatever now runs under its id, or its window closed without the
+// page saying the document was clean) is an orphan, and the next window that asks takes it over,
+// oldest first.
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,9 @@ struct RecoveryCopy {
     std::int64_t time = 0;  // ms since the epoch, when it was written
     std::optional<std::string> path;
     std::string data;
+    // The file at `path` as the document last read or wrote it: the JSON text of the page's own form,
+    // or empty when not known.
+    std::string fingerprint;
 };
 
 struct RecoveryOwner {
@@ -31,32 +37,46 @@ std::string recoveryFileName(const RecoveryOwner& owner);
 // The owner named by a file name, or nothing for any other name (temporary files included).
 std::optional<RecoveryOwner> parseRecoveryFileName(const std::string& name);
 
-// `{"version":1,"time":…,"path":…,"data":…}`
+// `{"version":1,"time":…,"path":…,"data":…}`, and `"fingerprint":…` when there is one.
 std::string recoveryText(const RecoveryCopy& copy);
 // Nothing for text that is not a recovery copy of this version.
 std::optional<RecoveryCopy> parseRecoveryText(const std::string& text);
 
-// Whether a process with this id still runs.
-using ProcessAlive = std::function<bool(long pid)>;
-bool processAlive(long pid);
+// The lock file that tells whether the window owning `name` (a copy's file name) still lives.
+std::string recoveryLockName(const RecoveryOwner& owner);
 
 struct RecoveryCandidate {
     std::string name;
     RecoveryOwner owner;
     RecoveryCopy copy;
 };
-// The copy to offer: the oldest whose owner is gone. `live` are this process's open windows.
-std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidate>& files, long ownPid,
-                                              const std::set<int>& live, const ProcessAlive& alive);
+// Whether the window that wrote a copy is gone.
+using OwnerGone = std::function<bool(const RecoveryOwner&)>;
+// The copy to offer: the oldest whose owner is gone.
+std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidate>& files, const OwnerGone& gone);
 
-// The recovery folder of this process: which windows are open, and their files.
+// Copies past this size are never read: they are set aside under a name of their own.
+inline constexpr const char* kSetAsideSuffix = ".too-large";
+// Copies that cannot be read and were last changed this long ago are removed.
+inline constexpr int kUnreadableCopyDays = 30;
+
+struct TakenCopy {
+    std::optional<RecoveryCopy> copy;
+    std::vector<std::string> setAside;  // paths of copies too large to offer, renamed just now
+};
+
+// The recovery folder of this process: which windows are open, and their files. Reads and writes
+// may run on a worker thread while windows open and close on the main one.
 class RecoveryFolder {
 public:
-    RecoveryFolder(std::string dir, long pid, ProcessAlive alive = processAlive);
+    RecoveryFolder(std::string dir, long pid, std::uint64_t maxBytes);
+    ~RecoveryFolder();
+    RecoveryFolder(const RecoveryFolder&) = delete;
+    RecoveryFolder& operator=(const RecoveryFolder&) = delete;
 
-    // A number for a new window; its file does not exist yet.
+    // A number for a new window, whose lock it now holds; its file does not exist yet.
     int openWindow();
-    // The window is gone; a file it leaves behind becomes an orphan.
+    // The window is gone: its lock is let go, and a file it leaves behind becomes an orphan.
     void closeWindow(int window);
 
     // Writes the window's file atomically. Returns the failure's description, if any.
@@ -64,19 +84,24 @@ public:
     // Removes the window's file; no file is no failure.
     void discard(int window);
     // The window's own file; else the oldest orphan, which becomes the window's file.
-    std::optional<RecoveryCopy> take(int window);
+    TakenCopy take(int window);
 
     std::string pathOf(int window) const;
     const std::string& dir() const { return dir_; }
 
 private:
-    std::vector<RecoveryCandidate> readAll() const;
+    std::vector<RecoveryCandidate> readAll(std::vector<std::string>& setAside) const;
+    std::string lockPathOf(int window) const;
 
     std::string dir_;
     long pid_;
-    ProcessAlive alive_;
-    std::set<int> live_;
+    std::uint64_t maxBytes_;
+    std::mutex mutex_;
+    std::map<int, int> locks_;  // window → descriptor holding its lock
     int next_ = 1;
 };
+
+// Whether the window named by `owner` has let go of its lock in `dir` (or never had one there).
+bool ownerGone(const std::string& dir, const RecoveryOwner& owner);
 
 }  // namespace plotmarch

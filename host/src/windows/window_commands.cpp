@@ -1,6 +1,8 @@
 #include "windows/window_commands.h"
 
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "commands/arguments.h"
@@ -15,9 +17,24 @@ std::int64_t nowMs() {
 
 Json pathJson(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
 
+// Runs `work` on the worker and answers what it gave, back on the main thread.
+void answerLater(BackgroundRunner& background, const Responder& respond, std::function<CommandAnswer()> work) {
+    auto answer = std::make_shared<CommandAnswer>(Json(nullptr));
+    background.run(
+        [answer, work = std::move(work)] {
+            try {
+                *answer = work();
+            } catch (const std::exception& e) {
+                *answer = CommandError{std::string("Failed to read the recovery copy: ") + e.what()};
+            }
+        },
+        [answer, respond] { respond(std::move(*answer)); });
+}
+
 }  // namespace
 
-void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFolder& recovery, int window) {
+void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFolder& recovery,
+                       BackgroundRunner& background, int window) {
     table.add(
         "question_dialog",
         withArguments<std::string, std::string, std::vector<std::string>>(
@@ -33,44 +50,66 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
                     request, [respond](std::optional<int> chosen) { respond(chosen ? Json(*chosen) : Json(nullptr)); });
             }));
 
+    // Cheap, so done at once; the page sends it only after its own copy commands have been answered.
     table.add("close_window", [&context, &recovery, window](const Json&, const Responder& respond) {
         recovery.discard(window);
         respond(Json(nullptr));
         context.closeWindow();
     });
 
-    table.add("write_recovery",
-              withArguments<std::string, std::optional<std::string>>(
-                  "write_recovery", {"data", "path"},
-                  [&recovery, window](Responder& respond, std::string data, std::optional<std::string> path) {
-                      RecoveryCopy copy;
-                      copy.data = std::move(data);
-                      copy.path = std::move(path);
-                      copy.time = nowMs();
-                      if (auto error = recovery.write(window, copy)) {
-                          respond(CommandError{"Failed to write the recovery copy: " + *error});
-                      } else {
-                          respond(Json(nullptr));
-                      }
-                  }));
-
-    table.add("discard_recovery", [&recovery, window](const Json&, const Responder& respond) {
-        recovery.discard(window);
-        respond(Json(nullptr));
-    });
-
-    table.add("take_recovery", [&recovery, window](const Json&, const Responder& respond) {
-        const auto copy = recovery.take(window);
-        if (!copy) {
-            respond(Json(nullptr));
+    table.add("write_recovery", [&recovery, &background, window](const Json& args, const Responder& respond) {
+        auto decoded = arguments<std::string, std::optional<std::string>>(args, "write_recovery", {"data", "path"});
+        if (!decoded.ok()) {
+            respond(CommandError{decoded.error()});
             return;
         }
-        Json answer = Json::object();
-        answer["data"] = copy->data;
-        answer["path"] = pathJson(copy->path);
-        answer["time"] = copy->time;
-        respond(std::move(answer));
+        RecoveryCopy copy;
+        copy.data = std::move(std::get<0>(decoded.value()));
+        copy.path = std::move(std::get<1>(decoded.value()));
+        copy.time = nowMs();
+        // The file's fingerprint travels with the copy, so a restore can tell whether the file moved on.
+        if (args.contains("fingerprint") && fingerprintFromJson(args.at("fingerprint"))) {
+            copy.fingerprint = args.at("fingerprint").dump();
+        }
+        answerLater(background, respond, [&recovery, window, copy = std::move(copy)]() -> CommandAnswer {
+            if (auto error = recovery.write(window, copy)) {
+                return CommandError{"Failed to write the recovery copy: " + *error};
+            }
+            return Json(nullptr);
+        });
     });
+
+    table.add("discard_recovery", [&recovery, &background, window](const Json&, const Responder& respond) {
+        answerLater(background, respond, [&recovery, window]() -> CommandAnswer {
+            recovery.discard(window);
+            return Json(nullptr);
+        });
+    });
+
+    table.add("take_recovery", [&recovery, &background, window](const Json&, const Responder& respond) {
+        answerLater(background, respond, [&recovery, window]() -> CommandAnswer {
+            const TakenCopy taken = recovery.take(window);
+            // Copies set aside are told even when there is nothing to offer.
+            if (!taken.copy && taken.setAside.empty()) return Json(nullptr);
+            Json answer = Json::object();
+            if (taken.copy) {
+                answer["data"] = taken.copy->data;
+                answer["path"] = pathJson(taken.copy->path);
+                answer["time"] = taken.copy->time;
+                answer["fingerprint"] = taken.copy->fingerprint.empty()
+                                            ? Json(nullptr)
+                                            : Json::parse(taken.copy->fingerprint, nullptr, false);
+            }
+            answer["setAside"] = taken.setAside;
+            return answer;
+        });
+    });
+
+    table.add("present_open_document",
+              withArguments<std::string>("present_open_document", {"path"},
+                                         [&context](Responder& respond, const std::string& path) {
+                                             respond(Json(context.presentOtherWindowWith(path)));
+                                         }));
 
     table.add("startup_state", [&context](const Json&, const Responder& respond) {
         const StartupState state = context.takeStartupState();

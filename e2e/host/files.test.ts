@@ -1,0 +1,123 @@
+// Windows and their files in the real program: one window per file, and a window started for a file (or
+// brought back after a crash) shows that file, never the start-up sample.
+import { afterAll, describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { spawn } from 'node:child_process';
+import { AppHome, AppSession, BINARY, dialogWindow, mainWindowsOf, waitUntil } from './app';
+
+const doc = (label: string) =>
+  JSON.stringify({ nodes: [{ id: 'n1', position: { x: 0, y: 0 }, data: { label } }], edges: [] }, null, 2);
+const labels = (app: AppSession) =>
+  app.run<string[]>('return [...document.querySelectorAll(".react-flow__node")].map((n) => n.textContent)');
+
+function webProcessesOf(pid: number): number[] {
+  const out = execFileSync('ps', ['--ppid', String(pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
+  return out
+    .split('\n')
+    .filter((l) => /WebKitWebProces/.test(l))
+    .map((l) => Number(l.trim().split(/\s+/)[0]));
+}
+
+describe('windows and their files', () => {
+  const home = new AppHome();
+  const files = mkdtempSync(join(tmpdir(), 'plotmarch-files-'));
+  afterAll(() => {
+    home.remove();
+    rmSync(files, { recursive: true, force: true });
+  });
+
+  it('opens a file in one window only, however it is named', async () => {
+    const first = join(files, 'first.pmarch');
+    const second = join(files, 'second.pmarch');
+    const link = join(files, 'link.pmarch');
+    writeFileSync(first, doc('First'));
+    writeFileSync(second, doc('Second'));
+    symlinkSync(first, link);
+    const app = await AppSession.start(home, undefined, [first, link, second, first]);
+    try {
+      await expect.poll(() => app.windows().length, { timeout: 30_000 }).toBe(2);
+      // The driven window is the first one; Open in it of a file another window has is sent there.
+      expect(await app.invoke('present_open_document', { path: second })).toEqual({ value: true });
+      expect(await app.invoke('present_open_document', { path: link })).toEqual({ value: false });
+      expect(await app.invoke('present_open_document', { path: join(files, 'none.pmarch') })).toEqual({
+        value: false,
+      });
+      expect(app.windows()).toHaveLength(2);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('draws the file first, and draws it again after the page crashed', async () => {
+    const path = join(files, 'mine.pmarch');
+    writeFileSync(path, doc('Mine'));
+    const app = await AppSession.start(home, undefined, [path]);
+    const pid = app.appPid();
+    try {
+      // Every drawing from the first the driver can see holds the file's chart or nothing.
+      const seen: string[][] = [];
+      await expect
+        .poll(
+          async () => {
+            const now = await labels(app);
+            seen.push(now);
+            return now;
+          },
+          { timeout: 30_000, interval: 20 },
+        )
+        .toEqual(['Mine']);
+      expect(seen.filter((l) => l.length > 0 && l.join() !== 'Mine')).toEqual([]);
+
+      const [id] = app.windows();
+      const title = () => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
+      await app.run('window.plotmarchHost.setTitle("before the crash")');
+      await expect.poll(title).toBe('before the crash');
+      for (const p of webProcessesOf(pid)) process.kill(p, 'SIGKILL');
+      // The page is back with its own document, not the sample (whose title would be untitled).
+      await expect.poll(title, { timeout: 30_000 }).toBe('mine.pmarch - Plotmarch');
+    } finally {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+      await app.abandon();
+    }
+  });
+
+  it.each([
+    ['Cancel opens none of them', 'Escape'],
+    ['Open opens them one after another', 'Return'],
+  ])('asks before opening more than 20 files: %s', async (_name, key) => {
+    const many = Array.from({ length: 25 }, (_, i) => join(files, `many-${i}.pmarch`));
+    many.forEach((path, i) => writeFileSync(path, doc(`Many ${i}`)));
+    // Started directly, as a desktop starts it: the question comes before any window.
+    const program = spawn(BINARY, many, { env: home.env, stdio: 'ignore' });
+    const exited = new Promise<number | null>((resolve) => program.once('exit', (code) => resolve(code)));
+    try {
+      const box = await dialogWindow();
+      expect(mainWindowsOf(program.pid!)).toEqual([]);
+      execFileSync('xdotool', ['windowfocus', '--sync', box]);
+      execFileSync('xdotool', ['key', key]);
+      if (key === 'Escape') {
+        // Nothing to show: the program ends.
+        expect(await exited).toBe(0);
+      } else {
+        const first = await waitUntil(
+          () => {
+            const shown = mainWindowsOf(program.pid!).length;
+            return shown > 0 ? shown : undefined;
+          },
+          'the first window',
+          { timeout: 30_000 },
+        );
+        expect(first).toBeLessThan(25);
+      }
+    } finally {
+      program.kill('SIGKILL');
+    }
+  });
+});
