@@ -1,9 +1,18 @@
 // The in-place label editor's state: open/closed and the text being typed.
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type PointerEvent,
+  type RefCallback,
+} from 'react';
 import { useCanvasPort } from './port';
+import type { LabelOwner } from './labelEditRequests';
 
 /** Hands a finished label edit of the node or connection `id` to the editor, through the canvas's port. */
-export function useLabelCommit(kind: 'node' | 'edge', id: string): (text: string) => void {
+export function useLabelCommit(kind: LabelOwner, id: string): (text: string) => void {
   const port = useCanvasPort();
   return useCallback(
     (text: string) => (kind === 'node' ? port.commitNodeLabel(id, text) : port.commitEdgeLabel(id, text)),
@@ -11,15 +20,28 @@ export function useLabelCommit(kind: 'node' | 'edge', id: string): (text: string
   );
 }
 
+/** Opens the editor when the keyboard asks for this node's or connection's label (F2, Enter, a new node). */
+export function useLabelRequests(kind: LabelOwner, id: string, open: () => void): void {
+  const port = useCanvasPort();
+  useEffect(() => port.labelEdits().watch(kind, id, open), [port, kind, id, open]);
+}
+
+/** The rows a field needs to show every line of `text`. */
+export function fieldRows(text: string): number {
+  return text.split('\n').length;
+}
+
 /**
- * Enter and leaving the field commit (also when unchanged); Escape closes without sending and the
- * blur that follows the field going away does not commit.
+ * Enter and leaving the field commit (also when unchanged); Shift+Enter breaks the line; Escape closes
+ * without sending and the blur that follows the field going away does not commit. A field closed by a key
+ * hands the focus back to the node it belongs to, so the keyboard carries on from there.
  */
 export function useInPlaceLabel(label: unknown, commit: (text: string) => void) {
   const current = typeof label === 'string' ? label : '';
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState(current);
   const closing = useRef(false);
+  const field = useRef<HTMLTextAreaElement | null>(null);
 
   // Any change of the label from elsewhere replaces the text, open or not.
   useEffect(() => setText(current), [current]);
@@ -36,25 +58,35 @@ export function useInPlaceLabel(label: unknown, commit: (text: string) => void) 
     commit(text);
   }, [commit, text]);
 
+  const refocusOwner = useCallback(() => {
+    const owner = field.current?.closest<HTMLElement>('.react-flow__node');
+    if (owner) requestAnimationFrame(() => owner.focus({ preventScroll: true }));
+  }, []);
+
   const onKeyDown = useCallback(
-    (event: KeyboardEvent<HTMLInputElement>) => {
-      if (event.key === 'Enter') {
+    (event: KeyboardEvent<HTMLTextAreaElement>) => {
+      // A key that ends an input method's composition is the composition's.
+      if (event.nativeEvent.isComposing) return;
+      if (event.key === 'Enter' && !event.shiftKey) {
         event.preventDefault();
+        refocusOwner();
         finish();
       } else if (event.key === 'Escape') {
         event.preventDefault();
+        refocusOwner();
         closing.current = true;
         setEditing(false);
         setText(current);
       }
     },
-    [finish, current],
+    [finish, current, refocusOwner],
   );
 
   /** Focus and select everything once the field is shown. */
-  const fieldRef = useCallback((input: HTMLInputElement | null) => {
+  const fieldRef: RefCallback<HTMLTextAreaElement> = useCallback((input: HTMLTextAreaElement | null) => {
+    field.current = input;
     if (input) {
-      input.focus();
+      input.focus({ preventScroll: true });
       input.select();
     }
   }, []);
@@ -63,7 +95,7 @@ export function useInPlaceLabel(label: unknown, commit: (text: string) => void) 
    * A press inside selected text collapses the selection only on release, and a node field's release is
    * swallowed by the node's drag; collapsing it at the press lets the press place the caret.
    */
-  const onPointerDown = useCallback((event: PointerEvent<HTMLInputElement>) => {
+  const onPointerDown = useCallback((event: PointerEvent<HTMLTextAreaElement>) => {
     const input = event.currentTarget;
     if (event.button === 0 && input.selectionStart !== input.selectionEnd) {
       input.setSelectionRange(input.selectionEnd, input.selectionEnd);

@@ -3,6 +3,7 @@
 import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
 import type { TextEnv } from '../layout_export/textLayout';
+import type { LabelEditRequests } from './labelEditRequests';
 import type { Viewport } from './viewport';
 
 export type { Viewport } from './viewport';
@@ -47,6 +48,8 @@ export interface CanvasPort {
   setViewHandle(handle: CanvasViewHandle | null): void;
   /** The text metrics the export measures with, so shapes break their text on the same lines. */
   textMetrics(): TextEnv;
+  /** Requests to open a label editor by key, which label components watch. */
+  labelEdits(): LabelEditRequests;
 }
 
 /** Applies selection change sets through the editor's lists; empty sets are not reported. */

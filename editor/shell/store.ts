@@ -86,6 +86,7 @@ import {
   type Selection,
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
+import { LabelEditRequests } from '../canvas/labelEditRequests';
 import { hoursMinutes } from '../model/timeStamps';
 import {
   documentHost,
@@ -240,6 +241,7 @@ export class EditorStore {
   private snapshot: EditorSnapshot;
   private readonly listeners = new Set<() => void>();
   private readonly views = new ViewHandleSlot();
+  private readonly labelEditRequests = new LabelEditRequests();
   private readonly lifecycle: DocumentLifecycle;
   private readonly random: () => number;
   private readonly setTitle: (text: string) => void;
@@ -648,6 +650,11 @@ export class EditorStore {
   /** The mounted canvas's view operations; kept beside the state, not in it. */
   setViewHandle(handle: CanvasViewHandle | null): void {
     this.views.set(handle);
+  }
+
+  /** Requests to open a label editor by key (not part of the state: opening an editor changes nothing). */
+  labelEdits(): LabelEditRequests {
+    return this.labelEditRequests;
   }
 
   viewHandle(): CanvasViewHandle | null {

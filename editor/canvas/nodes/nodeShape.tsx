@@ -1,18 +1,20 @@
 // What every node shape shares: hover state, colours, the in-place label editor and its text.
 import { useState } from 'react';
 import { nodeColours, nonEmpty } from '../looks';
-import { useInPlaceLabel, useLabelCommit } from '../labelEditor';
+import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../labelEditor';
 import { useSelectOnHandleClick } from './NodeHandles';
 
 /** `selectable` is the node's, as the canvas hands it to the node's component. */
 export function useNodeShape(id: string, data: Record<string, unknown>, selectable: boolean) {
   const [hovered, setHovered] = useState(false);
   const commit = useLabelCommit('node', id);
+  const label = useInPlaceLabel(data.label, commit);
+  useLabelRequests('node', id, label.open);
   return {
     hovered,
     hoverHandlers: { onMouseEnter: () => setHovered(true), onMouseLeave: () => setHovered(false) },
     colours: nodeColours(data),
-    label: useInPlaceLabel(data.label, commit),
+    label,
     onClick: useSelectOnHandleClick(id, selectable),
   };
 }
@@ -34,9 +36,10 @@ export function NodeLabel({
   fieldClassName: string;
 }) {
   return label.editing ? (
-    <input
+    <textarea
       ref={label.fieldRef}
       className={fieldClassName}
+      rows={fieldRows(label.text)}
       value={label.text}
       onChange={(e) => label.setText(e.target.value)}
       onKeyDown={label.onKeyDown}

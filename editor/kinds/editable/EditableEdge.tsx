@@ -3,7 +3,8 @@ import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, type EdgeProps } from '@xyflow/react';
 import { connectionCurve, type Side } from '../../canvas/geometry';
 import { editableLook } from '../../canvas/looks';
-import { useInPlaceLabel, useLabelCommit } from '../../canvas/labelEditor';
+import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../../canvas/labelEditor';
+import { labelLines } from '../../layout_export/textLayout';
 import { applySelectionChanges, useCanvasPort } from '../../canvas/port';
 import { itemClickSelection } from '../../canvas/selectionPolicy';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
@@ -51,6 +52,7 @@ function EdgeLabel({
   const port = useCanvasPort();
   const commit = useLabelCommit('edge', id);
   const editor = useInPlaceLabel(label, commit);
+  useLabelRequests('edge', id, editor.open);
   const text = typeof label === 'string' ? label : '';
 
   // The canvas's double-click zoom listens further up and stops the event there, so the label listens
@@ -88,16 +90,17 @@ function EdgeLabel({
         onClick={onClick}
       >
         {editor.editing ? (
-          <input
+          <textarea
             ref={editor.fieldRef}
             className="plotmarch-edge-field nopan"
+            rows={fieldRows(editor.text)}
             value={editor.text}
             onChange={(e) => editor.setText(e.target.value)}
             onKeyDown={editor.onKeyDown}
             onBlur={editor.finish}
           />
         ) : (
-          text
+          labelLines(text).join('\n')
         )}
       </div>
     </EdgeLabelRenderer>
