@@ -233,7 +233,7 @@ describe('core on the page', () => {
       const nodes = page.locator('.react-flow__node');
       await page.locator('.react-flow__node[data-id="4"]').click();
       await page.keyboard.press('Control+c');
-      const field = page.locator('.pm-side-panel input[type="text"]').first();
+      const field = page.locator('.pm-side-panel textarea').first();
       await expect.poll(() => field.inputValue()).toBe('End');
       await field.click();
       await page.keyboard.press('Control+a');

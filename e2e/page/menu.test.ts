@@ -195,9 +195,9 @@ describe('the right-click menu', () => {
         window.addEventListener('contextmenu', (e) => seen.push(e.defaultPrevented));
         return seen;
       });
-      await page.locator('.pm-side-panel input[type="text"]').first().click({ button: 'right' });
+      await page.locator('.pm-side-panel textarea').first().click({ button: 'right' });
       await page.locator(nodeSel('4')).dblclick();
-      await page.locator(`${nodeSel('4')} input`).click({ button: 'right' });
+      await page.locator(`${nodeSel('4')} textarea`).click({ button: 'right' });
       await expect.poll(() => prevented.evaluate((seen) => seen)).toEqual([false, false]);
       expect(await page.locator('.pm-context-menu').count()).toBe(0);
     } finally {
@@ -260,7 +260,7 @@ describe('keys on the whole diagram', () => {
       await page.locator(nodeSel('4')).click();
       await page.keyboard.press('Control+c');
       await page.locator(nodeSel('2')).dblclick();
-      const field = page.locator(`${nodeSel('2')} input`);
+      const field = page.locator(`${nodeSel('2')} textarea`);
       await field.fill('ab');
       await page.keyboard.press('Control+a');
       await page.keyboard.press('Control+c');

@@ -279,7 +279,7 @@ describe('editor shell', () => {
       await clickNodeCorner(page, '1');
       const p = panel(page);
       expect(await p.locator('.pm-ident').textContent()).toBe('ID: 1');
-      const label = p.locator('input[type="text"]');
+      const label = p.locator('textarea');
       expect(await label.inputValue()).toBe('Start');
       await label.press('End');
       for (const [key, shown] of [
@@ -377,7 +377,7 @@ describe('editor shell', () => {
       const animated = p.getByLabel('Animated');
       expect(await animated.isChecked()).toBe(true);
 
-      await p.locator('input[type="text"]').fill('onwards');
+      await p.locator('textarea').fill('onwards');
       await type!.selectOption('straight');
       await arrow!.selectOption('filled-diamond');
       await line!.selectOption('dotted');

@@ -212,6 +212,18 @@ function sameShownNode(a: NodePropertiesProps, b: NodePropertiesProps): boolean 
   );
 }
 
+/** A label may hold several lines: the field grows by a row for each. */
+function LabelField({ value, onChange }: { value: string; onChange(text: string): void }) {
+  return (
+    <textarea
+      className="pm-field pm-label-field"
+      rows={value.split('\n').length}
+      value={value}
+      onChange={(e) => onChange(e.currentTarget.value)}
+    />
+  );
+}
+
 const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: NodePropertiesProps) {
   const data = nodeData(node);
   const label = typeof data.label === 'string' ? data.label : '';
@@ -221,12 +233,7 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
       <h3 className="pm-heading">{t('nodeProperties')}</h3>
       <div className="pm-ident">{`ID: ${node.id}`}</div>
       <Row label={t('label')}>
-        <input
-          className="pm-field"
-          type="text"
-          value={label}
-          onChange={(e) => update({ label: e.currentTarget.value })}
-        />
+        <LabelField value={label} onChange={(text) => update({ label: text })} />
       </Row>
       <Row label={t('shape')}>
         <select
@@ -329,11 +336,9 @@ function EdgeProperties({
       <h3 className="pm-heading">{t('edgeProperties')}</h3>
       <div className="pm-ident">{`${edge.source} → ${edge.target}`}</div>
       <Row label={t('label')}>
-        <input
-          className="pm-field"
-          type="text"
+        <LabelField
           value={typeof edge.label === 'string' ? edge.label : ''}
-          onChange={(e) => update({ label: e.currentTarget.value })}
+          onChange={(text) => update({ label: text })}
         />
       </Row>
       <Row label={t('type')}>
