@@ -4,6 +4,7 @@ import { isTextField } from '../canvas/textField';
 import type { XY } from '../model/records';
 import type { EditorStore } from './store';
 import type { UiKey } from './strings';
+import { keyboardCommands } from './keyboardCommands';
 
 /** The parts of a key press that the commands read. */
 export interface KeyPress {
@@ -15,6 +16,7 @@ export interface KeyPress {
   /** Where the key was pressed (the focused element), when known. */
   target?: unknown;
   preventDefault(): void;
+  stopPropagation?(): void;
 }
 
 /** What lives outside the store: the layout and export wiring, the product page, the view. */
@@ -30,6 +32,8 @@ export interface CommandContext {
   readonly services: CommandServices;
   /** The canvas position the command is aimed at (where a context menu was opened). */
   readonly at?: XY;
+  /** The key press that started the command, when a key did. */
+  readonly event?: KeyPress;
 }
 
 export interface EditorCommand {
@@ -47,6 +51,11 @@ export interface EditorCommand {
   readonly keepsDefault?: boolean;
   /** The key also runs the command while a text field has focus; otherwise such keys belong to the field. */
   readonly inTextFields?: boolean;
+  /**
+   * The key is taken as it goes down, before the canvas's own key handling, which then does not see it
+   * (Ctrl+Arrow and Alt+Arrow would move the selected nodes too).
+   */
+  readonly early?: boolean;
 }
 
 /** Ctrl or Meta (Cmd on a Mac keyboard). */
@@ -67,7 +76,7 @@ const PROBE_KEYS: readonly string[] = [
   ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
   ..."+-=[];',./\\`",
   ...['Delete', 'Backspace', 'Escape', 'Enter', 'Tab', ' ', 'Insert', 'Home', 'End', 'PageUp', 'PageDown'],
-  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'],
+  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', '?'],
   ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
 ];
 
@@ -154,13 +163,21 @@ export class CommandRegistry {
    * every other key. The key's default action is suppressed when the command did something, unless
    * the command keeps it.
    */
-  runKeyPress(event: KeyPress, ctx: CommandContext): void {
+  runKeyPress(event: KeyPress, ctx: CommandContext, early = false): void {
     const command = this.forKey(event);
-    if (!command) return;
+    if (!command || (command.early ?? false) !== early) return;
     if (!command.inTextFields && isTextField(event.target)) return;
-    if (command.enabled && !command.enabled(ctx)) return;
-    const result = command.perform(ctx);
-    if (result !== false && !command.keepsDefault) event.preventDefault();
+    const keyed = { ...ctx, event };
+    if (command.enabled && !command.enabled(keyed)) return;
+    // A key taken early is the command's alone, whether or not it found something to do.
+    if (early) event.stopPropagation?.();
+    const result = command.perform(keyed);
+    if ((result !== false || early) && !command.keepsDefault) event.preventDefault();
+  }
+
+  /** The key a command answers, as menus and tooltips show it ("Ctrl+Z"); empty when it has none. */
+  shortcutOf(id: string): string {
+    return this.byId.get(id)?.shortcut ?? '';
   }
 }
 
@@ -298,6 +315,7 @@ export function editorCommands(): EditorCommand[] {
     { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
     { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },
     { id: 'about', label: 'aboutUs', perform: ({ services }) => void services.about() },
+    ...keyboardCommands(),
   ];
 }
 

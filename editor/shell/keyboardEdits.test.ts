@@ -6,6 +6,7 @@ import {
   layoutConnection,
   nearestInDirection,
   nearestTo,
+  selectionOrder,
   type Direction,
 } from './keyboardEdits';
 
@@ -145,5 +146,16 @@ describe('the points of a connection by key', () => {
   ])('%s', (_, source, target, expected) => {
     const c = layoutConnection(source, target);
     expect([c.source, c.sourceHandle, c.target, c.targetHandle]).toEqual(expected);
+  });
+});
+
+describe('the order of selected nodes', () => {
+  const flagged = (...ids: string[]) => ['a', 'b', 'c'].map((id) => ({ ...at(id, 0, 0), selected: ids.includes(id) }));
+  it.each<[string, string[], string[], string[]]>([
+    ['a node added to the selection comes last, though earlier in the list', ['c'], ['a', 'c'], ['c', 'a']],
+    ['a deselected node leaves the order', ['c', 'a'], ['a'], ['a']],
+    ['several newly selected at once: list order', [], ['a', 'c'], ['a', 'c']],
+  ])('%s', (_, before, selected, expected) => {
+    expect(selectionOrder(before, flagged(...selected))).toEqual(expected);
   });
 });

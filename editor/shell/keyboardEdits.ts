@@ -199,3 +199,15 @@ export function growFrom(
   const selected = selectOnly(made.nodes, joined, added.id);
   return { ...selected, nodeCounter: made.nodeCounter, target: added.id, added: true };
 }
+
+/**
+ * The selected nodes in the order they were selected: those of `before` still selected keep their
+ * places, newly selected ones follow in list order.
+ */
+export function selectionOrder(before: readonly string[], nodes: NodeList): string[] {
+  const selected = nodes.filter((n) => n.selected === true).map((n) => n.id);
+  const now = new Set(selected);
+  const kept = before.filter((id) => now.has(id));
+  const known = new Set(kept);
+  return [...kept, ...selected.filter((id) => !known.has(id))];
+}

@@ -87,6 +87,7 @@ import {
 } from '../model/records';
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { LabelEditRequests } from '../canvas/labelEditRequests';
+import { selectionOrder } from './keyboardEdits';
 import { hoursMinutes } from '../model/timeStamps';
 import {
   documentHost,
@@ -242,6 +243,8 @@ export class EditorStore {
   private readonly listeners = new Set<() => void>();
   private readonly views = new ViewHandleSlot();
   private readonly labelEditRequests = new LabelEditRequests();
+  /** The selected nodes in the order they were selected (which end a connection by key starts from). */
+  private selectedOrder: string[] = [];
   private readonly lifecycle: DocumentLifecycle;
   private readonly random: () => number;
   private readonly setTitle: (text: string) => void;
@@ -372,6 +375,7 @@ export class EditorStore {
       ...historyFlags(this.history),
     };
     this.snapshot = next;
+    if (next.nodes !== prev.nodes) this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
     if (pathChanged || next.hasEdits !== prev.hasEdits) {
@@ -587,12 +591,30 @@ export class EditorStore {
     this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
   }
 
+  /** Replaces the lists with ones that differ only in what is selected: no step of the history. */
+  selectLists(nodes: NodeList, edges: EdgeList): void {
+    this.edit(nodes, edges, { selection: selectionFromFlags(nodes, edges) }, null);
+  }
+
   /** Selects every node and connection. */
   selectAll(): void {
     const s = this.snapshot;
     const next = selectAll(s.nodes, s.edges);
     // Selection alone: no step of the history.
     this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
+  }
+
+  /** The selected nodes, in the order they were selected. */
+  selectedNodeOrder(): readonly string[] {
+    return this.selectedOrder;
+  }
+
+  /**
+   * An edit made by key (growing the chart, connecting): both lists at once, one step of the history,
+   * with the selection their flags give.
+   */
+  applyKeyEdit(nodes: NodeList, edges: EdgeList, nodeCounter = this.snapshot.nodeCounter): void {
+    this.edit(nodes, edges, { nodeCounter, selection: selectionFromFlags(nodes, edges) }, { seal: true });
   }
 
   /** Replaces both lists as one counted change (automatic layout). */

@@ -132,9 +132,55 @@ const enCommands = {
   newDocument: 'New',
   undo: 'Undo',
   redo: 'Redo',
+  editLabel: 'Edit Label',
+  growStep: 'Add Step in That Direction',
+  growDecision: 'Add Decision in That Direction',
+  selectNearest: 'Select Nearest Node in That Direction',
+  connectSelected: 'Connect Selected Nodes',
+  showShortcuts: 'Keyboard Shortcuts',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
+
+// Texts for keyboard users and assistive technologies: the shortcut sheet, names, announcements.
+const enAccess = {
+  shortcutsTitle: 'Keyboard shortcuts',
+  shortcutCommand: 'Command',
+  shortcutKey: 'Key',
+  close: 'Close',
+  canvasRegion: 'Flowchart canvas',
+  toolbarRegion: 'Toolbar',
+  announceAdded: 'Added',
+  announceConnected: 'Connected',
+  announceDeleted: 'Deleted',
+  announceMoved: 'Moved',
+  announceUndone: 'Undone',
+  announceRedone: 'Redone',
+  announceSelected: 'Selected',
+};
+
+export type AccessTextKey = keyof typeof enAccess;
+
+const zhAccess: Record<AccessTextKey, string> = {
+  shortcutsTitle: '键盘快捷键',
+  shortcutCommand: '命令',
+  shortcutKey: '按键',
+  close: '关闭',
+  canvasRegion: '流程图画布',
+  toolbarRegion: '工具栏',
+  announceAdded: '已添加',
+  announceConnected: '已连接',
+  announceDeleted: '已删除',
+  announceMoved: '已移动',
+  announceUndone: '已撤销',
+  announceRedone: '已重做',
+  announceSelected: '已选择',
+};
+
+export const ACCESS_STRINGS: Readonly<Record<Language, Readonly<Record<AccessTextKey, string>>>> = Object.freeze({
+  en: enAccess,
+  zh: zhAccess,
+});
 
 const zhCommands: Record<CommandTextKey, string> = {
   saveAs: '另存为',
@@ -153,10 +199,16 @@ const zhCommands: Record<CommandTextKey, string> = {
   newDocument: '新建',
   undo: '撤销',
   redo: '重做',
+  editLabel: '编辑标签',
+  growStep: '向该方向添加步骤',
+  growDecision: '向该方向添加判断',
+  selectNearest: '选择该方向最近的节点',
+  connectSelected: '连接所选节点',
+  showShortcuts: '键盘快捷键',
 };
 
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
-export type UiKey = TableKey | CommandTextKey;
+export type UiKey = TableKey | CommandTextKey | AccessTextKey;
 
 export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<TableKey, string>>>> = Object.freeze({ en, zh });
 
@@ -173,7 +225,9 @@ export function languageOf(value: unknown): Language {
 /** The text for `key` in `language`; a key the table does not hold gives an empty text. */
 export function uiText(language: Language | string, key: UiKey | string): string {
   const lang = languageOf(language);
-  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang]] as Readonly<Record<string, string>>[]) {
+  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang], ACCESS_STRINGS[lang]] as Readonly<
+    Record<string, string>
+  >[]) {
     if (Object.prototype.hasOwnProperty.call(table, key)) return table[key];
   }
   return '';
