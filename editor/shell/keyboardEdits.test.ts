@@ -37,7 +37,7 @@ describe('the nearest node in an arrow direction', () => {
     expect(
       nearestInDirection([from, ...nodes], { x: 0, y: 0 }, 'right', { except: new Set(['from', 'a', 'c']) })?.id,
     ).toBe('b');
-    expect(nearestInDirection(nodes, { x: 0, y: 0 }, 'right', { within: 150 })).toBeUndefined();
+    expect(nearestInDirection(nodes, { x: 0, y: 0 }, 'right', { reach: 149 })).toBeUndefined();
     expect(nearestInDirection(nodes, { x: 0, y: 1000 }, 'down')).toBeUndefined();
   });
 
@@ -104,9 +104,13 @@ describe('growing the chart by key', () => {
     expect(grown.edges.at(-1)!.target).toBe(adds ? 'node-1' : 'q');
   });
 
-  it('a node beyond two steps is not connected to', () => {
-    const grown = growFrom([step('p', 100, 0), step('q', 100, 300)], [], 1, 'p', 'down', process)!;
-    expect(grown.added).toBe(true);
+  it.each<[string, number, number, boolean]>([
+    // Two steps down are 2 × (48 + 60) = 216 between centres.
+    ['two steps down, well aside: still connected to', 240, 216, false],
+    ['past two steps: a new node', 100, 220, true],
+  ])('%s', (_, x, y, adds) => {
+    const grown = growFrom([step('p', 100, 0), step('q', x, y)], [], 1, 'p', 'down', process)!;
+    expect(grown.added).toBe(adds);
   });
 
   it.each<[Direction, string, string | undefined]>([

@@ -49,14 +49,14 @@ export function centreOf(box: Box): Point {
 
 /**
  * The node whose centre lies nearest to `from` within the 90° cone around `direction` (45° either side;
- * the cone's edges count), and no farther than `within` when given. Ties go to the one nearer the
+ * the cone's edges count), and no farther along the direction than `reach` when given. Ties go to the one nearer the
  * direction's axis, then to the earlier in the list.
  */
 export function nearestInDirection(
   nodes: NodeList,
   from: Point,
   direction: Direction,
-  options: { except?: ReadonlySet<string>; within?: number } = {},
+  options: { except?: ReadonlySet<string>; reach?: number } = {},
 ): FlowNode | undefined {
   const unit = UNIT[direction];
   let best: { node: FlowNode; distance: number; across: number } | undefined;
@@ -69,7 +69,7 @@ export function nearestInDirection(
     const across = Math.abs(dx * unit.y - dy * unit.x);
     if (along <= 0 || across > along) continue;
     const distance = Math.hypot(dx, dy);
-    if (options.within !== undefined && distance > options.within) continue;
+    if (options.reach !== undefined && along > options.reach) continue;
     if (!best || distance < best.distance || (distance === best.distance && across < best.across)) {
       best = { node, distance, across };
     }
@@ -181,7 +181,7 @@ export function growFrom(
   const box = nodeBox(from);
   const centre = centreOf(box);
   const step = growStep(box, direction);
-  const near = nearestInDirection(nodes, centre, direction, { except: new Set([fromId]), within: 2 * step });
+  const near = nearestInDirection(nodes, centre, direction, { except: new Set([fromId]), reach: 2 * step });
   if (near && !edges.some((e) => e.source === fromId && e.target === near.id)) {
     const conn = facingConnection(from, near, direction);
     const joined = conn ? connectWithBranch(nodes, edges, conn) : edges;
