@@ -84,6 +84,7 @@ describe('the right-click menu', () => {
       ['New End Here', '', true],
       ['Select All', 'Ctrl+A', true],
       ['Fit View', '', true],
+      ['Keyboard Shortcuts', 'F1', true],
     ],
     zh: [
       ['粘贴', 'Ctrl+V', false],
@@ -92,6 +93,7 @@ describe('the right-click menu', () => {
       ['在此新建结束', '', true],
       ['全选', 'Ctrl+A', true],
       ['适应视图', '', true],
+      ['键盘快捷键', 'F1', true],
     ],
   };
 

@@ -47,7 +47,14 @@ export function edgeNames(edges: EdgeList, nodes: NodeList, language: Language):
   const names = new Map<string, string>();
   for (const edge of edges) {
     const ends = [edge.source, edge.target].map((id) => byId.get(id));
-    names.set(edge.id, edgeAccessibleName(edge, ends.filter((n): n is FlowNode => n !== undefined), language));
+    names.set(
+      edge.id,
+      edgeAccessibleName(
+        edge,
+        ends.filter((n): n is FlowNode => n !== undefined),
+        language,
+      ),
+    );
   }
   return names;
 }

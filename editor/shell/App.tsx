@@ -1,12 +1,14 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
 import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
+import { announcerOf, shortcutSheetOf } from './announcer';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
+import { ShortcutSheet } from './ShortcutSheet';
 import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
@@ -129,6 +131,27 @@ function StatusMessage() {
   );
 }
 
+/** The `aria-live` region that tells what a keyboard edit did. */
+function Announcements() {
+  const store = useEditorStore();
+  const announcer = announcerOf(store);
+  const text = useSyncExternalStore(announcer.subscribe, announcer.current, announcer.current);
+  return (
+    <div className="pm-visually-hidden pm-announcements" aria-live="polite" aria-atomic="true">
+      {text}
+    </div>
+  );
+}
+
+function Shortcuts({ commands }: { commands: CommandRegistry }) {
+  const store = useEditorStore();
+  const sheet = shortcutSheetOf(store);
+  const open = useSyncExternalStore(sheet.subscribe, sheet.isOpen, sheet.isOpen);
+  const t = useUiText();
+  const close = useCallback(() => sheet.set(false), [sheet]);
+  return open ? <ShortcutSheet commands={commands} t={t} onClose={close} /> : null;
+}
+
 export function App({ commands: given, drawing }: { commands?: CommandRegistry; drawing: DrawingServices }) {
   const store = useEditorStore();
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
@@ -168,7 +191,9 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
         {sidePanelOpen && <SidePanel />}
       </div>
       <StatusMessage />
+      <Announcements />
       {menu && <ContextMenu request={menu} commands={commands} t={t} onClose={closeMenu} />}
+      <Shortcuts commands={commands} />
     </div>
   );
 }

@@ -12,7 +12,7 @@ import {
   StartIcon,
   UndoIcon,
 } from './icons';
-import type { CommandRegistry } from './commands';
+import { commandTooltip, type CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
 
 export const VERSION_LABEL = `v${__APP_VERSION__}`;
@@ -69,6 +69,7 @@ export function Toolbar({
   disabled?: ReadonlySet<string>;
 }) {
   const caption = (id: string) => t(commands.get(id).label);
+  const tooltip = (id: string) => commandTooltip(caption(id), commands.shortcutOf(id));
   return (
     <div className="plotmarch-toolbar pm-toolbar">
       <div className="pm-create-card">
@@ -77,7 +78,7 @@ export function Toolbar({
             key={b.key}
             type="button"
             className={`pm-create-button pm-create-${b.key}`}
-            title={caption(b.command)}
+            title={tooltip(b.command)}
             style={buttonColours(b)}
             onClick={() => run(b.command)}
           >
@@ -106,6 +107,7 @@ export function Toolbar({
             key={id}
             type="button"
             className={`pm-action-button pm-action-${id}`}
+            title={tooltip(command)}
             disabled={disabled?.has(command) === true}
             onClick={() => run(command)}
           >

@@ -33,3 +33,34 @@ export function announcerOf(owner: object): Announcer {
   }
   return found;
 }
+
+/** Whether the keyboard shortcut sheet is shown: page state, not document state. */
+export class SheetState {
+  private shown = false;
+  private readonly listeners = new Set<() => void>();
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  isOpen = (): boolean => this.shown;
+
+  set(open: boolean): void {
+    if (open === this.shown) return;
+    this.shown = open;
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+const sheets = new WeakMap<object, SheetState>();
+
+/** The shortcut sheet's state of an editor (keyed by its store). */
+export function shortcutSheetOf(owner: object): SheetState {
+  let found = sheets.get(owner);
+  if (!found) {
+    found = new SheetState();
+    sheets.set(owner, found);
+  }
+  return found;
+}

@@ -70,6 +70,11 @@ export function modifierKey(keys: readonly string[], shift = false): (event: Key
 
 export { isTextField };
 
+/** A command's tooltip: its name, and its key in brackets when it has one ("Undo (Ctrl+Z)"). */
+export function commandTooltip(label: string, shortcut: string | undefined): string {
+  return shortcut ? `${label} (${shortcut})` : label;
+}
+
 // Every key press a registry checks for two commands claiming the same key.
 const PROBE_KEYS: readonly string[] = [
   ...'abcdefghijklmnopqrstuvwxyz0123456789',
@@ -202,6 +207,7 @@ export const CANVAS_MENU: readonly string[] = [
   'newEndHere',
   'selectAll',
   'fitView',
+  'showShortcuts',
 ];
 
 /** The editor's own commands, in the order menus list them. */

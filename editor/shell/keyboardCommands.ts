@@ -4,7 +4,7 @@
 import { NODE_KINDS, nodeCreation, type NodeCreation } from '../kinds';
 import type { FlowNode, NodeList, Selection } from '../model/records';
 import type { Viewport } from '../canvas/viewport';
-import { announcerOf } from './announcer';
+import { announcerOf, shortcutSheetOf } from './announcer';
 import type { CommandContext, EditorCommand, KeyPress } from './commands';
 import {
   ARROW_DIRECTIONS,
@@ -58,7 +58,8 @@ export function viewShowing(node: FlowNode, view: Viewport, width: number, heigh
   const box = nodeBox(node);
   const left = box.x * view.zoom + view.x;
   const top = box.y * view.zoom + view.y;
-  const inside = left >= 0 && top >= 0 && left + box.width * view.zoom <= width && top + box.height * view.zoom <= height;
+  const inside =
+    left >= 0 && top >= 0 && left + box.width * view.zoom <= width && top + box.height * view.zoom <= height;
   if (inside) return null;
   const c = centreOf(box);
   return { x: width / 2 - c.x * view.zoom, y: height / 2 - c.y * view.zoom, zoom: view.zoom };
@@ -156,7 +157,10 @@ function connectSelected(ctx: CommandContext): boolean {
   const edges = connectWithBranch(s.nodes, s.edges, layoutConnection(source, target));
   if (edges === s.edges) return false;
   store.applyKeyEdit(s.nodes, edges);
-  announce(ctx, `${store.uiText('announceConnected')} ${edgeAccessibleName(edges.at(-1)!, s.nodes, s.settings.language)}`);
+  announce(
+    ctx,
+    `${store.uiText('announceConnected')} ${edgeAccessibleName(edges.at(-1)!, s.nodes, s.settings.language)}`,
+  );
   return true;
 }
 
@@ -234,6 +238,13 @@ export function keyboardCommands(): EditorCommand[] {
       keyTest: (e) => (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && (e.key === 'l' || e.key === 'L'),
       enabled: ({ store }) => twoNodesSelected(store.getSnapshot().nodes),
       perform: connectSelected,
+    },
+    {
+      id: 'showShortcuts',
+      label: 'showShortcuts',
+      shortcut: 'F1',
+      keyTest: (e) => !e.ctrlKey && !e.metaKey && !e.altKey && ((e.key === 'F1' && !e.shiftKey) || e.key === '?'),
+      perform: ({ store }) => shortcutSheetOf(store).set(true),
     },
   ];
 }

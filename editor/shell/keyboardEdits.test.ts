@@ -71,7 +71,13 @@ describe('growing the chart by key', () => {
   it.each<[string, Direction, FlowNode[], { x: number; y: number }, unknown[]]>([
     // Centre (175, 24) + 48 + 60 down: a 150 × 48 box centred at (175, 132), its corner (100, 108) to the grid.
     ['down: one step below, bottom to top', 'down', [], { x: 100, y: 100 }, ['p', null, 'node-1', null, undefined]],
-    ['right: one step to the right, side to side', 'right', [], { x: 320, y: 0 }, ['p', 'right-out', 'node-1', 'left-in', undefined]],
+    [
+      'right: one step to the right, side to side',
+      'right',
+      [],
+      { x: 320, y: 0 },
+      ['p', 'right-out', 'node-1', 'left-in', undefined],
+    ],
     ['left', 'left', [], { x: -100, y: 0 }, ['p', 'left-out', 'node-1', 'right-in', undefined]],
     // Nothing leaves a step at its top: the new node above leads into it.
     ['up: the new node leads into this one', 'up', [], { x: 100, y: -100 }, ['node-1', null, 'p', null, undefined]],
@@ -144,8 +150,18 @@ describe('the points of a connection by key', () => {
   it.each<[string, FlowNode, FlowNode, unknown[]]>([
     ['a step below: bottom to top', at('s', 0, 0), at('t', 0, 200), ['s', null, 't', null]],
     ['a step beside: still bottom to top', at('s', 0, 0), at('t', 300, 0), ['s', null, 't', null]],
-    ['a decision with its target to the left: its left point', decision, at('t', -300, 50), ['d', 'left-out', 't', null]],
-    ['a decision with its target to the right: its right point', decision, at('t', 300, -50), ['d', 'right-out', 't', null]],
+    [
+      'a decision with its target to the left: its left point',
+      decision,
+      at('t', -300, 50),
+      ['d', 'left-out', 't', null],
+    ],
+    [
+      'a decision with its target to the right: its right point',
+      decision,
+      at('t', 300, -50),
+      ['d', 'right-out', 't', null],
+    ],
     ['a decision with its target below: its bottom', decision, at('t', 100, 300), ['d', null, 't', null]],
   ])('%s', (_, source, target, expected) => {
     const c = layoutConnection(source, target);

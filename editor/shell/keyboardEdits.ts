@@ -18,7 +18,12 @@ export const ARROW_DIRECTIONS: Readonly<Record<string, Direction>> = {
   ArrowRight: 'right',
 };
 
-const UNIT: Record<Direction, Point> = { up: { x: 0, y: -1 }, down: { x: 0, y: 1 }, left: { x: -1, y: 0 }, right: { x: 1, y: 0 } };
+const UNIT: Record<Direction, Point> = {
+  up: { x: 0, y: -1 },
+  down: { x: 0, y: 1 },
+  left: { x: -1, y: 0 },
+  right: { x: 1, y: 0 },
+};
 const OPPOSITE: Record<Direction, Side> = { up: 'bottom', down: 'top', left: 'right', right: 'left' };
 const SIDE: Record<Direction, Side> = { up: 'top', down: 'bottom', left: 'left', right: 'right' };
 
@@ -128,7 +133,8 @@ export function layoutConnection(source: FlowNode, target: FlowNode): NewConnect
   const dx = to.x - from.x;
   const dy = to.y - from.y;
   const sideways = Math.abs(dx) > Math.abs(dy);
-  const sourceSide: Side = nodeKindOf(source.type).type === 'condition' && sideways ? (dx < 0 ? 'left' : 'right') : 'bottom';
+  const sourceSide: Side =
+    nodeKindOf(source.type).type === 'condition' && sideways ? (dx < 0 ? 'left' : 'right') : 'bottom';
   const out = handleOn(source, 'source', sourceSide) ?? findHandle(source.type, 'source', undefined)?.id ?? null;
   const into = findHandle(target.type, 'target', undefined)?.id ?? null;
   return { source: source.id, sourceHandle: out, target: target.id, targetHandle: into };

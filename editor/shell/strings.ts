@@ -157,6 +157,11 @@ const enAccess = {
   announceUndone: 'Undone',
   announceRedone: 'Redone',
   announceSelected: 'Selected',
+  keyMoveNodes: 'Move selected nodes (Shift: four grid steps)',
+  keySelectFocused: 'Select the focused node or connection',
+  keyWalk: 'Walk through nodes, then connections',
+  keyLineBreak: 'Line break in a label being edited',
+  keyDeselect: 'Close the label editor without change, or deselect',
 };
 
 export type AccessTextKey = keyof typeof enAccess;
@@ -175,6 +180,11 @@ const zhAccess: Record<AccessTextKey, string> = {
   announceUndone: '已撤销',
   announceRedone: '已重做',
   announceSelected: '已选择',
+  keyMoveNodes: '移动所选节点（Shift：四个网格步长）',
+  keySelectFocused: '选择获得焦点的节点或连线',
+  keyWalk: '依次浏览节点，然后是连线',
+  keyLineBreak: '编辑标签时换行',
+  keyDeselect: '放弃标签编辑，或取消选择',
 };
 
 export const ACCESS_STRINGS: Readonly<Record<Language, Readonly<Record<AccessTextKey, string>>>> = Object.freeze({
