@@ -49,7 +49,7 @@ function handleCircles(box: KindBox, used: Set<string>, style: unknown): string 
   let out = '';
   for (const handle of box.kind.handles) {
     if (!used.has(usedKey(box.node.id, handle.role, handle.id))) continue;
-    const c = handleCentre(handle.side, box.width, box.height);
+    const c = handleCentre(handle.side, box.width, box.height, box.kind.anchor?.(handle.side, box.width, box.height));
     out += `<circle${attrs({
       cx: box.x + c.x,
       cy: box.y + c.y,
@@ -66,7 +66,8 @@ function edgeEnd(box: KindBox | undefined, role: HandleRole, name: unknown, size
   if (!box) return null;
   const handle = findHandle(box.kind.type, role, typeof name === 'string' ? name : null);
   if (!handle) return null;
-  const p = attachPoint(handle.side, box.width, box.height, size);
+  const anchor = box.kind.anchor?.(handle.side, box.width, box.height);
+  const p = attachPoint(handle.side, box.width, box.height, size, anchor);
   return { point: { x: box.x + p.x, y: box.y + p.y }, side: handle.side };
 }
 

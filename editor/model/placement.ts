@@ -55,7 +55,7 @@ export function centredAt(point: Point, size: { width: number; height: number },
 
 /**
  * How far to move copied nodes (their boxes `group`): centred on `target` when given (the pointer),
- * otherwise where they were; then on by `step` down and right while any copy would land exactly on the
+ * otherwise `start` from where they were; then on by `step` down and right while any copy would land exactly on the
  * corner of a node in `existing` (the originals, earlier pastes), so copies never stack exactly.
  */
 export function pasteOffset(
@@ -63,8 +63,9 @@ export function pasteOffset(
   target: Point | null,
   existing: readonly Point[],
   step = PLACEMENT_STEP,
+  start: Point = { x: 0, y: 0 },
 ): Point {
-  if (group.length === 0) return { x: 0, y: 0 };
+  if (group.length === 0) return start;
   const left = Math.min(...group.map((b) => b.x));
   const top = Math.min(...group.map((b) => b.y));
   const right = Math.max(...group.map((b) => b.x + b.width));
@@ -74,7 +75,7 @@ export function pasteOffset(
         const at = centredAt(target, { width: right - left, height: bottom - top }, step);
         return { x: at.x - left, y: at.y - top };
       })()
-    : { x: 0, y: 0 };
+    : start;
   const corners = new Set(existing.map((p) => `${p.x},${p.y}`));
   const stacks = (o: Point) => group.some((b) => corners.has(`${b.x + o.x},${b.y + o.y}`));
   for (let i = 0; i < MAX_TRIES && stacks(d); i++) d = { x: d.x + step, y: d.y + step };

@@ -13,6 +13,7 @@ import {
   type NodeData,
 } from '../model/records';
 import { nodeData } from '../model/records';
+import { SHAPE_CHOICES } from '../kinds';
 import {
   DEFAULT_BORDER,
   RING_ALPHA,
@@ -244,8 +245,11 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
             update(patch, type);
           }}
         >
-          <option value="rectangle">{t('rectangle')}</option>
-          <option value="diamond">{t('diamond')}</option>
+          {SHAPE_CHOICES.map((choice) => (
+            <option key={choice.shape} value={choice.shape}>
+              {t(`kind.shape.${choice.shape}`)}
+            </option>
+          ))}
         </select>
       </Row>
       <Row label={t('borderStyle')}>

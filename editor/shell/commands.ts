@@ -2,6 +2,7 @@
 // menu all run from, so a command's key, label and action are written once.
 import { isTextField } from '../canvas/textField';
 import type { XY } from '../model/records';
+import { CREATED_KINDS, type NodeCreation } from '../kinds';
 import type { EditorStore } from './store';
 import type { UiKey } from './strings';
 import { keyboardCommands } from './keyboardCommands';
@@ -45,7 +46,7 @@ export interface EditorCommand {
   keyTest?(event: KeyPress): boolean;
   /** Whether the command can run now (menus grey it out otherwise; its key then does nothing). */
   enabled?(ctx: CommandContext): boolean;
-  /** The key as menus show it, e.g. "Ctrl+C". */
+  /** The key as menus and tooltips show it, e.g. "Ctrl+C". */
   readonly shortcut?: string;
   /** The key keeps its own default action even when the command runs. */
   readonly keepsDefault?: boolean;
@@ -188,23 +189,51 @@ export class CommandRegistry {
 
 const saveKeys = ['s', 'S'];
 
-/** A command that adds a node of the kind named `kind` (see `nodeCreation`) where the menu was opened. */
-function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: string): EditorCommand {
-  return {
-    id,
-    label: id,
-    enabled: ({ at }) => at !== undefined,
-    perform: ({ store, at }) => (at ? store.addNodeAt(kind, at) : false),
-  };
+const capital = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+
+/** The short name of a created kind in class names and command ids: its English caption's letters. */
+export function creationKey(creation: NodeCreation): string {
+  return creation.caption.en.toLowerCase().replace(/[^a-z0-9]/g, '');
+}
+
+/** The command that adds a node of a kind near the middle of the view (toolbar, Shapes list, its key). */
+export function addCommandId(creation: NodeCreation): string {
+  return `add${capital(creation.name)}Node`;
+}
+
+/** The command that adds a node of a kind where the menu was opened. */
+export function hereCommandId(creation: NodeCreation): string {
+  return `new${capital(creationKey(creation))}Here`;
+}
+
+/** The creation commands of every kind the editor creates, from the kind list. */
+function creationCommands(): EditorCommand[] {
+  const out: EditorCommand[] = [];
+  for (const { creation } of CREATED_KINDS) {
+    const key = creation.key;
+    out.push({
+      id: addCommandId(creation),
+      label: `kind.${creation.name}`,
+      ...(key ? { keyTest: key.test, shortcut: key.shown } : {}),
+      perform: ({ store }) => store.addNode(creation.name),
+    });
+  }
+  for (const { creation } of CREATED_KINDS) {
+    out.push({
+      id: hereCommandId(creation),
+      label: `kind.${creation.name}.here`,
+      enabled: ({ at }) => at !== undefined,
+      perform: ({ store, at }) => (at ? store.addNodeAt(creation.name, at) : false),
+    });
+  }
+  return out;
 }
 
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
 export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'paste', 'duplicate', 'delete'];
 export const CANVAS_MENU: readonly string[] = [
   'paste',
-  'newStartHere',
-  'newNodeHere',
-  'newEndHere',
+  ...CREATED_KINDS.map((kind) => hereCommandId(kind.creation)),
   'selectAll',
   'fitView',
   'showShortcuts',
@@ -272,7 +301,8 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+V',
       keyTest: modifierKey(['v']),
       enabled: ({ store }) => store.canPaste(),
-      perform: ({ store }) => store.pasteClipboard(),
+      // At the menu's point; by key at the pointer over the canvas, otherwise in the middle of the view.
+      perform: ({ store, at }) => store.pasteClipboard(at ?? store.pointer ?? store.viewCentre()),
     },
     {
       id: 'cut',
@@ -311,12 +341,7 @@ export function editorCommands(): EditorCommand[] {
       enabled: ({ store }) => store.viewHandle() !== null,
       perform: ({ store }) => void store.viewHandle()?.fitView({ padding: 0.1 }),
     },
-    placeHere('newStartHere', 'start'),
-    placeHere('newNodeHere', 'process'),
-    placeHere('newEndHere', 'end'),
-    { id: 'addStartNode', label: 'start', perform: ({ store }) => store.addStartNode() },
-    { id: 'addProcessNode', label: 'node', perform: ({ store }) => store.addProcessNode() },
-    { id: 'addEndNode', label: 'end', perform: ({ store }) => store.addEndNode() },
+    ...creationCommands(),
     { id: 'layout', label: 'layout', perform: ({ services }) => void services.layout() },
     { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
     { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },

@@ -48,14 +48,7 @@ describe('the nearest node in an arrow direction', () => {
 });
 
 const process = nodeCreation('process');
-const decisionCreation: NodeCreation = {
-  name: 'decision',
-  type: 'condition',
-  labelPrefix: 'Decision ',
-  data: { yesLabel: 'Yes', noLabel: 'No' },
-  y: 0,
-  ySpan: 0,
-};
+const decisionCreation: NodeCreation = nodeCreation('decision');
 /** A measured 150 × 48 step at (x, y). */
 const step = (id: string, x: number, y: number, type?: string, data: FlowNode['data'] = { label: id }): FlowNode => ({
   id,

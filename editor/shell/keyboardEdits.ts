@@ -30,9 +30,11 @@ const SIDE: Record<Direction, Side> = { up: 'top', down: 'bottom', left: 'left',
 /** The gap a grown node leaves to the one it grew from, beyond the node's own size. */
 export const GROW_GAP = 60;
 
-/** A node a process step or a decision is drawn at before the canvas has measured it (one line of text). */
+/** The size a node of `type` is drawn at before the canvas has measured it (one line of text). */
 export function drawnSizeOf(type: unknown): { width: number; height: number } {
-  return nodeKindOf(type).type === 'condition' ? { ...DIAMOND_BASE } : { width: 150, height: 48 };
+  const kind = nodeKindOf(type);
+  if (kind.creation) return { ...kind.creation.size };
+  return kind.type === 'condition' ? { ...DIAMOND_BASE } : { width: 150, height: 48 };
 }
 
 /** The node's box: its position and its measured size (or the size it will be drawn at). */
@@ -194,7 +196,7 @@ export function growFrom(
     const selected = selectOnly(nodes, joined, near.id);
     return { ...selected, nodeCounter, target: near.id, added: false };
   }
-  const size = drawnSizeOf(creation.type);
+  const size = { ...creation.size };
   const unit = UNIT[direction];
   const wanted = { x: centre.x + unit.x * step, y: centre.y + unit.y * step };
   const at = freeSpot(wanted, size, nodes.map(nodeBox));

@@ -2,7 +2,7 @@
 // panel component only renders them.
 import { BG_VARIANTS, edgeData, HANDLE_STYLES, nodeData, type HandleStyle } from '../model/records';
 import type { EdgeData, FlowEdge, FlowNode, NodeData, Selection } from '../model/records';
-import { nodeKindOf, type NodeKindModule } from '../kinds';
+import { nodeKindOf, shapeSwitch as kindShapeSwitch, type NodeKindModule } from '../kinds';
 
 export interface PaletteEntry {
   name: string;
@@ -129,26 +129,21 @@ export function chooserStartColor(kind: 'custom-border' | 'custom-color', data: 
   return color || border || '#3B82F6';
 }
 
+/** An outline name of the kinds (`SHAPE_CHOICES`). */
 export type Shape = NodeKindModule['shape'];
 
 export function shownShape(node: FlowNode): Shape {
   return nodeKindOf(node.type).shape;
 }
 
-/** The `updateNode` arguments for a shape choice: the whole data record and the new type. */
+/**
+ * The `updateNode` arguments for a shape choice: the whole data record, as the chosen kind adopts it
+ * (a decision fills in its missing branch texts), and the new type.
+ */
 export function shapeSwitch(node: FlowNode, shape: Shape): { patch: NodeData; type: string } {
-  const data: NodeData = { ...nodeData(node) };
-  if (shape === 'rectangle') return { patch: data, type: 'default' };
-  // Only a missing or empty value is filled in; anything else a file brought stays as it was.
-  const orDefault = (value: string | undefined, fallback: string) =>
-    value === undefined || value === null || value === '' ? fallback : value;
-  const patch: NodeData = {
-    ...data,
-    condition: orDefault(data.condition, ''),
-    yesLabel: orDefault(data.yesLabel, 'Yes'),
-    noLabel: orDefault(data.noLabel, 'No'),
-  };
-  return { patch, type: 'condition' };
+  const choice = kindShapeSwitch(nodeData(node), shape);
+  if (!choice) throw new Error(`no node kind has the outline "${shape}"`);
+  return choice;
 }
 
 export function shownBorderStyle(node: FlowNode): string {

@@ -7,11 +7,11 @@
 //                                               every change, lists keep their identity until replaced
 //   applyNodeChangeSet(changes), applyEdgeChangeSet(changes)   canvas change reports
 //   connect(conn), reconnect(oldEdge, conn), selectionChanged(nodes, edges)
-//   addStartNode(), addProcessNode(), addEndNode()
+//   addNode(kind), addNodeAt(kind, point)      a new node, selected: near the view's centre, or centred on a point
 //   updateNode(id, patch, type?), updateEdge(id, patch)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
-//   selectAll(), selectItem(selection), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
+//   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
@@ -28,17 +28,17 @@ import {
   applyNodeChanges,
   connect,
   copyNode,
-  createNode,
   createNodeAt,
   pasteNode,
   reconnect,
   selectionFromFlags,
   selectionOf,
-  snapToGrid,
   updateEdge,
   updateNode,
 } from '../model/diagram';
-import { nodeCreation } from '../kinds';
+import { keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
+import { newConnectionLabel } from '../kinds/condition/branches';
+import { centredAt, freeSpot, pasteOffset, type Box, type Point } from '../model/placement';
 import type { DocumentProblem, ReadDocument } from '../model/documentText';
 import type { DocumentTextService } from '../model/documentTextService';
 import { workerDocumentText } from './documentTextWorker';
@@ -79,6 +79,7 @@ import {
   type EdgeList,
   type EditorSettings,
   type FlowEdge,
+  type FlowNode,
   type NewConnection,
   type NodeChange,
   type NodeData,
@@ -148,7 +149,6 @@ function picked<T, K extends keyof T>(patch: Partial<T>, keys: readonly K[]): Pa
 export interface EditorStoreDeps {
   host?: DocumentHost;
   clock?: Clock;
-  random?: () => number;
   alert?: (text: string) => void;
   /** One diagnostic console line: the prefix, then the error. */
   log?: (prefix: string, error: unknown) => void;
@@ -220,8 +220,29 @@ function problemOf(error: unknown): DocumentProblem | null {
   return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
 }
 
-/** The canvas's grid step; a node placed at a point snaps to it as a dragged node does. */
-const CANVAS_GRID = 20;
+/** Every record with its `selected` flag cleared (records not selected stay as they are). */
+function deselected<R extends { selected?: boolean }>(list: readonly R[]): readonly R[] {
+  return list.some((r) => r.selected === true)
+    ? list.map((r) => (r.selected === true ? { ...r, selected: false } : r))
+    : list;
+}
+
+/** A node's box: its measured size, or the size its kind lays it out with before it is measured. */
+function boxOf(node: FlowNode): Box {
+  const x = typeof node.position?.x === 'number' ? node.position.x : 0;
+  const y = typeof node.position?.y === 'number' ? node.position.y : 0;
+  return { x, y, ...nodeKindOf(node.type).layoutSize(node.measured) };
+}
+
+/** The connection `connect` added last, labelled with its decision branch when it has none. */
+function labelBranch(nodes: NodeList, before: EdgeList, after: EdgeList): EdgeList {
+  if (after === before) return after;
+  const edge = after[after.length - 1]!;
+  const source = nodes.find((n) => n.id === edge.source);
+  const label = newConnectionLabel(edge.label, source, edge.sourceHandle);
+  if (label === undefined || label === edge.label) return after;
+  return [...after.slice(0, -1), { ...edge, label }];
+}
 
 const realClock: Clock = {
   now: () => new Date(),
@@ -246,7 +267,6 @@ export class EditorStore {
   /** The selected nodes in the order they were selected (which end a connection by key starts from). */
   private selectedOrder: string[] = [];
   private readonly lifecycle: DocumentLifecycle;
-  private readonly random: () => number;
   private readonly setTitle: (text: string) => void;
   /** The preferences part: it owns the settings, the side panel and the watermark. */
   private readonly preferences: Preferences;
@@ -278,7 +298,6 @@ export class EditorStore {
     this.snapshot = initialSnapshot();
     this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
     this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
-    this.random = deps.random ?? Math.random;
     this.setTitle = deps.setTitle ?? setWindowTitle;
     this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
     const alert = deps.alert ?? ((text: string) => window.alert(text));
@@ -435,8 +454,10 @@ export class EditorStore {
     this.edit(this.snapshot.nodes, applyEdgeChanges(this.snapshot.edges, changes), {}, step);
   }
 
+  /** A drawn connection; one leaving a decision's left or right point is labelled with that branch. */
   connect(conn: NewConnection): void {
-    this.edit(this.snapshot.nodes, connect(this.snapshot.edges, conn));
+    const s = this.snapshot;
+    this.edit(s.nodes, labelBranch(s.nodes, s.edges, connect(s.edges, conn)));
   }
 
   reconnect(oldEdge: { id: string }, conn: NewConnection): void {
@@ -450,23 +471,52 @@ export class EditorStore {
     this.update({ selection: next });
   }
 
-  /** A node of the kind named `kind` (see `nodeCreation`) at the toolbar's random place. */
-  private add(kind: string): void {
+  /**
+   * A new node of the kind named `kind` (see `nodeCreation`), selected alone: centred on the middle of the
+   * visible canvas, moved on in grid steps until it overlaps no node.
+   */
+  addNode(kind: string): void {
+    const creation = nodeCreation(kind);
+    const at = freeSpot(this.viewCentre(), creation.size, this.nodeBoxes());
+    this.placeNew(kind, at);
+  }
+
+  /** A new node of the kind named `kind`, centred on a canvas point (to the grid) and selected alone. */
+  addNodeAt(kind: string, point: Point): void {
+    this.placeNew(kind, centredAt(point, nodeCreation(kind).size));
+  }
+
+  private placeNew(kind: string, at: Point): void {
     const s = this.snapshot;
-    const made = createNode(s.nodes, s.nodeCounter, nodeCreation(kind), this.random);
-    this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
+    const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), at);
+    const added = made.nodes[made.nodes.length - 1]!;
+    const nodes = [...deselected(s.nodes), { ...added, selected: true }];
+    this.edit(nodes, deselected(s.edges), {
+      nodeCounter: made.nodeCounter,
+      selection: { type: 'node', id: added.id },
+    });
   }
 
-  addStartNode(): void {
-    this.add('start');
+  /** The middle of the visible canvas in canvas coordinates; a fixed point while no canvas is mounted. */
+  viewCentre(): Point {
+    const view = this.views.get();
+    const element = view?.getElement?.();
+    if (!view || !element) return { x: 400, y: 300 };
+    const { x, y, zoom } = view.getViewport();
+    const rect = element.getBoundingClientRect();
+    return { x: (rect.width / 2 - x) / zoom, y: (rect.height / 2 - y) / zoom };
   }
 
-  addProcessNode(): void {
-    this.add('process');
+  /** Where the pointer is over the canvas (canvas coordinates), or null when it is elsewhere. */
+  pointer: Point | null = null;
+
+  setPointer(point: Point | null): void {
+    this.pointer = point;
   }
 
-  addEndNode(): void {
-    this.add('end');
+  /** Every node's box, from its measured size or, before it is measured, the size its kind lays out with. */
+  private nodeBoxes(): Box[] {
+    return this.snapshot.nodes.map((node) => boxOf(node));
   }
 
   /**
@@ -476,7 +526,7 @@ export class EditorStore {
    */
   updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
     const step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
-    this.edit(updateNode(this.snapshot.nodes, id, patch, type), this.snapshot.edges, {}, step);
+    this.edit(updateNode(this.snapshot.nodes, id, patch, type, keepsStyle), this.snapshot.edges, {}, step);
   }
 
   updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {
@@ -496,20 +546,21 @@ export class EditorStore {
     return true;
   }
 
-  /** Pastes the clipboard node; false when the clipboard is empty. */
-  pasteNode(): boolean {
+  /**
+   * Pastes the clipboard node, centred on `at` when given, otherwise where it was copied; 20 px on
+   * while it would land exactly on a node. False when the clipboard is empty.
+   */
+  pasteNode(at?: Point): boolean {
     const s = this.snapshot;
     if (!s.clipboardNode) return false;
-    const made = pasteNode(s.nodes, s.nodeCounter, s.clipboardNode);
+    const made = pasteNode(s.nodes, s.nodeCounter, s.clipboardNode, this.pasteOffset([s.clipboardNode], at));
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
     return true;
   }
 
-  /** A node of the kind named `kind` (see `nodeCreation`) at a canvas point, snapped to the canvas grid. */
-  addNodeAt(kind: string, at: { x: number; y: number }): void {
-    const s = this.snapshot;
-    const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), snapToGrid(at, CANVAS_GRID));
-    this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
+  private pasteOffset(copies: readonly FlowNode[], at: Point | undefined, start?: Point): Point {
+    const corners = this.snapshot.nodes.map((n) => boxOf(n));
+    return pasteOffset(copies.map(boxOf), at ?? null, corners, undefined, start);
   }
 
   /** Whether Copy (and Cut, Duplicate) has something to work on: one selected node, or several. */
@@ -532,17 +583,17 @@ export class EditorStore {
     return this.snapshot.clipboardGroup !== null || this.snapshot.clipboardNode !== null;
   }
 
-  /** Pastes what was copied last; false when nothing was. */
-  pasteClipboard(): boolean {
+  /** Pastes what was copied last, centred on `at` when given (see `pasteNode`); false when nothing was copied. */
+  pasteClipboard(at?: Point): boolean {
     const group = this.snapshot.clipboardGroup;
-    if (!group) return this.pasteNode();
-    this.pasteNodeGroup(group);
+    if (!group) return this.pasteNode(at);
+    this.pasteNodeGroup(group, this.pasteOffset(group.nodes, at));
     return true;
   }
 
-  private pasteNodeGroup(group: NodeGroup): void {
+  private pasteNodeGroup(group: NodeGroup, offset: Point): void {
     const s = this.snapshot;
-    const made = pasteGroup(s.nodes, s.edges, s.nodeCounter, group);
+    const made = pasteGroup(s.nodes, s.edges, s.nodeCounter, group, offset);
     this.edit(made.nodes, made.edges, {
       nodeCounter: made.nodeCounter,
       selection: selectionFromFlags(made.nodes, made.edges),
@@ -559,13 +610,15 @@ export class EditorStore {
   duplicateSelection(): boolean {
     const s = this.snapshot;
     const group = copyGroup(s.nodes, s.edges);
+    // 40 px on, as always, and further while that spot holds a copy made before.
+    const start = { x: 40, y: 40 };
     if (group) {
-      this.pasteNodeGroup(group);
+      this.pasteNodeGroup(group, this.pasteOffset(group.nodes, undefined, start));
       return true;
     }
     const single = copyNode(s.nodes, s.selection);
     if (!single) return false;
-    const made = pasteNode(s.nodes, s.nodeCounter, single);
+    const made = pasteNode(s.nodes, s.nodeCounter, single, this.pasteOffset([single], undefined, start));
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
     return true;
   }

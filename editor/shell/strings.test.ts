@@ -4,7 +4,7 @@ import { COMMAND_STRINGS, openFailText, UI_STRINGS, uiText } from './strings';
 describe('uiText', () => {
   it('holds the same keys in both languages, each with a text', () => {
     expect(Object.keys(UI_STRINGS.zh)).toEqual(Object.keys(UI_STRINGS.en));
-    expect(Object.keys(UI_STRINGS.en)).toHaveLength(52);
+    expect(Object.keys(UI_STRINGS.en)).toHaveLength(48);
     for (const table of Object.values(UI_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
   });
 

@@ -1,6 +1,7 @@
 // The interface texts of both languages, looked up by key in the current language.
 import { describeProblem, type DocumentProblem } from '../model/documentText';
 import type { Language } from '../model/records';
+import { CREATED_KINDS, SHAPE_CHOICES, type KindTexts } from '../kinds';
 
 const en = {
   background: 'Background',
@@ -20,8 +21,7 @@ const en = {
   edgeProperties: 'Edge Properties',
   label: 'Label',
   shape: 'Shape',
-  rectangle: 'Rectangle',
-  diamond: 'Diamond',
+  shapes: 'Shapes',
   borderStyle: 'Border Style',
   solid: 'Solid',
   dashed: 'Dashed',
@@ -34,9 +34,6 @@ const en = {
   save: 'Save',
   open: 'Open',
   layout: 'Layout',
-  start: 'Start',
-  node: 'Node',
-  end: 'End',
   saveSuccess: 'Saved',
   saveFail: 'Save failed',
   autosaveFail: 'Autosave failed',
@@ -77,8 +74,7 @@ const zh: Record<TableKey, string> = {
   edgeProperties: '连线属性',
   label: '标签',
   shape: '形状',
-  rectangle: '矩形',
-  diamond: '菱形',
+  shapes: '形状',
   borderStyle: '边框样式',
   solid: '实线',
   dashed: '虚线',
@@ -91,9 +87,6 @@ const zh: Record<TableKey, string> = {
   save: '保存',
   open: '打开',
   layout: '布局',
-  start: '开始',
-  node: '节点',
-  end: '结束',
   saveSuccess: '保存成功',
   saveFail: '保存失败',
   autosaveFail: '自动保存失败',
@@ -126,9 +119,6 @@ const enCommands = {
   delete: 'Delete',
   selectAll: 'Select All',
   fitView: 'Fit View',
-  newStartHere: 'New Start Here',
-  newNodeHere: 'New Node Here',
-  newEndHere: 'New End Here',
   newDocument: 'New',
   undo: 'Undo',
   redo: 'Redo',
@@ -203,9 +193,6 @@ const zhCommands: Record<CommandTextKey, string> = {
   delete: '删除',
   selectAll: '全选',
   fitView: '适应视图',
-  newStartHere: '在此新建开始',
-  newNodeHere: '在此新建节点',
-  newEndHere: '在此新建结束',
   newDocument: '新建',
   undo: '撤销',
   redo: '重做',
@@ -217,8 +204,19 @@ const zhCommands: Record<CommandTextKey, string> = {
   showShortcuts: '键盘快捷键',
 };
 
+/** The texts the node kinds bring (`kind.NAME`, `kind.NAME.here`, `kind.shape.SHAPE`), in both languages. */
+export type KindTextKey = `kind.${string}`;
+
+const KIND_TEXTS: ReadonlyMap<string, KindTexts> = new Map([
+  ...CREATED_KINDS.flatMap(({ creation }): [string, KindTexts][] => [
+    [`kind.${creation.name}`, creation.caption],
+    [`kind.${creation.name}.here`, creation.here],
+  ]),
+  ...SHAPE_CHOICES.map((choice): [string, KindTexts] => [`kind.shape.${choice.shape}`, choice.caption]),
+]);
+
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
-export type UiKey = TableKey | CommandTextKey | AccessTextKey;
+export type UiKey = TableKey | CommandTextKey | AccessTextKey | KindTextKey;
 
 export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<TableKey, string>>>> = Object.freeze({ en, zh });
 
@@ -240,7 +238,7 @@ export function uiText(language: Language | string, key: UiKey | string): string
   >[]) {
     if (Object.prototype.hasOwnProperty.call(table, key)) return table[key];
   }
-  return '';
+  return KIND_TEXTS.get(key)?.[lang] ?? '';
 }
 
 // Open failures are not in the table above: their wording is ours, in both languages.

@@ -1,7 +1,8 @@
 // The connection points of one node, drawn in the current handle style.
-import { useCallback, type MouseEvent } from 'react';
+import { useCallback, type CSSProperties, type MouseEvent } from 'react';
 import { Handle, Position } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
+import type { Side } from '../geometry';
 import { handleLook, usedKey, type HandleDef } from '../handles';
 import { applySelectionChanges, useCanvasPort } from '../port';
 import { itemClickSelection } from '../selectionPolicy';
@@ -12,10 +13,13 @@ export function NodeHandles({
   nodeId,
   handles,
   hovered,
+  offsets,
 }: {
   nodeId: string;
   handles: readonly HandleDef[];
   hovered: boolean;
+  /** Where the handles of each side sit, for a shape whose outline leaves the box's side middles. */
+  offsets?: Readonly<Record<Side, CSSProperties>>;
 }) {
   const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
@@ -31,6 +35,7 @@ export function NodeHandles({
             id={handle.id ?? undefined}
             className="plotmarch-handle"
             style={{
+              ...offsets?.[handle.side],
               width: look.size,
               height: look.size,
               background: look.fill,
