@@ -12,16 +12,20 @@ describe('label edit requests', () => {
     expect([a.mock.calls.length, edgeA.mock.calls.length]).toEqual([1, 0]);
   });
 
-  it('keeps a request for a component not drawn yet until it watches, once', () => {
+  it('keeps a request for a component not drawn yet, also across a redraw, until its editor closes', () => {
     const requests = new LabelEditRequests();
     requests.request('node', 'new');
     const open = vi.fn();
     const stop = requests.watch('node', 'new', open);
     expect(open).toHaveBeenCalledTimes(1);
-    // Drawn again later (scrolled out and back): the request was taken.
+    // Drawn to be measured, gone outside the view, drawn again before the editor closed: it opens again.
     stop();
+    const again = requests.watch('node', 'new', open);
+    expect(open).toHaveBeenCalledTimes(2);
+    requests.done('node', 'new');
+    again();
     requests.watch('node', 'new', open);
-    expect(open).toHaveBeenCalledTimes(1);
+    expect(open).toHaveBeenCalledTimes(2);
   });
 
   it('forgets a waiting request that a newer one or a cancel replaced', () => {

@@ -20,10 +20,18 @@ export function useLabelCommit(kind: LabelOwner, id: string): (text: string) => 
   );
 }
 
-/** Opens the editor when the keyboard asks for this node's or connection's label (F2, Enter, a new node). */
-export function useLabelRequests(kind: LabelOwner, id: string, open: () => void): void {
+/**
+ * Opens the editor when the keyboard asks for this node's or connection's label (F2, Enter, a new node);
+ * the request is fulfilled once the editor closes.
+ */
+export function useLabelRequests(kind: LabelOwner, id: string, open: () => void, editing: boolean): void {
   const port = useCanvasPort();
   useEffect(() => port.labelEdits().watch(kind, id, open), [port, kind, id, open]);
+  const wasEditing = useRef(editing);
+  useEffect(() => {
+    if (wasEditing.current && !editing) port.labelEdits().done(kind, id);
+    wasEditing.current = editing;
+  }, [port, kind, id, editing]);
 }
 
 /** The rows a field needs to show every line of `text`. */
@@ -60,7 +68,9 @@ export function useInPlaceLabel(label: unknown, commit: (text: string) => void) 
 
   const refocusOwner = useCallback(() => {
     const owner = field.current?.closest<HTMLElement>('.react-flow__node');
-    if (owner) requestAnimationFrame(() => owner.focus({ preventScroll: true }));
+    // Only the focus the closed field dropped: a key pressed meanwhile may have put it elsewhere.
+    const dropped = () => document.activeElement === null || document.activeElement === document.body;
+    if (owner) requestAnimationFrame(() => dropped() && owner.focus({ preventScroll: true }));
   }, []);
 
   const onKeyDown = useCallback(

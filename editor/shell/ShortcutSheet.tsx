@@ -9,7 +9,6 @@ import type { UiKey } from './strings';
 const CANVAS_KEYS: readonly [UiKey, string][] = [
   ['keyMoveNodes', 'Arrow, Shift+Arrow'],
   ['keySelectFocused', 'Enter, Space'],
-  ['keyWalk', 'Tab, Shift+Tab'],
   ['keyLineBreak', 'Shift+Enter'],
   ['keyDeselect', 'Escape'],
 ];

@@ -2,10 +2,10 @@
 // (Ctrl+Arrow, Ctrl+Shift+Arrow), select the nearest node that way (Alt+Arrow), connect two selected
 // nodes (Ctrl+L) and show the shortcut sheet (F1, ?). Every edit goes through the store as one step.
 import { NODE_KINDS, nodeCreation, type NodeCreation } from '../kinds';
-import type { FlowNode, NodeList, Selection } from '../model/records';
+import type { EdgeList, FlowNode, NodeList, Selection } from '../model/records';
 import type { Viewport } from '../canvas/viewport';
 import { announcerOf, shortcutSheetOf } from './announcer';
-import type { CommandContext, EditorCommand, KeyPress } from './commands';
+import { isTextField, type CommandContext, type EditorCommand, type KeyPress } from './commands';
 import {
   ARROW_DIRECTIONS,
   centreOf,
@@ -36,7 +36,10 @@ function keyTarget(target: unknown): Selection | 'page' | 'control' {
   const node = target.closest('.react-flow__node');
   if (node) return { type: 'node', id: node.getAttribute('data-id') ?? '' };
   const edge = target.closest('.react-flow__edge');
-  if (edge) return { type: 'edge', id: edge.getAttribute('data-id') ?? edge.id.replace(/^rf__edge-/, '') };
+  if (edge) {
+    const id = edge.getAttribute('data-id') ?? edge.getAttribute('data-testid')?.replace(/^rf__edge-/, '') ?? '';
+    return { type: 'edge', id };
+  }
   if (target === document.body || target.closest('.react-flow__pane, .react-flow__renderer')) return 'page';
   return 'control';
 }
@@ -53,6 +56,20 @@ export function enterEditsLabel(selection: Selection | null, target: unknown): b
   return aim.type === selection.type && aim.id === selection.id;
 }
 
+/**
+ * The item Tab (or Shift+Tab, `back`) goes to from `from`: nodes in list order, then connections; null past
+ * either end (the focus then leaves the canvas as usual).
+ */
+export function walkFrom(nodes: NodeList, edges: EdgeList, from: Selection, back: boolean): Selection | null {
+  const items: Selection[] = [
+    ...nodes.filter((n) => n.hidden !== true).map((n): Selection => ({ type: 'node', id: n.id })),
+    ...edges.filter((e) => e.hidden !== true).map((e): Selection => ({ type: 'edge', id: e.id })),
+  ];
+  const at = items.findIndex((i) => i.type === from.type && i.id === from.id);
+  if (at < 0) return null;
+  return items[at + (back ? -1 : 1)] ?? null;
+}
+
 /** The view that shows `node` whole: the current one when it does already, else centred on it. */
 export function viewShowing(node: FlowNode, view: Viewport, width: number, height: number): Viewport | null {
   const box = nodeBox(node);
@@ -65,19 +82,36 @@ export function viewShowing(node: FlowNode, view: Viewport, width: number, heigh
   return { x: width / 2 - c.x * view.zoom, y: height / 2 - c.y * view.zoom, zoom: view.zoom };
 }
 
-/** Pans `id` into view and, when asked, gives it the keyboard focus once it is drawn. */
-function reveal(store: EditorStore, id: string, focus: boolean): void {
+/** A connection's box: the one spanning the middles of its two end nodes. */
+function edgeBox(store: EditorStore, id: string): FlowNode | undefined {
+  const s = store.getSnapshot();
+  const edge = s.edges.find((e) => e.id === id);
+  const ends = [edge?.source, edge?.target].map((end) => s.nodes.find((n) => n.id === end));
+  if (!ends[0] || !ends[1]) return undefined;
+  const [a, b] = ends.map((n) => centreOf(nodeBox(n!)));
+  const x = Math.min(a!.x, b!.x);
+  const y = Math.min(a!.y, b!.y);
+  return { id, position: { x, y }, measured: { width: Math.abs(a!.x - b!.x) + 1, height: Math.abs(a!.y - b!.y) + 1 } };
+}
+
+/** Pans a node or connection into view and, when asked, gives it the keyboard focus once it is drawn. */
+function reveal(store: EditorStore, id: string, focus: boolean, type: 'node' | 'edge' = 'node'): void {
   const handle = store.viewHandle();
-  const node = store.getSnapshot().nodes.find((n) => n.id === id);
-  if (!handle || !node) return;
+  const box = type === 'node' ? store.getSnapshot().nodes.find((n) => n.id === id) : edgeBox(store, id);
+  if (!handle || !box) return;
   const element = handle.getElement?.() ?? null;
   if (element) {
-    const next = viewShowing(node, handle.getViewport(), element.clientWidth, element.clientHeight);
+    const next = viewShowing(box, handle.getViewport(), element.clientWidth, element.clientHeight);
     if (next) void handle.setViewport(next);
   }
   if (!focus || !element || typeof requestAnimationFrame !== 'function') return;
   const focusIt = (tries: number) => {
-    const drawn = element.querySelector<HTMLElement>(`.react-flow__node[data-id="${CSS.escape(id)}"]`);
+    // A label editor opened meanwhile keeps the focus.
+    if (isTextField(document.activeElement)) return;
+    const drawn =
+      type === 'node'
+        ? element.querySelector<HTMLElement>(`.react-flow__node[data-id="${CSS.escape(id)}"]`)
+        : element.querySelector<HTMLElement>(`.react-flow__edge[data-testid="rf__edge-${CSS.escape(id)}"]`);
     if (drawn) drawn.focus({ preventScroll: true });
     else if (tries > 0) requestAnimationFrame(() => focusIt(tries - 1));
   };
@@ -238,6 +272,47 @@ export function keyboardCommands(): EditorCommand[] {
       keyTest: (e) => (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && (e.key === 'l' || e.key === 'L'),
       enabled: ({ store }) => twoNodesSelected(store.getSnapshot().nodes),
       perform: connectSelected,
+    },
+    {
+      // The canvas draws only what is in view, so the browser's own Tab would skip the rest.
+      id: 'walkItems',
+      label: 'walkItems',
+      shortcut: 'Tab',
+      early: true,
+      keyTest: (e) => e.key === 'Tab' && !e.ctrlKey && !e.metaKey && !e.altKey,
+      enabled: ({ store, event }) => {
+        const from = keyTarget(event?.target);
+        if (typeof from === 'string') return false;
+        const s = store.getSnapshot();
+        return walkFrom(s.nodes, s.edges, from, event?.shiftKey === true) !== null;
+      },
+      perform: ({ store, event }) => {
+        const from = keyTarget(event?.target);
+        if (typeof from === 'string') return false;
+        const s = store.getSnapshot();
+        const next = walkFrom(s.nodes, s.edges, from, event?.shiftKey === true);
+        if (!next) return false;
+        reveal(store, next.id, true, next.type);
+        return true;
+      },
+    },
+    {
+      // Ctrl+Space on the focused node or connection adds it to the selection, or takes it out.
+      id: 'toggleSelected',
+      label: 'toggleSelected',
+      shortcut: 'Ctrl+Space',
+      early: true,
+      keyTest: (e) => e.key === ' ' && (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey,
+      enabled: ({ event }) => typeof keyTarget(event?.target) !== 'string',
+      perform: ({ store, event }) => {
+        const item = keyTarget(event?.target);
+        if (typeof item === 'string') return false;
+        const s = store.getSnapshot();
+        const flip = <R extends { id: string; selected?: boolean }>(list: readonly R[], type: string) =>
+          list.map((r) => (item.type === type && r.id === item.id ? { ...r, selected: r.selected !== true } : r));
+        store.selectLists(flip(s.nodes, 'node'), flip(s.edges, 'edge'));
+        return true;
+      },
     },
     {
       id: 'showShortcuts',

@@ -93,14 +93,24 @@ describe('growing the chart by key', () => {
     expect(grown.nodeCounter).toBe(2);
   });
 
-  it.each<[string, FlowEdge[], boolean]>([
-    ['connects to a node already lying that way within two steps', [], false],
-    ['adds a node when that one is already connected from here', [{ id: 'e', source: 'p', target: 'q' }], true],
-  ])('%s', (_, edges, adds) => {
-    const grown = growFrom([step('p', 100, 0), step('q', 120, 200)], edges, 1, 'p', 'down', process)!;
-    expect(grown.added).toBe(adds);
-    expect(grown.nodes).toHaveLength(adds ? 3 : 2);
-    expect(grown.edges.at(-1)!.target).toBe(adds ? 'node-1' : 'q');
+  it.each<[string, FlowEdge[], string]>([
+    ['connects to a node already lying that way within two steps', [], 'q'],
+    ['passes over one connected from here, to the next that way', [{ id: 'e', source: 'p', target: 'q' }], 'r'],
+    ['passes over one connected to here (no loop back)', [{ id: 'e', source: 'q', target: 'p' }], 'r'],
+    [
+      'adds a node when every node that way is connected already',
+      [
+        { id: 'e', source: 'p', target: 'q' },
+        { id: 'f', source: 'r', target: 'p' },
+      ],
+      'node-1',
+    ],
+  ])('%s', (_, edges, target) => {
+    const nodes = [step('p', 100, 0), step('q', 120, 100), step('r', 60, 200)];
+    const grown = growFrom(nodes, edges, 1, 'p', 'down', process)!;
+    expect(grown.added).toBe(target === 'node-1');
+    expect(grown.target).toBe(target);
+    expect(grown.edges.at(-1)!.target).toBe(target);
   });
 
   it.each<[string, number, number, boolean]>([

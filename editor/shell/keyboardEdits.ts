@@ -171,8 +171,8 @@ export interface Grown {
 }
 
 /**
- * One step of growth from the node `fromId` towards `direction`. A node already lying that way within two
- * steps and not yet connected from this node is connected to; otherwise a node made from `creation` goes
+ * One step of growth from the node `fromId` towards `direction`. The nearest node lying that way within
+ * two steps and not yet connected with this node (either way) is connected to; otherwise a node made from `creation` goes
  * one step away (to the nearest free spot), connected from the facing points. The target ends selected
  * alone. Null when the node is missing.
  */
@@ -189,11 +189,18 @@ export function growFrom(
   const box = nodeBox(from);
   const centre = centreOf(box);
   const step = growStep(box, direction);
-  const near = nearestInDirection(nodes, centre, direction, { except: new Set([fromId]), reach: 2 * step });
-  if (near && !edges.some((e) => e.source === fromId && e.target === near.id)) {
+  // Nodes already joined to this one either way are passed over: a second connection, or one straight
+  // back (a loop of two), is not what a step onwards means.
+  const joined = new Set([fromId]);
+  for (const e of edges) {
+    if (e.source === fromId) joined.add(e.target);
+    if (e.target === fromId) joined.add(e.source);
+  }
+  const near = nearestInDirection(nodes, centre, direction, { except: joined, reach: 2 * step });
+  if (near) {
     const conn = facingConnection(from, near, direction);
-    const joined = conn ? connectWithBranch(nodes, edges, conn) : edges;
-    const selected = selectOnly(nodes, joined, near.id);
+    const withEdge = conn ? connectWithBranch(nodes, edges, conn) : edges;
+    const selected = selectOnly(nodes, withEdge, near.id);
     return { ...selected, nodeCounter, target: near.id, added: false };
   }
   const size = { ...creation.size };
@@ -203,8 +210,8 @@ export function growFrom(
   const made = createNodeAt(nodes, nodeCounter, creation, at);
   const added = made.nodes[made.nodes.length - 1];
   const conn = facingConnection(from, added, direction);
-  const joined = conn ? connectWithBranch(made.nodes, edges, conn) : edges;
-  const selected = selectOnly(made.nodes, joined, added.id);
+  const withEdge = conn ? connectWithBranch(made.nodes, edges, conn) : edges;
+  const selected = selectOnly(made.nodes, withEdge, added.id);
   return { ...selected, nodeCounter: made.nodeCounter, target: added.id, added: true };
 }
 

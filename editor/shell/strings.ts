@@ -128,6 +128,8 @@ const enCommands = {
   selectNearest: 'Select Nearest Node in That Direction',
   connectSelected: 'Connect Selected Nodes',
   showShortcuts: 'Keyboard Shortcuts',
+  walkItems: 'Next node or connection (Shift: previous)',
+  toggleSelected: 'Add the focused item to the selection, or take it out',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
@@ -149,7 +151,6 @@ const enAccess = {
   announceSelected: 'Selected',
   keyMoveNodes: 'Move selected nodes (Shift: four grid steps)',
   keySelectFocused: 'Select the focused node or connection',
-  keyWalk: 'Walk through nodes, then connections',
   keyLineBreak: 'Line break in a label being edited',
   keyDeselect: 'Close the label editor without change, or deselect',
 };
@@ -172,7 +173,6 @@ const zhAccess: Record<AccessTextKey, string> = {
   announceSelected: '已选择',
   keyMoveNodes: '移动所选节点（Shift：四个网格步长）',
   keySelectFocused: '选择获得焦点的节点或连线',
-  keyWalk: '依次浏览节点，然后是连线',
   keyLineBreak: '编辑标签时换行',
   keyDeselect: '放弃标签编辑，或取消选择',
 };
@@ -202,6 +202,8 @@ const zhCommands: Record<CommandTextKey, string> = {
   selectNearest: '选择该方向最近的节点',
   connectSelected: '连接所选节点',
   showShortcuts: '键盘快捷键',
+  walkItems: '下一个节点或连线（Shift：上一个）',
+  toggleSelected: '将获得焦点的项加入选择或移出选择',
 };
 
 /** The texts the node kinds bring (`kind.NAME`, `kind.NAME.here`, `kind.shape.SHAPE`), in both languages. */

@@ -9,7 +9,7 @@ export function useNodeShape(id: string, data: Record<string, unknown>, selectab
   const [hovered, setHovered] = useState(false);
   const commit = useLabelCommit('node', id);
   const label = useInPlaceLabel(data.label, commit);
-  useLabelRequests('node', id, label.open);
+  useLabelRequests('node', id, label.open, label.editing);
   return {
     hovered,
     hoverHandlers: { onMouseEnter: () => setHovered(true), onMouseLeave: () => setHovered(false) },

@@ -52,7 +52,7 @@ function EdgeLabel({
   const port = useCanvasPort();
   const commit = useLabelCommit('edge', id);
   const editor = useInPlaceLabel(label, commit);
-  useLabelRequests('edge', id, editor.open);
+  useLabelRequests('edge', id, editor.open, editor.editing);
   const text = typeof label === 'string' ? label : '';
 
   // The canvas's double-click zoom listens further up and stops the event there, so the label listens
