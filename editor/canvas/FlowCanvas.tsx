@@ -19,8 +19,11 @@ import { FitScheduler } from './fitScheduler';
 import { applySelectionChanges, useCanvasPort, useCanvasValue, type CanvasViewHandle } from './port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
+import { edgeNames, nodeAccessibleName } from '../kinds/names';
+import { canvasAriaConfig, canvasRegionName } from './ariaTexts';
 import {
   cachedMapper,
+  namedRecords,
   drawnEdge,
   drawnNode,
   edgeChangesFrom,
@@ -90,10 +93,20 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   const [locked, setLocked] = useState(false);
   const viewHandle = useViewHandle(instance);
 
-  const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
+  // Each node and connection carries its name for assistive technologies, in the current language.
+  const language = settings.language;
+  const toNode = useMemo(
+    () => cachedMapper<FlowNode, DrawnNode>((n) => ({ ...drawnNode(n), ariaLabel: nodeAccessibleName(n, language) })),
+    [language],
+  );
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
+  const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
-  const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
+  const drawnEdges = useMemo(() => {
+    const names = edgeNames(edges, nodes, language);
+    return edges.map((e) => nameEdge(toEdge(e), names.get(e.id) ?? ''));
+  }, [edges, nodes, language, toEdge, nameEdge]);
+  const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
     () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
     [settings.handleStyle, edges],
@@ -239,6 +252,9 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     <CanvasSharedContext.Provider value={shared}>
       <ReactFlow
         className="plotmarch-canvas"
+        role="region"
+        aria-label={canvasRegionName(language)}
+        ariaLabelConfig={ariaConfig}
         nodes={drawnNodes}
         edges={drawnEdges}
         nodeTypes={NODE_TYPES}

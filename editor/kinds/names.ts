@@ -11,9 +11,13 @@ const KIND_NAMES: Readonly<Record<string, Readonly<Record<Language, string>>>> =
   default: { en: 'Process', zh: '处理' },
 };
 
-/** The name of a node kind in `language`; kinds without a name of their own are called process steps. */
+/**
+ * The name of a node kind in `language`: the four first kinds by the table above, the others by their
+ * creation caption; unknown types are process steps.
+ */
 export function kindName(type: unknown, language: Language): string {
-  const names = KIND_NAMES[nodeKindOf(type).type] ?? KIND_NAMES.default;
+  const kind = nodeKindOf(type);
+  const names = KIND_NAMES[kind.type] ?? kind.creation?.caption ?? KIND_NAMES.default;
   return names[language === 'zh' ? 'zh' : 'en'];
 }
 

@@ -6,7 +6,7 @@ import { CanvasPortProvider } from '../canvas/port';
 import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
 import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
-import { announcerOf, shortcutSheetOf } from './announcer';
+import { announcerOf, listChangeMessage, shortcutSheetOf } from './announcer';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { ShortcutSheet } from './ShortcutSheet';
 import type { DrawingServices } from './drawingServices';
@@ -136,6 +136,17 @@ function Announcements() {
   const store = useEditorStore();
   const announcer = announcerOf(store);
   const text = useSyncExternalStore(announcer.subscribe, announcer.current, announcer.current);
+  // Adds and deletes, whatever made them (keys, toolbar, menu, undo), are told by name.
+  useEffect(() => {
+    let seen = store.getSnapshot();
+    return store.subscribe(() => {
+      const now = store.getSnapshot();
+      if (now.nodes === seen.nodes && now.edges === seen.edges) return;
+      const message = listChangeMessage(seen, now, now.settings.language, (key) => store.uiText(key));
+      seen = now;
+      if (message) announcer.announce(message);
+    });
+  }, [store, announcer]);
   return (
     <div className="pm-visually-hidden pm-announcements" aria-live="polite" aria-atomic="true">
       {text}

@@ -6,6 +6,7 @@ import { CREATED_KINDS, type NodeCreation } from '../kinds';
 import type { EditorStore } from './store';
 import type { UiKey } from './strings';
 import { keyboardCommands } from './keyboardCommands';
+import { announcerOf } from './announcer';
 
 /** The parts of a key press that the commands read. */
 export interface KeyPress {
@@ -189,6 +190,12 @@ export class CommandRegistry {
 
 const saveKeys = ['s', 'S'];
 
+/** Tells assistive technologies that an undo or redo happened; returns whether it did. */
+function announced(store: EditorStore, done: boolean, key: 'announceUndone' | 'announceRedone'): boolean {
+  if (done) announcerOf(store).announce(store.uiText(key));
+  return done;
+}
+
 const capital = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
 
 /** The short name of a created kind in class names and command ids: its English caption's letters. */
@@ -275,7 +282,7 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+Z',
       keyTest: modifierKey(['z', 'Z']),
       enabled: ({ store }) => store.getSnapshot().canUndo,
-      perform: ({ store }) => store.undo(),
+      perform: ({ store }) => announced(store, store.undo(), 'announceUndone'),
     },
     {
       id: 'redo',
@@ -283,7 +290,7 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+Shift+Z',
       keyTest: (event) => modifierKey(['z', 'Z'], true)(event) || modifierKey(['y', 'Y'])(event),
       enabled: ({ store }) => store.getSnapshot().canRedo,
-      perform: ({ store }) => store.redo(),
+      perform: ({ store }) => announced(store, store.redo(), 'announceRedone'),
     },
     {
       id: 'copy',
