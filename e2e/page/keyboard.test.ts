@@ -95,9 +95,9 @@ describe('the keyboard alone', () => {
     await keys.label('End');
     // Back to the decision: up to Pack, right to the decision.
     await keys.press('Alt+ArrowUp', 'Alt+ArrowRight');
-    await expect.poll(() => page.locator('.react-flow__node.selected .plotmarch-node-text').textContent()).toBe(
-      'In stock?',
-    );
+    await expect
+      .poll(() => page.locator('.react-flow__node.selected .plotmarch-node-text').textContent())
+      .toBe('In stock?');
     await keys.press('Control+ArrowRight');
     await keys.label('Back-order');
     // Back-order and End selected, in that order (Shift+Tab walks back to End, out of view, and Ctrl+Space

@@ -10,6 +10,7 @@ import {
 } from 'react';
 import { useCanvasPort } from './port';
 import type { LabelOwner } from './labelEditRequests';
+import { isTextField } from './textField';
 
 /** Hands a finished label edit of the node or connection `id` to the editor, through the canvas's port. */
 export function useLabelCommit(kind: LabelOwner, id: string): (text: string) => void {
@@ -66,11 +67,9 @@ export function useInPlaceLabel(label: unknown, commit: (text: string) => void) 
     commit(text);
   }, [commit, text]);
 
+  // Called once the field is closed for good (its blur commits nothing more).
   const refocusOwner = useCallback(() => {
-    const owner = field.current?.closest<HTMLElement>('.react-flow__node');
-    // Only the focus the closed field dropped: a key pressed meanwhile may have put it elsewhere.
-    const dropped = () => document.activeElement === null || document.activeElement === document.body;
-    if (owner) requestAnimationFrame(() => dropped() && owner.focus({ preventScroll: true }));
+    field.current?.closest<HTMLElement>('.react-flow__node')?.focus({ preventScroll: true });
   }, []);
 
   const onKeyDown = useCallback(
@@ -79,26 +78,39 @@ export function useInPlaceLabel(label: unknown, commit: (text: string) => void) 
       if (event.nativeEvent.isComposing) return;
       if (event.key === 'Enter' && !event.shiftKey) {
         event.preventDefault();
-        refocusOwner();
         finish();
+        refocusOwner();
       } else if (event.key === 'Escape') {
         event.preventDefault();
-        refocusOwner();
         closing.current = true;
         setEditing(false);
         setText(current);
+        refocusOwner();
       }
     },
     [finish, current, refocusOwner],
   );
 
-  /** Focus and select everything once the field is shown. */
+  /**
+   * Focus and select everything once the field is shown. A new node stays hidden until the canvas has
+   * measured it, and a hidden field takes no focus: it is tried again on the next frames, unless another
+   * text field has the focus meanwhile.
+   */
   const fieldRef: RefCallback<HTMLTextAreaElement> = useCallback((input: HTMLTextAreaElement | null) => {
     field.current = input;
-    if (input) {
+    if (!input) return;
+    const take = (tries: number) => {
+      if (!input.isConnected) return;
       input.focus({ preventScroll: true });
-      input.select();
-    }
+      if (document.activeElement === input) {
+        input.select();
+        return;
+      }
+      // Someone typing in another field keeps it.
+      const free = !isTextField(document.activeElement);
+      if (tries > 0 && free) requestAnimationFrame(() => take(tries - 1));
+    };
+    take(30);
   }, []);
 
   /**

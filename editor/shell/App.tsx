@@ -154,6 +154,15 @@ function Announcements() {
   );
 }
 
+/** The page's language follows the editor's, so screen readers speak Chinese texts as Chinese. */
+function PageLanguage() {
+  const language = useEditorSnapshot((s) => s.settings.language);
+  useEffect(() => {
+    document.documentElement.lang = language === 'zh' ? 'zh' : 'en';
+  }, [language]);
+  return null;
+}
+
 function Shortcuts({ commands }: { commands: CommandRegistry }) {
   const store = useEditorStore();
   const sheet = shortcutSheetOf(store);
@@ -203,6 +212,7 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
       </div>
       <StatusMessage />
       <Announcements />
+      <PageLanguage />
       {menu && <ContextMenu request={menu} commands={commands} t={t} onClose={closeMenu} />}
       <Shortcuts commands={commands} />
     </div>

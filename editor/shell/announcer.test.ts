@@ -34,12 +34,7 @@ describe('announcements of list changes', () => {
       { nodes: [{ ...decision, position: { x: 20, y: 0 } }], edges: [] },
       null,
     ],
-    [
-      'another document: nothing to tell',
-      { nodes: [decision], edges: [] },
-      { nodes: [pack], edges: [] },
-      null,
-    ],
+    ['another document: nothing to tell', { nodes: [decision], edges: [] }, { nodes: [pack], edges: [] }, null],
     [
       'many at once are counted',
       { nodes: [], edges: [] },
