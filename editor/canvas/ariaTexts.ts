@@ -36,6 +36,13 @@ const CONFIG: Record<Language, Partial<AriaLabelConfig>> = {
   },
 };
 
+const LABEL_FIELD: Record<Language, string> = { en: 'Label', zh: '标签' };
+
+/** The name of the in-place label editor's field. */
+export function labelFieldName(language: Language): string {
+  return LABEL_FIELD[language === 'zh' ? 'zh' : 'en'];
+}
+
 export function canvasRegionName(language: Language): string {
   return REGION[language === 'zh' ? 'zh' : 'en'];
 }

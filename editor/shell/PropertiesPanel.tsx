@@ -1,6 +1,6 @@
 // The side panel's content: canvas settings, or the selected node, or the selected connection.
 // It keeps no state: every control shows the editor's value and passes each change straight on.
-import { memo, type CSSProperties, type ReactNode } from 'react';
+import { Children, cloneElement, isValidElement, memo, useId, type CSSProperties, type ReactNode } from 'react';
 import {
   BG_GAP_RANGE,
   BG_SIZE_RANGE,
@@ -76,11 +76,23 @@ export const PropertiesPanel = memo(function PropertiesPanel(props: PropertiesPa
   return <div className="pm-properties">{body}</div>;
 });
 
+/** The form controls a row's caption names (a row of swatches names each swatch by its own). */
+const NAMED_CONTROLS = new Set<unknown>(['select', 'input', 'textarea']);
+
 function Row({ label, className, children }: { label: ReactNode; className?: string; children: ReactNode }) {
+  const id = useId();
+  const named = Children.map(children, (child) =>
+    isValidElement<{ 'aria-labelledby'?: string }>(child) &&
+    (NAMED_CONTROLS.has(child.type) || child.type === LabelField)
+      ? cloneElement(child, { 'aria-labelledby': id })
+      : child,
+  );
   return (
     <div className={className ? `pm-row ${className}` : 'pm-row'}>
-      <div className="pm-row-label">{label}</div>
-      {children}
+      <div className="pm-row-label" id={id}>
+        {label}
+      </div>
+      {named}
     </div>
   );
 }
@@ -214,9 +226,18 @@ function sameShownNode(a: NodePropertiesProps, b: NodePropertiesProps): boolean 
 }
 
 /** A label may hold several lines: the field grows by a row for each. */
-function LabelField({ value, onChange }: { value: string; onChange(text: string): void }) {
+function LabelField({
+  value,
+  onChange,
+  ...named
+}: {
+  value: string;
+  onChange(text: string): void;
+  'aria-labelledby'?: string;
+}) {
   return (
     <textarea
+      {...named}
       className="pm-field pm-label-field"
       rows={value.split('\n').length}
       value={value}

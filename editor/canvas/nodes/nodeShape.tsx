@@ -3,6 +3,8 @@ import { useState } from 'react';
 import { nodeColours, nonEmpty } from '../looks';
 import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../labelEditor';
 import { useSelectOnHandleClick } from './NodeHandles';
+import { labelFieldName } from '../ariaTexts';
+import { useCanvasPort } from '../port';
 
 /** `selectable` is the node's, as the canvas hands it to the node's component. */
 export function useNodeShape(id: string, data: Record<string, unknown>, selectable: boolean) {
@@ -35,9 +37,11 @@ export function NodeLabel({
   lines?: readonly string[];
   fieldClassName: string;
 }) {
+  const port = useCanvasPort();
   return label.editing ? (
     <textarea
       ref={label.fieldRef}
+      aria-label={labelFieldName(port.settings().language)}
       className={fieldClassName}
       rows={fieldRows(label.text)}
       value={label.text}

@@ -5,6 +5,7 @@ import { connectionCurve, type Side } from '../../canvas/geometry';
 import { editableLook } from '../../canvas/looks';
 import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../../canvas/labelEditor';
 import { labelLines } from '../../layout_export/textLayout';
+import { labelFieldName } from '../../canvas/ariaTexts';
 import { applySelectionChanges, useCanvasPort } from '../../canvas/port';
 import { itemClickSelection } from '../../canvas/selectionPolicy';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';
@@ -92,6 +93,7 @@ function EdgeLabel({
         {editor.editing ? (
           <textarea
             ref={editor.fieldRef}
+            aria-label={labelFieldName(port.settings().language)}
             className="plotmarch-edge-field nopan"
             rows={fieldRows(editor.text)}
             value={editor.text}
