@@ -11,6 +11,8 @@ import { announcerOf } from './announcer';
 /** The parts of a key press that the commands read. */
 export interface KeyPress {
   key: string;
+  /** The physical key, when known. */
+  code?: string;
   ctrlKey: boolean;
   metaKey: boolean;
   shiftKey: boolean;

@@ -21,6 +21,9 @@ import {
 import { edgeAccessibleName, nodeAccessibleName } from '../kinds/names';
 import type { EditorStore } from './store';
 
+/** Tab; WebKitGTK reports Shift+Tab (the left-tab key of X) with no key name, only its code. */
+export const isTab = (e: KeyPress) => e.key === 'Tab' || (e.key === 'Unidentified' && e.code === 'Tab');
+
 const noModifiers = (e: KeyPress) => !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
 const isArrow = (e: KeyPress) => ARROW_DIRECTIONS[e.key] !== undefined;
 
@@ -279,7 +282,7 @@ export function keyboardCommands(): EditorCommand[] {
       label: 'walkItems',
       shortcut: 'Tab',
       early: true,
-      keyTest: (e) => e.key === 'Tab' && !e.ctrlKey && !e.metaKey && !e.altKey,
+      keyTest: (e) => isTab(e) && !e.ctrlKey && !e.metaKey && !e.altKey,
       enabled: ({ store, event }) => {
         const from = keyTarget(event?.target);
         if (typeof from === 'string') return false;
