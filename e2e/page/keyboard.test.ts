@@ -139,4 +139,68 @@ describe('the keyboard alone', () => {
     expect(sizes).toEqual([...sizes].sort((a, b) => b - a));
     expect(new Set(seen.map((s) => s.join())).size).toBeGreaterThanOrEqual(6);
   });
+
+  it('edits labels by key over several lines, moves by arrow as a step, and lists every key on F1', async () => {
+    editor = await openEditor(chromium.browser, chromium.url, { host });
+    const { page } = editor;
+    await pageReady(page);
+    const keys = new Keys(page);
+    const node = page.locator('.react-flow__node[data-id="2"]');
+    // Tab reaches the nodes; Enter selects the focused one, and Enter again opens its editor.
+    await node.focus();
+    await keys.press('Enter');
+    await expect.poll(() => node.getAttribute('class')).toContain('selected');
+    await keys.press('Enter');
+    const field = node.locator('textarea');
+    await expect
+      .poll(() => field.evaluate((el: HTMLTextAreaElement) => [el.selectionStart, el.selectionEnd]))
+      .toEqual([0, 7]);
+    await page.keyboard.type('Pack');
+    await keys.press('Shift+Enter');
+    await page.keyboard.type('items');
+    // Escape drops the text; F2 opens it again, and Enter keeps both lines.
+    await keys.press('Escape');
+    await expect.poll(() => node.locator('.plotmarch-node-text').textContent()).toBe('Process');
+    await keys.press('F2');
+    await page.keyboard.type('Pack');
+    await keys.press('Shift+Enter');
+    await page.keyboard.type('items');
+    await keys.press('Enter');
+    const text = node.locator('.plotmarch-node-text');
+    await expect.poll(() => text.evaluate((el) => el.getClientRects()[0]!.height)).toBeGreaterThan(40);
+    expect((await written(editor)).nodes.find((n) => n.id === '2')!.data.label).toBe('Pack\nitems');
+    // The side panel's field shows both lines.
+    expect(await page.locator('.pm-side-panel textarea').inputValue()).toBe('Pack\nitems');
+
+    // An arrow move is an edit of its own: Ctrl+Z takes it back.
+    const position = async () =>
+      (await written(editor!)).nodes.find((n) => n.id === '2') as unknown as {
+        position: { x: number; y: number };
+      };
+    const before = (await position()).position;
+    await node.focus();
+    await keys.press('ArrowRight');
+    await expect.poll(async () => (await position()).position.x).toBe(before.x + 20);
+    await keys.press('Control+z');
+    await expect.poll(async () => (await position()).position).toEqual(before);
+    expect(await page.locator('.pm-announcements').textContent()).toContain('Undone');
+
+    await keys.press('F1');
+    const sheet = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    await sheet.waitFor();
+    const rows = await sheet
+      .locator('tbody tr')
+      .evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
+    for (const row of [
+      ['Undo', 'Ctrl+Z'],
+      ['Connect Selected Nodes', 'Ctrl+L'],
+      ['Edit Label', 'F2, Enter'],
+    ]) {
+      expect(rows).toContainEqual(row);
+    }
+    await keys.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    // The toolbar's tooltips carry the same keys.
+    expect(await page.locator('.pm-action-undo').getAttribute('title')).toBe('Undo (Ctrl+Z)');
+  });
 });
