@@ -115,6 +115,25 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     return () => store.setViewHandle(null);
   }, [store, viewHandle]);
 
+  // Where the pointer is over the drawing itself (not its panels): a paste by key lands there.
+  useEffect(() => {
+    if (!instance || !store.pointerAt) return;
+    const track = (e: PointerEvent) => {
+      const over =
+        e.target instanceof Element &&
+        e.target.closest('.plotmarch-canvas') !== null &&
+        e.target.closest('.react-flow__panel') === null;
+      store.pointerAt?.(over ? instance.screenToFlowPosition({ x: e.clientX, y: e.clientY }) : null);
+    };
+    const leave = () => store.pointerAt?.(null);
+    window.addEventListener('pointermove', track, true);
+    document.documentElement.addEventListener('pointerleave', leave);
+    return () => {
+      window.removeEventListener('pointermove', track, true);
+      document.documentElement.removeEventListener('pointerleave', leave);
+    };
+  }, [instance, store]);
+
   // The drag runs from the press (threshold 0) so the grab offset is taken there; moves within 1 px
   // of the press are held back, so a click never moves a node.
   const gate = useRef(new PressGate<NodeChange>()).current;

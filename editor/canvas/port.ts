@@ -47,6 +47,8 @@ export interface CanvasPort {
   setViewHandle(handle: CanvasViewHandle | null): void;
   /** The text metrics the export measures with, so shapes break their text on the same lines. */
   textMetrics(): TextEnv;
+  /** Where the pointer is over the drawing (canvas coordinates), or null once it leaves it (paste goes there). */
+  pointerAt?(point: { x: number; y: number } | null): void;
 }
 
 /** Applies selection change sets through the editor's lists; empty sets are not reported. */

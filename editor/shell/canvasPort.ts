@@ -21,5 +21,6 @@ export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageT
     commitEdgeLabel: (id, label) => store.updateEdge(id, { label }, true),
     setViewHandle: (handle) => store.setViewHandle(handle),
     textMetrics: () => (text ??= makeText()),
+    pointerAt: (point) => store.setPointer(point),
   };
 }
