@@ -54,14 +54,14 @@ describe('editor shell', () => {
           .evaluateAll((els) => els.map((e) => e.getAttribute('title')));
       const actions = () => toolbar(page).locator('.pm-action-button').allTextContents();
 
-      expect(await captions()).toEqual(['Start', 'Node', 'End']);
+      expect(await captions()).toEqual(['Start', 'Node', 'Decision', 'End', 'Shapes']);
       expect(await actions()).toEqual(['New', 'Save', 'Open', 'Layout', 'SVG', 'PNG', 'Undo', 'Redo']);
       await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
 
       await panel(page).getByRole('button', { name: '中文' }).click();
       expect(await panel(page).locator('h3').textContent()).toBe('背景');
-      expect(await captions()).toEqual(['开始', '节点', '结束']);
-      expect(await tooltips()).toEqual(['开始', '节点', '结束']);
+      expect(await captions()).toEqual(['开始', '节点', '判断', '结束', '形状']);
+      expect(await tooltips()).toEqual(['开始', '节点', '判断 (D)', '结束', '形状']);
       expect(await actions()).toEqual(['新建', '保存', '打开', '布局', 'SVG', 'PNG', '撤销', '重做']);
       expect(await toolbar(page).locator('.pm-toolbar-about').textContent()).toBe('关于我们');
       expect(await toolbar(page).locator('.pm-version').textContent()).toBe('v1.1.0');
@@ -69,7 +69,7 @@ describe('editor shell', () => {
       expect(await panel(page).locator('.pm-panel-about').textContent()).toBe('关于我们');
 
       await panel(page).getByRole('button', { name: 'English' }).click();
-      expect(await captions()).toEqual(['Start', 'Node', 'End']);
+      expect(await captions()).toEqual(['Start', 'Node', 'Decision', 'End', 'Shapes']);
       expect(await panel(page).locator('h3').textContent()).toBe('Background');
     });
 
