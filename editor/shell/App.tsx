@@ -1,11 +1,18 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
+import { FlowCanvas, type CanvasMenuRequest, type ConnectionDropRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
 import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
-import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
+import {
+  CANVAS_MENU,
+  connectionChooser,
+  createEditorCommands,
+  ITEM_MENU,
+  type CommandContext,
+  type CommandRegistry,
+} from './commands';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
@@ -155,11 +162,22 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
     },
     [store, drawing],
   );
+  // A connection dropped on the empty canvas offers the kinds it can connect to, at the pointer.
+  const openChooser = useCallback(
+    ({ from, clientX, clientY, at }: ConnectionDropRequest) =>
+      setMenu({
+        items: connectionChooser(from.role),
+        clientX,
+        clientY,
+        context: { ...commandContext(store, drawing, at), connectFrom: from },
+      }),
+    [store, drawing],
+  );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <CanvasPortProvider port={canvasPort}>
-          <FlowCanvas onMenu={openMenu} />
+          <FlowCanvas onMenu={openMenu} onConnectionDrop={openChooser} />
         </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>
