@@ -163,4 +163,32 @@ describe('flowchart-first creation', () => {
       await editor.close();
     }
   });
+
+  it('two connections selected: the line style changes on both, and one undo takes it back', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      const line = (id: string) => `.react-flow__edge[data-id="${id}"] .react-flow__edge-interaction`;
+      await page.locator(line('e1-2')).click({ force: true });
+      await page.keyboard.down('Control');
+      await page.locator(line('e3-4')).click({ force: true });
+      await page.keyboard.up('Control');
+      const panel = page.locator('.pm-side-panel');
+      await expect.poll(() => panel.locator('.pm-ident').textContent()).toBe('e1-2, e3-4');
+      const style = panel.locator('select').nth(2);
+      expect(await style.inputValue()).toBe('solid');
+      await style.selectOption('dashed');
+      let doc = await editor.saved();
+      expect(doc.edges.map((e) => [e.id, e.data?.lineStyle])).toEqual([
+        ['e1-2', 'dashed'],
+        ['e1-3', undefined],
+        ['e3-4', 'dashed'],
+      ]);
+      await page.locator('.pm-action-undo').click();
+      doc = await editor.saved();
+      expect(doc.edges.map((e) => e.data?.lineStyle)).toEqual([undefined, undefined, undefined]);
+    } finally {
+      await editor.close();
+    }
+  });
 });

@@ -265,12 +265,20 @@ describe('editor shell', () => {
       expect(await watermark.isChecked()).toBe(false);
     });
 
-    it('shows the canvas settings while two nodes are selected', async () => {
+    it('shows the fields two selected nodes share, mixed ones empty', async () => {
       const page = await open();
       await page.locator('.react-flow__node[data-id="2"]').click();
       expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
-      await page.locator('.react-flow__node[data-id="4"]').click({ modifiers: ['Control'] });
-      await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
+      await page.locator('.react-flow__node[data-id="3"]').click({ modifiers: ['Control'] });
+      await expect.poll(() => panel(page).locator('.pm-ident').textContent()).toBe('2, 3');
+      expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
+      // A rectangle and a diamond: the shape is mixed; both borders are solid.
+      const [shape, border] = [panel(page).locator('select').nth(0), panel(page).locator('select').nth(1)];
+      expect(await shape.inputValue()).toBe('');
+      expect(await border.inputValue()).toBe('solid');
+      await border.selectOption('dashed');
+      const doc = await savedDocument(page);
+      expect(doc.nodes.map((n) => n.data.borderStyle)).toEqual(['solid', 'dashed', 'dashed', 'solid']);
     });
 
     it('edits a node: every keystroke relabels it, the shape switch round trip keeps the branch labels', async () => {

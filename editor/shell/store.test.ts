@@ -696,3 +696,19 @@ describe('creating and connecting nodes through the store', () => {
     expect(s()).toBe(before);
   });
 });
+
+describe('editing several records at once', () => {
+  it('applies one change to several nodes and several connections, each as one step', () => {
+    const { store, s } = setup();
+    const before = JSON.stringify([s().nodes, s().edges]);
+    store.updateNodes(['2', '4'].map((id) => ({ id, patch: { borderStyle: 'dashed' } })));
+    expect(s().nodes.map((n) => n.data?.borderStyle)).toEqual(['solid', 'dashed', 'solid', 'dashed']);
+    store.updateEdges(['e1-2', 'e3-4'].map((id) => ({ id, patch: { animated: false } })));
+    expect(s().edges.map((e) => e.animated === true)).toEqual([false, false, false]);
+    store.undo();
+    expect(s().nodes.map((n) => n.data?.borderStyle)).toEqual(['solid', 'dashed', 'solid', 'dashed']);
+    expect(s().edges[0]?.animated).toBe(true);
+    store.undo();
+    expect(JSON.stringify([s().nodes, s().edges])).toBe(before);
+  });
+});

@@ -9,7 +9,7 @@
 //   connect(conn), reconnect(oldEdge, conn), selectionChanged(nodes, edges)
 //   addNode(kind), addNodeAt(kind, point)      a new node, selected: near the view's centre, or centred on a point
 //   addConnectedNode(kind, point, from)        a new node at a point, connected to where a drawn connection began
-//   updateNode(id, patch, type?), updateEdge(id, patch)
+//   updateNode(id, patch, type?), updateEdge(id, patch), updateNodes(changes), updateEdges(changes)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
 //   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
@@ -559,6 +559,20 @@ export class EditorStore {
   updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {
     const step = single ? { seal: true } : this.fieldStep('edge', id, patch);
     this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch), {}, step);
+  }
+
+  /** One change of the properties panel applied to several nodes at once: one step. */
+  updateNodes(changes: readonly { id: string; patch: Partial<NodeData>; type?: string }[]): void {
+    let nodes: NodeList = this.snapshot.nodes;
+    for (const { id, patch, type } of changes) nodes = updateNode(nodes, id, patch, type, keepsStyle);
+    this.edit(nodes, this.snapshot.edges, {}, { seal: true });
+  }
+
+  /** One change of the properties panel applied to several connections at once: one step. */
+  updateEdges(changes: readonly { id: string; patch: Partial<FlowEdge> }[]): void {
+    let edges: EdgeList = this.snapshot.edges;
+    for (const { id, patch } of changes) edges = updateEdge(edges, id, patch);
+    this.edit(this.snapshot.nodes, edges, {}, { seal: true });
   }
 
   private fieldStep(kind: string, id: string, patch: object): Step {
