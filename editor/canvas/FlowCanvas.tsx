@@ -30,6 +30,7 @@ import {
   type DrawnNode,
 } from './drawnRecords';
 import { nearestHandle } from './dropTarget';
+import { arrowSpread } from './spread';
 import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
 import { plainClickSelection } from './selectionPolicy';
@@ -122,7 +123,21 @@ function Canvas({
   const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
-  const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
+  // Connections entering one point carry how far their end moves along the side (`data.spread`).
+  const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
+  const drawnEdges = useMemo(() => {
+    const spreads = arrowSpread(edges);
+    return edges.map((edge) => {
+      const drawn = toEdge(edge);
+      const offset = spreads.get(edge.id);
+      if (offset === undefined || offset === 0) return drawn;
+      const cached = spreadCache.get(drawn);
+      if (cached?.offset === offset) return cached.drawn;
+      const spread = { ...drawn, data: { ...drawn.data, spread: offset } };
+      spreadCache.set(drawn, { offset, drawn: spread });
+      return spread;
+    });
+  }, [edges, toEdge, spreadCache]);
   const shared = useMemo(
     () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
     [settings.handleStyle, edges],
