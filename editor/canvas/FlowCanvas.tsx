@@ -257,8 +257,8 @@ function Canvas({
     (event: MouseEvent | TouchEvent, state: FinalConnectionState) => {
       dropTarget.current.connecting = false;
       markDropTarget(null);
-      // A drop on a handle (or within its radius) was connected already.
-      if (state.isValid === true || !state.fromNode || !state.fromHandle || !instance) return;
+      // A drop on a handle (or within its radius) was connected already, or refused (two points out).
+      if (state.isValid !== null || !state.fromNode || !state.fromHandle || !instance) return;
       const point = clientPoint(event);
       if (!point) return;
       const at = instance.screenToFlowPosition(point);
