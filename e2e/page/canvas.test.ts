@@ -269,10 +269,12 @@ describe('canvas gestures', () => {
         const doc = await editor.saved();
         const edge = doc.edges.at(-1)!;
         expect(Object.keys(edge)).toEqual(
-          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id'].filter(
+          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id', 'label'].filter(
             (k) => k in edge,
           ),
         );
+        // Out of a decision's left point the connection carries its yes text.
+        expect(edge.label).toBe(edge.sourceHandle === 'left-out' ? 'Yes' : undefined);
         expect(edge).toMatchObject({
           type: 'editable',
           reconnectable: true,

@@ -50,6 +50,8 @@ export interface CanvasPort {
   textMetrics(): TextEnv;
   /** Requests to open a label editor by key, which label components watch. */
   labelEdits(): LabelEditRequests;
+  /** Where the pointer is over the drawing (canvas coordinates), or null once it leaves it (paste goes there). */
+  pointerAt?(point: { x: number; y: number } | null): void;
 }
 
 /** Applies selection change sets through the editor's lists; empty sets are not reported. */

@@ -4,6 +4,7 @@
 import type { EdgeList, FlowNode, NodeList } from '../model/records';
 import { isRecord } from '../model/records';
 import { attachPoint, handleCentre, handleLook, usedHandles, usedKey, type HandleRole } from '../canvas/handles';
+import { arrowSpread, spreadPoint } from '../canvas/spread';
 import { validSize } from '../canvas/drawnRecords';
 import type { Viewport } from '../canvas/viewport';
 import { edgeKindOf, findHandle, nodeKindOf, type NodeKindModule } from '../kinds';
@@ -120,11 +121,15 @@ function* diagramSvg(input: RenderInput): Generator<void, string> {
 
   let edgesOut = '';
   let labelsOut = '';
+  const spreads = arrowSpread(input.edges);
   for (const edge of input.edges) {
     if (++count % RECORDS_PER_PIECE === 0) yield;
     const source = edgeEnd(boxes.get(edge.source), 'source', edge.sourceHandle, handleSize);
-    const target = edgeEnd(boxes.get(edge.target), 'target', edge.targetHandle, handleSize);
-    if (!source || !target) continue;
+    const end = edgeEnd(boxes.get(edge.target), 'target', edge.targetHandle, handleSize);
+    if (!source || !end) continue;
+    // As the canvas draws it: the editor's own connections entering one point end side by side.
+    const offset = edgeKindOf(edge.type).type === 'editable' ? (spreads.get(edge.id) ?? 0) : 0;
+    const target = { point: spreadPoint(end.point, end.side, offset), side: end.side };
     const drawn = edgeKindOf(edge.type).drawSvg(edge, source, target, env);
     edgesOut += `<g>${drawn.line}</g>`;
     labelsOut += drawn.overlay;

@@ -1,18 +1,25 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { FlowCanvas, type CanvasMenuRequest, type ConnectionDropRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
 import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
-import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
+import {
+  CANVAS_MENU,
+  connectionChooser,
+  createEditorCommands,
+  ITEM_MENU,
+  type CommandContext,
+  type CommandRegistry,
+} from './commands';
 import { announcerOf, listChangeMessage, shortcutSheetOf } from './announcer';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { ShortcutSheet } from './ShortcutSheet';
 import type { DrawingServices } from './drawingServices';
 import { openUrl } from './hostCommands';
 import { PropertiesPanel } from './PropertiesPanel';
-import type { PanelView } from './propertiesModel';
+import { multiSelection, type PanelView } from './propertiesModel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { Toolbar } from './Toolbar';
@@ -55,12 +62,37 @@ function usePanelView(): PanelView {
   const selection = useEditorSnapshot((s) => s.selection);
   const node = useEditorSnapshot((s) => (s.selection?.type === 'node' ? findById(s.nodes, s.selection.id) : undefined));
   const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findById(s.edges, s.selection.id) : undefined));
+  // Several records selected: the lists are read only then, and the view is kept while the records it
+  // shows keep their type and data (a drag of the selection changes positions only).
+  const nodes = useEditorSnapshot((s) => (s.selection ? null : s.nodes));
+  const edges = useEditorSnapshot((s) => (s.selection ? null : s.edges));
+  const many = useRef<PanelView | null>(null);
+  const multi = useMemo(() => {
+    const next = nodes && edges ? multiSelection(nodes, edges) : null;
+    if (!next) return (many.current = null);
+    if (many.current && sameShown(many.current, next)) return many.current;
+    return (many.current = next);
+  }, [nodes, edges]);
   return useMemo(() => {
-    if (!selection) return { kind: 'settings' };
+    if (!selection) return multi ?? { kind: 'settings' };
     if (node) return { kind: 'node', node };
     if (edge) return { kind: 'edge', edge };
     return { kind: 'empty' };
-  }, [selection, node, edge]);
+  }, [selection, node, edge, multi]);
+}
+
+/** Whether two views of several records show the same: the same records, types and data. */
+function sameShown(a: PanelView, b: PanelView): boolean {
+  if (a.kind === 'nodes' && b.kind === 'nodes') {
+    return (
+      a.nodes.length === b.nodes.length &&
+      a.nodes.every((n, i) => n.id === b.nodes[i]!.id && n.type === b.nodes[i]!.type && n.data === b.nodes[i]!.data)
+    );
+  }
+  if (a.kind === 'edges' && b.kind === 'edges') {
+    return a.edges.length === b.edges.length && a.edges.every((e, i) => e === b.edges[i]);
+  }
+  return false;
 }
 
 function findById<T extends { id: string }>(list: readonly T[], id: string): T | undefined {
@@ -77,6 +109,8 @@ function SidePanel() {
     () => ({
       onUpdateNode: (id: string, patch: NodeData, type?: string) => store.updateNode(id, patch, type),
       onUpdateEdge: (id: string, patch: Partial<FlowEdge>) => store.updateEdge(id, patch),
+      onUpdateNodes: (changes: { id: string; patch: NodeData; type?: string }[]) => store.updateNodes(changes),
+      onUpdateEdges: (changes: { id: string; patch: Partial<FlowEdge> }[]) => store.updateEdges(changes),
       onBgVariantChange: (bgVariant: BgVariant) => store.setSettings({ bgVariant }),
       onBgGapChange: (bgGap: number) => store.setSettings({ bgGap }),
       onBgSizeChange: (bgSize: number) => store.setSettings({ bgSize }),
@@ -198,11 +232,22 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
     },
     [store, drawing],
   );
+  // A connection dropped on the empty canvas offers the kinds it can connect to, at the pointer.
+  const openChooser = useCallback(
+    ({ from, clientX, clientY, at }: ConnectionDropRequest) =>
+      setMenu({
+        items: connectionChooser(from.role),
+        clientX,
+        clientY,
+        context: { ...commandContext(store, drawing, at), connectFrom: from },
+      }),
+    [store, drawing],
+  );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <CanvasPortProvider port={canvasPort}>
-          <FlowCanvas onMenu={openMenu} />
+          <FlowCanvas onMenu={openMenu} onConnectionDrop={openChooser} />
         </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
       </div>

@@ -22,5 +22,6 @@ export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageT
     setViewHandle: (handle) => store.setViewHandle(handle),
     textMetrics: () => (text ??= makeText()),
     labelEdits: () => store.labelEdits(),
+    pointerAt: (point) => store.setPointer(point),
   };
 }

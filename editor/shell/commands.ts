@@ -3,7 +3,7 @@
 import { isTextField } from '../canvas/textField';
 import type { XY } from '../model/records';
 import { CREATED_KINDS, type NodeCreation } from '../kinds';
-import type { EditorStore } from './store';
+import type { ConnectionEnd, EditorStore } from './store';
 import type { UiKey } from './strings';
 import { keyboardCommands } from './keyboardCommands';
 import { announcerOf } from './announcer';
@@ -38,6 +38,8 @@ export interface CommandContext {
   readonly at?: XY;
   /** The key press that started the command, when a key did. */
   readonly event?: KeyPress;
+  /** Where a connection dropped on the empty canvas began (the chooser of a node to connect). */
+  readonly connectFrom?: ConnectionEnd;
 }
 
 export interface EditorCommand {
@@ -215,6 +217,19 @@ export function hereCommandId(creation: NodeCreation): string {
   return `new${capital(creationKey(creation))}Here`;
 }
 
+/** The command that adds a node of a kind where a connection was dropped, connected to its start. */
+export function connectCommandId(creation: NodeCreation): string {
+  return `connectNew${capital(creationKey(creation))}`;
+}
+
+/** The chooser after a connection dropped on the empty canvas: each kind it can connect to. */
+export function connectionChooser(role: 'source' | 'target'): string[] {
+  const wanted = role === 'source' ? 'target' : 'source';
+  return CREATED_KINDS.filter((kind) => kind.handles.some((h) => h.role === wanted)).map((kind) =>
+    connectCommandId(kind.creation),
+  );
+}
+
 /** The creation commands of every kind the editor creates, from the kind list. */
 function creationCommands(): EditorCommand[] {
   const out: EditorCommand[] = [];
@@ -233,6 +248,15 @@ function creationCommands(): EditorCommand[] {
       label: `kind.${creation.name}.here`,
       enabled: ({ at }) => at !== undefined,
       perform: ({ store, at }) => (at ? store.addNodeAt(creation.name, at) : false),
+    });
+  }
+  for (const { creation } of CREATED_KINDS) {
+    out.push({
+      id: connectCommandId(creation),
+      label: `kind.${creation.name}`,
+      enabled: ({ at, connectFrom }) => at !== undefined && connectFrom !== undefined,
+      perform: ({ store, at, connectFrom }) =>
+        at && connectFrom ? store.addConnectedNode(creation.name, at, connectFrom) : false,
     });
   }
   return out;

@@ -174,7 +174,34 @@ export function edgeDataPatch(edge: FlowEdge, key: 'markerType' | 'lineStyle', v
 }
 
 export type PanelView =
-  { kind: 'settings' } | { kind: 'node'; node: FlowNode } | { kind: 'edge'; edge: FlowEdge } | { kind: 'empty' };
+  | { kind: 'settings' }
+  | { kind: 'node'; node: FlowNode }
+  | { kind: 'edge'; edge: FlowEdge }
+  | { kind: 'nodes'; nodes: readonly FlowNode[] }
+  | { kind: 'edges'; edges: readonly FlowEdge[] }
+  | { kind: 'empty' };
+
+/** The value every record shows, or null when they show different ones (the panel shows it empty). */
+export function sharedValue<R, V>(records: readonly R[], shown: (record: R) => V): V | null {
+  if (records.length === 0) return null;
+  const first = shown(records[0]!);
+  return records.every((r) => shown(r) === first) ? first : null;
+}
+
+/**
+ * The several records the panel edits at once: two or more selected nodes and no connection, or two
+ * or more selected connections and no node; null otherwise (the panel then shows the settings).
+ */
+export function multiSelection(
+  nodes: readonly FlowNode[],
+  edges: readonly FlowEdge[],
+): { kind: 'nodes'; nodes: FlowNode[] } | { kind: 'edges'; edges: FlowEdge[] } | null {
+  const n = nodes.filter((r) => r.selected === true);
+  const e = edges.filter((r) => r.selected === true);
+  if (n.length >= 2 && e.length === 0) return { kind: 'nodes', nodes: n };
+  if (e.length >= 2 && n.length === 0) return { kind: 'edges', edges: e };
+  return null;
+}
 
 /** Which of the panel's states to draw; a selected id that no longer exists draws nothing. */
 export function panelView(

@@ -614,3 +614,101 @@ describe('copy, paste and settings through the store', () => {
     expect(store.uiText('layout')).toBe('布局');
   });
 });
+
+describe('creating and connecting nodes through the store', () => {
+  const textOf = (s: ReturnType<ReturnType<typeof setup>['s']>) => JSON.stringify([s.nodes, s.edges]);
+
+  it('places each new node in a free spot near the view centre, snapped, selected alone', () => {
+    const { store, s } = setup();
+    store.addNode('process');
+    store.addNode('process');
+    store.addNode('decision');
+    const added = s().nodes.slice(4);
+    expect(added.map((n) => [n.id, n.type, n.data?.label])).toEqual([
+      ['node-5', undefined, 'Node 5'],
+      ['node-6', undefined, 'Node 6'],
+      ['node-7', 'condition', 'Decision 7'],
+    ]);
+    expect(added[2]!.data).toMatchObject({ condition: '', yesLabel: 'Yes', noLabel: 'No' });
+    // Without a canvas the view centre is (400, 300): the spots lie on the diagonal from the box centred
+    // there, in 20 px steps, and no two nodes overlap (sizes before measuring: 150 × 48, 140 × 80).
+    const boxes = s().nodes.map((n) => ({
+      ...n.position,
+      ...(n.type === 'condition' ? { width: 140, height: 80 } : { width: 150, height: 48 }),
+    }));
+    for (const [i, box] of boxes.slice(4).entries()) {
+      const centred = i === 2 ? { x: 340, y: 260 } : { x: 320, y: 280 };
+      expect(box.x - centred.x).toBe(box.y - centred.y);
+      expect(box.x % 20).toBe(0);
+      for (const other of boxes.filter((o) => o !== box)) {
+        const apart =
+          box.x >= other.x + other.width ||
+          other.x >= box.x + box.width ||
+          box.y >= other.y + other.height ||
+          other.y >= box.y + box.height;
+        expect(apart).toBe(true);
+      }
+    }
+    expect(
+      s()
+        .nodes.filter((n) => n.selected)
+        .map((n) => n.id),
+    ).toEqual(['node-7']);
+    expect(s().selection).toEqual({ type: 'node', id: 'node-7' });
+  });
+
+  it.each([
+    ['left point: yes', 'left-out', 'Yes'],
+    ['right point: no', 'right-out', 'No'],
+    ['bottom point: none', null, undefined],
+  ])('labels a connection from a decision by its point (%s), in one step', (_, sourceHandle, label) => {
+    const { store, s } = setup();
+    const before = textOf(s());
+    store.connect({ source: '3', sourceHandle, target: '2', targetHandle: null });
+    expect(s().edges.at(-1)?.label).toBe(label);
+    expect(store.undo()).toBe(true);
+    expect(textOf(s())).toBe(before);
+  });
+
+  it('drops a connection on the empty canvas into a new node centred there, connected and labelled, one step', () => {
+    const { store, s } = setup();
+    const before = textOf(s());
+    store.addConnectedNode('process', { x: 600, y: 400 }, { nodeId: '3', handleId: 'left-out', role: 'source' });
+    const node = s().nodes.at(-1)!;
+    expect(node).toMatchObject({ id: 'node-5', position: { x: 520, y: 380 }, selected: true });
+    expect(s().edges.at(-1)).toMatchObject({ source: '3', sourceHandle: 'left-out', target: 'node-5', label: 'Yes' });
+    expect(s().edges.at(-1)).not.toHaveProperty('targetHandle');
+    store.undo();
+    expect(textOf(s())).toBe(before);
+  });
+
+  it('connects a connection drawn backwards, from a point in, to the point out of the new node', () => {
+    const { store, s } = setup();
+    store.addConnectedNode('data', { x: 0, y: 0 }, { nodeId: '2', handleId: null, role: 'target' });
+    expect(s().edges.at(-1)).toMatchObject({ source: 'node-5', target: '2' });
+    expect(s().nodes.at(-1)?.type).toBe('data');
+  });
+
+  it('adds nothing when the chosen kind cannot take the connection (a Start takes nothing in)', () => {
+    const { store, s } = setup();
+    const before = s();
+    store.addConnectedNode('start', { x: 0, y: 0 }, { nodeId: '2', handleId: null, role: 'source' });
+    expect(s()).toBe(before);
+  });
+});
+
+describe('editing several records at once', () => {
+  it('applies one change to several nodes and several connections, each as one step', () => {
+    const { store, s } = setup();
+    const before = JSON.stringify([s().nodes, s().edges]);
+    store.updateNodes(['2', '4'].map((id) => ({ id, patch: { borderStyle: 'dashed' } })));
+    expect(s().nodes.map((n) => n.data?.borderStyle)).toEqual(['solid', 'dashed', 'solid', 'dashed']);
+    store.updateEdges(['e1-2', 'e3-4'].map((id) => ({ id, patch: { animated: false } })));
+    expect(s().edges.map((e) => e.animated === true)).toEqual([false, false, false]);
+    store.undo();
+    expect(s().nodes.map((n) => n.data?.borderStyle)).toEqual(['solid', 'dashed', 'solid', 'dashed']);
+    expect(s().edges[0]?.animated).toBe(true);
+    store.undo();
+    expect(JSON.stringify([s().nodes, s().edges])).toBe(before);
+  });
+});

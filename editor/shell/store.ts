@@ -8,7 +8,8 @@
 //   applyNodeChangeSet(changes), applyEdgeChangeSet(changes)   canvas change reports
 //   connect(conn), reconnect(oldEdge, conn), selectionChanged(nodes, edges)
 //   addNode(kind), addNodeAt(kind, point)      a new node, selected: near the view's centre, or centred on a point
-//   updateNode(id, patch, type?), updateEdge(id, patch)
+//   addConnectedNode(kind, point, from)        a new node at a point, connected to where a drawn connection began
+//   updateNode(id, patch, type?), updateEdge(id, patch), updateNodes(changes), updateEdges(changes)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
 //   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
@@ -36,7 +37,7 @@ import {
   updateEdge,
   updateNode,
 } from '../model/diagram';
-import { keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
+import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
 import { newConnectionLabel } from '../kinds/condition/branches';
 import { centredAt, freeSpot, pasteOffset, type Box, type Point } from '../model/placement';
 import type { DocumentProblem, ReadDocument } from '../model/documentText';
@@ -126,6 +127,13 @@ import {
 } from './strings';
 
 export type { CanvasViewHandle, Viewport } from '../canvas/port';
+
+/** Where a connection being drawn started: its node, point and the point's role. */
+export interface ConnectionEnd {
+  nodeId: string;
+  handleId: string | null;
+  role: 'source' | 'target';
+}
 
 export type { DocumentSnapshot } from './documentPart';
 export type { FileSessionSnapshot } from './fileSession';
@@ -227,11 +235,14 @@ function deselected<R extends { selected?: boolean }>(list: readonly R[]): reado
     : list;
 }
 
-/** A node's box: its measured size, or the size its kind lays it out with before it is measured. */
+/** A node's box: its measured size, or before it is measured the size a new node of its kind starts with. */
 function boxOf(node: FlowNode): Box {
   const x = typeof node.position?.x === 'number' ? node.position.x : 0;
   const y = typeof node.position?.y === 'number' ? node.position.y : 0;
-  return { x, y, ...nodeKindOf(node.type).layoutSize(node.measured) };
+  const kind = nodeKindOf(node.type);
+  const m = node.measured;
+  const measured = typeof m?.width === 'number' && typeof m.height === 'number' && m.width > 0 && m.height > 0;
+  return { x, y, ...(measured || !kind.creation ? kind.layoutSize(m) : kind.creation.size) };
 }
 
 /** The connection `connect` added last, labelled with its decision branch when it has none. */
@@ -486,6 +497,28 @@ export class EditorStore {
     this.placeNew(kind, centredAt(point, nodeCreation(kind).size));
   }
 
+  /**
+   * A connection dropped on the empty canvas, finished: a new node of the kind named `kind` centred on
+   * `point`, selected, and connected to where the connection started (its first point of the other
+   * role). One step. Nothing happens when the kind has no such point.
+   */
+  addConnectedNode(kind: string, point: Point, from: ConnectionEnd): void {
+    const s = this.snapshot;
+    const creation = nodeCreation(kind);
+    const made = createNodeAt(s.nodes, s.nodeCounter, creation, centredAt(point, creation.size));
+    const added = made.nodes[made.nodes.length - 1]!;
+    const handle = findHandle(added.type, from.role === 'source' ? 'target' : 'source', null);
+    if (!handle) return;
+    const conn =
+      from.role === 'source'
+        ? { source: from.nodeId, sourceHandle: from.handleId, target: added.id, targetHandle: handle.id }
+        : { source: added.id, sourceHandle: handle.id, target: from.nodeId, targetHandle: from.handleId };
+    const nodes = [...deselected(s.nodes), { ...added, selected: true }];
+    const before = deselected(s.edges);
+    const edges = labelBranch(nodes, before, connect(before, conn));
+    this.edit(nodes, edges, { nodeCounter: made.nodeCounter, selection: { type: 'node', id: added.id } });
+  }
+
   private placeNew(kind: string, at: Point): void {
     const s = this.snapshot;
     const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), at);
@@ -532,6 +565,20 @@ export class EditorStore {
   updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {
     const step = single ? { seal: true } : this.fieldStep('edge', id, patch);
     this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch), {}, step);
+  }
+
+  /** One change of the properties panel applied to several nodes at once: one step. */
+  updateNodes(changes: readonly { id: string; patch: Partial<NodeData>; type?: string }[]): void {
+    let nodes: NodeList = this.snapshot.nodes;
+    for (const { id, patch, type } of changes) nodes = updateNode(nodes, id, patch, type, keepsStyle);
+    this.edit(nodes, this.snapshot.edges, {}, { seal: true });
+  }
+
+  /** One change of the properties panel applied to several connections at once: one step. */
+  updateEdges(changes: readonly { id: string; patch: Partial<FlowEdge> }[]): void {
+    let edges: EdgeList = this.snapshot.edges;
+    for (const { id, patch } of changes) edges = updateEdge(edges, id, patch);
+    this.edit(this.snapshot.nodes, edges, {}, { seal: true });
   }
 
   private fieldStep(kind: string, id: string, patch: object): Step {

@@ -3,6 +3,7 @@ import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, type EdgeProps } from '@xyflow/react';
 import { connectionCurve, type Side } from '../../canvas/geometry';
 import { editableLook } from '../../canvas/looks';
+import { spreadPoint } from '../../canvas/spread';
 import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../../canvas/labelEditor';
 import { labelLines } from '../../layout_export/textLayout';
 import { labelFieldName } from '../../canvas/ariaTexts';
@@ -111,11 +112,13 @@ function EdgeLabel({
 
 export const EditableEdge = memo((props: EdgeProps) => {
   const source = { x: props.sourceX, y: props.sourceY };
-  const target = { x: props.targetX, y: props.targetY };
   const sourceSide = props.sourcePosition as Side;
   const targetSide = props.targetPosition as Side;
-  const curve = connectionCurve(source, sourceSide, target, targetSide);
   const data = (props.data ?? {}) as Record<string, unknown>;
+  // Connections entering the same point end side by side (see `arrowSpread`).
+  const offset = typeof data.spread === 'number' ? data.spread : 0;
+  const target = spreadPoint({ x: props.targetX, y: props.targetY }, targetSide, offset);
+  const curve = connectionCurve(source, sourceSide, target, targetSide);
   const style = (props.style ?? {}) as Record<string, unknown>;
   const look = editableLook(!!props.selected, style, data.lineStyle, !!props.animated);
   const markers = markersFor(data.markerType);
