@@ -1,6 +1,6 @@
 // The canvas's own texts for assistive technologies, in both languages: its region's name, and the texts
-// the canvas library reads (descriptions of nodes and connections, the announcement of a keyboard move,
-// the names of its controls).
+// the canvas library reads for nodes and connections (their keyboard help, the announcement of a move by
+// arrow key). The zoom controls keep their fixed captions.
 import type { AriaLabelConfig } from '@xyflow/react';
 import type { Language } from '../model/records';
 
@@ -15,11 +15,6 @@ const CONFIG: Record<Language, Partial<AriaLabelConfig>> = {
     'node.a11yDescription.keyboardDisabled': 'F2 edits the label; F1 lists every key.',
     'node.a11yDescription.ariaLiveMessage': ({ direction, x, y }) => `Moved ${direction} to ${x}, ${y}`,
     'edge.a11yDescription.default': 'Enter or Space selects; F2 edits the label; Delete removes it.',
-    'controls.ariaLabel': 'Zoom controls',
-    'controls.zoomIn.ariaLabel': 'Zoom in',
-    'controls.zoomOut.ariaLabel': 'Zoom out',
-    'minimap.ariaLabel': 'Overview map',
-    'handle.ariaLabel': 'Connection point',
   },
   zh: {
     'node.a11yDescription.default':
@@ -28,11 +23,6 @@ const CONFIG: Record<Language, Partial<AriaLabelConfig>> = {
     'node.a11yDescription.ariaLiveMessage': ({ direction, x, y }) =>
       `已向${DIRECTIONS_ZH[direction] ?? direction}移动到 ${x}, ${y}`,
     'edge.a11yDescription.default': '回车或空格选择；F2 编辑标签；Delete 删除。',
-    'controls.ariaLabel': '缩放控件',
-    'controls.zoomIn.ariaLabel': '放大',
-    'controls.zoomOut.ariaLabel': '缩小',
-    'minimap.ariaLabel': '概览图',
-    'handle.ariaLabel': '连接点',
   },
 };
 
