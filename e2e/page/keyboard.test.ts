@@ -128,16 +128,21 @@ describe('the keyboard alone', () => {
     console.log(`reference chart: ${keys.presses} key presses and ${keys.characters} label characters`);
     expect(keys.presses).toBeLessThanOrEqual(45);
 
-    // Each growth and each label is a step: back through all of them, the chart empties in order.
+    // A growth with the name typed into it is one step; so are the Start node and the last connection.
     const seen: number[][] = [];
-    for (let i = 0; i < 14; i++) {
+    for (let i = 0; i < 7; i++) {
       await page.keyboard.press('Control+z');
-      seen.push(await counts(editor!));
+      seen.push(await counts(editor));
     }
-    expect(seen.at(-1)).toEqual([0, 0]);
-    const sizes = seen.map(([n, e]) => n! + e!);
-    expect(sizes).toEqual([...sizes].sort((a, b) => b - a));
-    expect(new Set(seen.map((s) => s.join())).size).toBeGreaterThanOrEqual(6);
+    expect(seen).toEqual([
+      [6, 5],
+      [5, 4],
+      [4, 3],
+      [3, 2],
+      [2, 1],
+      [1, 0],
+      [0, 0],
+    ]);
   });
 
   it('edits labels by key over several lines, moves by arrow as a step, and lists every key on F1', async () => {

@@ -143,7 +143,7 @@ function grow(ctx: CommandContext, direction: Direction, creation: NodeCreation 
   const s = store.getSnapshot();
   const grown = growFrom(s.nodes, s.edges, s.nodeCounter, from.id, direction, creation);
   if (!grown) return false;
-  store.applyKeyEdit(grown.nodes, grown.edges, grown.nodeCounter);
+  store.applyKeyEdit(grown.nodes, grown.edges, grown.nodeCounter, grown.added ? grown.target : undefined);
   reveal(store, grown.target, !grown.added);
   const lang = s.settings.language;
   if (grown.added) {

@@ -277,6 +277,8 @@ export class EditorStore {
   private readonly labelEditRequests = new LabelEditRequests();
   /** The selected nodes in the order they were selected (which end a connection by key starts from). */
   private selectedOrder: string[] = [];
+  /** A node just grown by key whose first label commit joins the growth's step, and the state after it. */
+  private namingStep: { id: string; presentId: number } | null = null;
   private readonly lifecycle: DocumentLifecycle;
   private readonly setTitle: (text: string) => void;
   /** The preferences part: it owns the settings, the side panel and the watermark. */
@@ -558,7 +560,14 @@ export class EditorStore {
    * came before (a finished label edit on the canvas).
    */
   updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
-    const step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
+    let step: Step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
+    if (single && this.namingStep?.id === id && this.namingStep.presentId === this.history.presentId) {
+      // The name typed into a node just grown by key completes that step.
+      const key = `grown:${id}`;
+      this.history = { ...this.history, group: { key, at: this.clock.now().getTime() } };
+      step = { key, seal: true };
+    }
+    this.namingStep = null;
     this.edit(updateNode(this.snapshot.nodes, id, patch, type, keepsStyle), this.snapshot.edges, {}, step);
   }
 
@@ -711,10 +720,12 @@ export class EditorStore {
 
   /**
    * An edit made by key (growing the chart, connecting): both lists at once, one step of the history,
-   * with the selection their flags give.
+   * with the selection their flags give. `naming` is a node added with its label editor open: the label
+   * committed next, with nothing else in between, joins this step.
    */
-  applyKeyEdit(nodes: NodeList, edges: EdgeList, nodeCounter = this.snapshot.nodeCounter): void {
+  applyKeyEdit(nodes: NodeList, edges: EdgeList, nodeCounter = this.snapshot.nodeCounter, naming?: string): void {
     this.edit(nodes, edges, { nodeCounter, selection: selectionFromFlags(nodes, edges) }, { seal: true });
+    this.namingStep = naming === undefined ? null : { id: naming, presentId: this.history.presentId };
   }
 
   /** Replaces both lists as one counted change (automatic layout). */
