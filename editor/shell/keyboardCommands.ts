@@ -239,7 +239,7 @@ export function keyboardCommands(): EditorCommand[] {
       perform: ({ store }) => {
         const selection = store.getSnapshot().selection;
         if (!selection) return false;
-        if (selection.type === 'node') reveal(store, selection.id, false);
+        reveal(store, selection.id, false, selection.type);
         store.labelEdits().request(selection.type, selection.id);
         return true;
       },
