@@ -32,6 +32,7 @@ const commands = createEditorCommands();
 const context = commandContext(store, drawing);
 installWindowListeners(window, {
   keyPressed: (event) => commands.runKeyPress(event, context),
+  keyPressedEarly: (event) => commands.runKeyPress(event, context, true),
 });
 installSessionListeners(window, store);
 installMermaidPaste(window, store, arrange);

@@ -317,10 +317,12 @@ describe('canvas gestures', () => {
         const doc = await editor.saved();
         const edge = doc.edges.at(-1)!;
         expect(Object.keys(edge)).toEqual(
-          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id'].filter(
+          ['type', 'reconnectable', 'data', 'source', 'sourceHandle', 'target', 'targetHandle', 'id', 'label'].filter(
             (k) => k in edge,
           ),
         );
+        // Out of a decision's left point the connection carries its yes text.
+        expect(edge.label).toBe(edge.sourceHandle === 'left-out' ? 'Yes' : undefined);
         expect(edge).toMatchObject({
           type: 'editable',
           reconnectable: true,
@@ -632,7 +634,7 @@ describe('canvas gestures', () => {
       const before = await viewport(page);
       await text.dblclick();
       await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
-      expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 7]);
+      expect(await field.evaluate((el: HTMLTextAreaElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 7]);
       expect(edited()).toBe(false);
       expect(await viewport(page)).toEqual(before);
       // A press in the field places the caret, also inside the selected text, and moves nothing.
@@ -642,11 +644,11 @@ describe('canvas gestures', () => {
       ] as const) {
         const box = (await field.boundingBox())!;
         await page.mouse.click(box.x + box.width * at, box.y + box.height / 2);
-        expect(await field.evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([
+        expect(await field.evaluate((el: HTMLTextAreaElement) => [el.selectionStart, el.selectionEnd])).toEqual([
           caret,
           caret,
         ]);
-        await field.evaluate((el: HTMLInputElement) => el.select());
+        await field.evaluate((el: HTMLTextAreaElement) => el.select());
       }
       expect(await nodePosition(page, '2')).toEqual({ x: 100, y: 150 });
       // Delete and Backspace edit the text; neither removes the node.

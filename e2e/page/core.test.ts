@@ -201,10 +201,14 @@ describe('core on the page', () => {
       expect(doc.nodes.find((n) => n.id === '2')).toMatchObject({ data: { label: '处理' }, style: {} });
       expect(doc.edges.find((e) => e.id === 'e3-4')?.label).toBe('');
       const pasted = doc.nodes.slice(4);
-      expect(pasted.map((n) => [n.id, n.type, n.selected, n.position])).toEqual([
-        ['node-5', 'output', false, { x: 290, y: 340 }],
-        ['node-6', 'output', false, { x: 290, y: 340 }],
+      expect(pasted.map((n) => [n.id, n.type, n.selected])).toEqual([
+        ['node-5', 'output', false],
+        ['node-6', 'output', false],
       ]);
+      // Both at the pointer (over node 4), the second 20 px on: copies never stack exactly.
+      const [first, second] = pasted.map((n) => n.position);
+      expect(second).toEqual({ x: first!.x + 20, y: first!.y + 20 });
+      expect(new Set(doc.nodes.map((n) => `${n.position.x},${n.position.y}`)).size).toBe(6);
     } finally {
       await editor.close();
     }
@@ -217,7 +221,7 @@ describe('core on the page', () => {
       const nodes = page.locator('.react-flow__node');
       await page.locator('.react-flow__node[data-id="4"]').click();
       await page.keyboard.press('Control+c');
-      const field = page.locator('.pm-side-panel input[type="text"]').first();
+      const field = page.locator('.pm-side-panel textarea').first();
       await expect.poll(() => field.inputValue()).toBe('End');
       await field.click();
       await page.keyboard.press('Control+a');

@@ -122,7 +122,7 @@ describe('history on the page', () => {
     const { page } = ed;
     await page.getByTitle('Node', { exact: true }).click();
     await page.locator('.react-flow__node[data-id="4"]').click();
-    const field = page.locator('.pm-side-panel input[type="text"]').first();
+    const field = page.locator('.pm-side-panel textarea').first();
     await field.click();
     await field.press('End');
     await field.pressSequentially('XY');

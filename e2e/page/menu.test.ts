@@ -85,7 +85,13 @@ describe('the right-click menu', () => {
       ['Paste', 'Ctrl+V', false],
       ['New Start Here', '', true],
       ['New Node Here', '', true],
+      ['New Decision Here', '', true],
       ['New End Here', '', true],
+      ['New Input/Output Here', '', true],
+      ['New Document Here', '', true],
+      ['New Subprocess Here', '', true],
+      ['New Preparation Here', '', true],
+      ['New Database Here', '', true],
       ['Select All', 'Ctrl+A', true],
       ['Copy as Image', 'Ctrl+Shift+C', true],
       ['Fit View', '', true],
@@ -94,12 +100,19 @@ describe('the right-click menu', () => {
       ['Save As…', 'Ctrl+Shift+S', true],
       ['Print…', 'Ctrl+P', true],
       ['Reload', '', false],
+      ['Keyboard Shortcuts', 'F1', true],
     ],
     zh: [
       ['粘贴', 'Ctrl+V', false],
       ['在此新建开始', '', true],
       ['在此新建节点', '', true],
+      ['在此新建判断', '', true],
       ['在此新建结束', '', true],
+      ['在此新建输入/输出', '', true],
+      ['在此新建文档', '', true],
+      ['在此新建子流程', '', true],
+      ['在此新建准备', '', true],
+      ['在此新建数据库', '', true],
       ['全选', 'Ctrl+A', true],
       ['复制为图片', 'Ctrl+Shift+C', true],
       ['适应视图', '', true],
@@ -108,6 +121,7 @@ describe('the right-click menu', () => {
       ['另存为…', 'Ctrl+Shift+S', true],
       ['打印…', 'Ctrl+P', true],
       ['重新载入', '', false],
+      ['键盘快捷键', 'F1', true],
     ],
   };
 
@@ -143,7 +157,7 @@ describe('the right-click menu', () => {
     },
   );
 
-  it('New Node Here puts the node at the pointer, on the grid; a wheel turn closes the menu', async () => {
+  it('New Node Here centres the node on the pointer, on the grid, selected; a wheel turn closes the menu', async () => {
     const editor = await open();
     const { page } = editor;
     try {
@@ -161,13 +175,15 @@ describe('the right-click menu', () => {
         const m = /translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)/.exec(style)!;
         const [tx, ty, zoom] = [Number(m[1]), Number(m[2]), Number(m[3])];
         const snap = (v: number) => Math.round(v / 20) * 20;
-        return { x: snap((x - pane.left - tx) / zoom), y: snap((y - pane.top - ty) / zoom) };
+        // The new step is 150 × 48 before it is measured; its centre goes to the pointer.
+        return { x: snap((x - pane.left - tx) / zoom - 75), y: snap((y - pane.top - ty) / zoom - 24) };
       }, spot);
       await page.getByRole('menuitem', { name: 'New Node Here' }).click();
       await menu.waitFor({ state: 'detached' });
       const doc = await editor.saved();
       expect(doc.nodes.at(-1)).toMatchObject({ id: 'node-5', data: { label: 'Node 5' }, position: expected });
       expect(doc.nodes.at(-1)).not.toHaveProperty('type');
+      expect(await selectedIds(page, 'node')).toEqual(['node-5']);
     } finally {
       await editor.close();
     }
@@ -205,6 +221,12 @@ describe('the right-click menu', () => {
       await page.getByRole('menuitem', { name: 'Cut' }).click();
       await expect.poll(() => page.locator('.react-flow__node').count()).toBe(3);
       const spot = await blankSpot(page);
+      const at = await page.evaluate(({ x, y }) => {
+        const pane = document.querySelector('.react-flow__pane')!.getBoundingClientRect();
+        const style = (document.querySelector('.react-flow__viewport') as HTMLElement).style.transform;
+        const m = /translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)/.exec(style)!;
+        return { x: (x - pane.left - Number(m[1])) / Number(m[3]), y: (y - pane.top - Number(m[2])) / Number(m[3]) };
+      }, spot);
       await page.mouse.click(spot.x, spot.y, { button: 'right' });
       // Chosen by keyboard: the first item that can be chosen, then Enter.
       await page.locator('.pm-context-menu').waitFor();
@@ -217,7 +239,10 @@ describe('the right-click menu', () => {
       await page.getByRole('menuitem', { name: 'Delete' }).click();
       const doc = await editor.saved();
       expect(doc.nodes.map((n) => n.id)).toEqual(['1', '2', '3', 'node-5']);
-      expect(doc.nodes[3].position).toEqual({ x: 290, y: 340 });
+      // Pasted from the menu: centred on where it was opened, on the grid.
+      const { width, height } = doc.nodes[3].measured as { width: number; height: number };
+      const snap = (v: number) => Math.round(v / 20) * 20;
+      expect(doc.nodes[3].position).toEqual({ x: snap(at.x - width / 2), y: snap(at.y - height / 2) });
       // Node 4's connection went with it.
       expect(doc.edges.map((e) => e.id)).toEqual(['e1-3']);
     } finally {
@@ -235,9 +260,9 @@ describe('the right-click menu', () => {
         window.addEventListener('contextmenu', (e) => seen.push(e.defaultPrevented));
         return seen;
       });
-      await page.locator('.pm-side-panel input[type="text"]').first().click({ button: 'right' });
+      await page.locator('.pm-side-panel textarea').first().click({ button: 'right' });
       await page.locator(nodeSel('4')).dblclick();
-      await page.locator(`${nodeSel('4')} input`).click({ button: 'right' });
+      await page.locator(`${nodeSel('4')} textarea`).click({ button: 'right' });
       await expect.poll(() => prevented.evaluate((seen) => seen)).toEqual([false, false]);
       expect(await page.locator('.pm-context-menu').count()).toBe(0);
     } finally {
@@ -277,12 +302,19 @@ describe('keys on the whole diagram', () => {
       await page.keyboard.press('Control+d');
       await expect.poll(() => selectedIds(page, 'node')).toEqual(['node-7', 'node-8']);
       const doc = await editor.saved();
-      expect(doc.nodes.slice(4).map((n) => [n.id, n.type, n.position])).toEqual([
-        ['node-5', 'input', { x: 290, y: 45 }],
-        ['node-6', 'condition', { x: 440, y: 190 }],
-        ['node-7', 'input', { x: 330, y: 85 }],
-        ['node-8', 'condition', { x: 480, y: 230 }],
+      // Ctrl+V pastes at the pointer (over node 3), Ctrl+D 40 px on from the pasted copies; the copies
+      // keep their places relative to each other and land on no other node's place.
+      const at = (i: number) => doc.nodes[i]!.position;
+      expect(doc.nodes.slice(4).map((n) => [n.id, n.type])).toEqual([
+        ['node-5', 'input'],
+        ['node-6', 'condition'],
+        ['node-7', 'input'],
+        ['node-8', 'condition'],
       ]);
+      expect({ x: at(5).x - at(4).x, y: at(5).y - at(4).y }).toEqual({ x: at(2).x - at(0).x, y: at(2).y - at(0).y });
+      expect(at(6)).toEqual({ x: at(4).x + 40, y: at(4).y + 40 });
+      expect(at(7)).toEqual({ x: at(5).x + 40, y: at(5).y + 40 });
+      expect(new Set(doc.nodes.map((n) => `${n.position.x},${n.position.y}`)).size).toBe(8);
       expect(doc.edges.slice(3).map((e) => [e.id, e.source, e.target, e.label])).toEqual([
         ['qz-edge__node-5-node-6', 'node-5', 'node-6', 'branch'],
         ['qz-edge__node-7-node-8', 'node-7', 'node-8', 'branch'],
@@ -300,7 +332,7 @@ describe('keys on the whole diagram', () => {
       await page.locator(nodeSel('4')).click();
       await page.keyboard.press('Control+c');
       await page.locator(nodeSel('2')).dblclick();
-      const field = page.locator(`${nodeSel('2')} input`);
+      const field = page.locator(`${nodeSel('2')} textarea`);
       await field.fill('ab');
       await page.keyboard.press('Control+a');
       await page.keyboard.press('Control+c');

@@ -54,7 +54,7 @@ describe('editor shell', () => {
           .evaluateAll((els) => els.map((e) => e.getAttribute('title')));
       const actions = () => toolbar(page).locator('.pm-action-button').allTextContents();
 
-      expect(await captions()).toEqual(['Start', 'Node', 'End']);
+      expect(await captions()).toEqual(['Start', 'Node', 'Decision', 'End', 'Shapes']);
       expect(await actions()).toEqual([
         'New',
         'Save',
@@ -70,8 +70,8 @@ describe('editor shell', () => {
 
       await panel(page).getByRole('button', { name: '中文' }).click();
       expect(await panel(page).locator('h3').textContent()).toBe('背景');
-      expect(await captions()).toEqual(['开始', '节点', '结束']);
-      expect(await tooltips()).toEqual(['开始', '节点', '结束']);
+      expect(await captions()).toEqual(['开始', '节点', '判断', '结束', '形状']);
+      expect(await tooltips()).toEqual(['开始', '节点', '判断 (D)', '结束', '形状']);
       expect(await actions()).toEqual(['新建', '保存', '打开', '布局', 'SVG', 'PNG', '导出 Mermaid', '撤销', '重做']);
       expect(await toolbar(page).locator('.pm-toolbar-about').textContent()).toBe('关于我们');
       expect(await toolbar(page).locator('.pm-version').textContent()).toBe('v1.1.0');
@@ -79,7 +79,7 @@ describe('editor shell', () => {
       expect(await panel(page).locator('.pm-panel-about').textContent()).toBe('关于我们');
 
       await panel(page).getByRole('button', { name: 'English' }).click();
-      expect(await captions()).toEqual(['Start', 'Node', 'End']);
+      expect(await captions()).toEqual(['Start', 'Node', 'Decision', 'End', 'Shapes']);
       expect(await panel(page).locator('h3').textContent()).toBe('Background');
     });
 
@@ -279,12 +279,20 @@ describe('editor shell', () => {
       expect(await watermark.isChecked()).toBe(false);
     });
 
-    it('shows the canvas settings while two nodes are selected', async () => {
+    it('shows the fields two selected nodes share, mixed ones empty', async () => {
       const page = await open();
       await page.locator('.react-flow__node[data-id="2"]').click();
       expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
-      await page.locator('.react-flow__node[data-id="4"]').click({ modifiers: ['Control'] });
-      await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
+      await page.locator('.react-flow__node[data-id="3"]').click({ modifiers: ['Control'] });
+      await expect.poll(() => panel(page).locator('.pm-ident').textContent()).toBe('2, 3');
+      expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
+      // A rectangle and a diamond: the shape is mixed; both borders are solid.
+      const [shape, border] = [panel(page).locator('select').nth(0), panel(page).locator('select').nth(1)];
+      expect(await shape.inputValue()).toBe('');
+      expect(await border.inputValue()).toBe('solid');
+      await border.selectOption('dashed');
+      const doc = await savedDocument(page);
+      expect(doc.nodes.map((n) => n.data.borderStyle)).toEqual(['solid', 'dashed', 'dashed', 'solid']);
     });
 
     it('edits a node: every keystroke relabels it, the shape switch round trip keeps the branch labels', async () => {
@@ -294,7 +302,7 @@ describe('editor shell', () => {
       const p = panel(page);
       // Ids are nowhere in the interface.
       expect(await p.locator('.pm-ident').count()).toBe(0);
-      const label = p.locator('input[type="text"]');
+      const label = p.locator('textarea');
       expect(await label.inputValue()).toBe('Start');
       await label.press('End');
       for (const [key, shown] of [
@@ -392,7 +400,7 @@ describe('editor shell', () => {
       const animated = p.getByLabel('Animated');
       expect(await animated.isChecked()).toBe(true);
 
-      await p.locator('input[type="text"]').fill('onwards');
+      await p.locator('textarea').fill('onwards');
       await type!.selectOption('straight');
       await arrow!.selectOption('filled-diamond');
       await line!.selectOption('dotted');

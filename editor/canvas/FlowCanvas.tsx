@@ -11,6 +11,7 @@ import {
   useUpdateNodeInternals,
   type Connection,
   type EdgeChangeset,
+  type FinalConnectionState,
   type NodeChangeset,
   type ReactFlowInstance,
 } from '@xyflow/react';
@@ -26,8 +27,11 @@ import {
 } from './port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
+import { edgeNames, nodeAccessibleName } from '../kinds/names';
+import { canvasAriaConfig, canvasRegionName } from './ariaTexts';
 import {
   cachedMapper,
+  namedRecords,
   drawnEdge,
   drawnNode,
   edgeChangesFrom,
@@ -35,6 +39,8 @@ import {
   type DrawnEdge,
   type DrawnNode,
 } from './drawnRecords';
+import { nearestHandle } from './dropTarget';
+import { arrowSpread } from './spread';
 import { usedHandles } from './handles';
 import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from './selectionPolicy';
@@ -129,7 +135,34 @@ export interface CanvasMenuRequest {
   at: XY;
 }
 
-function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
+/** A connection dropped on the empty canvas: where it started, and where it was dropped. */
+export interface ConnectionDropRequest {
+  from: { nodeId: string; handleId: string | null; role: 'source' | 'target' };
+  clientX: number;
+  clientY: number;
+  at: XY;
+}
+
+const DROP_TARGET_CLASS = 'pm-drop-target';
+
+function clientPoint(event: MouseEvent | TouchEvent): { x: number; y: number } | null {
+  if ('clientX' in event) return { x: event.clientX, y: event.clientY };
+  const touch = event.changedTouches[0];
+  return touch ? { x: touch.clientX, y: touch.clientY } : null;
+}
+
+/** The node element under a window point, if any. */
+function nodeElementAt(x: number, y: number): Element | null {
+  return document.elementFromPoint(x, y)?.closest('.react-flow__node') ?? null;
+}
+
+function Canvas({
+  onMenu,
+  onConnectionDrop,
+}: {
+  onMenu?: (request: CanvasMenuRequest) => void;
+  onConnectionDrop?: (request: ConnectionDropRequest) => void;
+}) {
   const store = useCanvasPort();
   const nodes = useCanvasValue((p) => p.nodes());
   const edges = useCanvasValue((p) => p.edges());
@@ -166,10 +199,36 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   }, []);
   const viewHandle = useViewHandle(instance);
 
-  const toNode = useRef(cachedMapper<FlowNode, DrawnNode>(drawnNode)).current;
+  // Each node and connection carries its name for assistive technologies, in the current language.
+  const language = settings.language;
+  const toNode = useMemo(
+    () => cachedMapper<FlowNode, DrawnNode>((n) => ({ ...drawnNode(n), ariaLabel: nodeAccessibleName(n, language) })),
+    [language],
+  );
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
+  const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
-  const drawnEdges = useMemo(() => edges.map(toEdge), [edges, toEdge]);
+  // Connections entering one point carry how far their end moves along the side (`data.spread`).
+  const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
+  const drawnEdges = useMemo(() => {
+    const spreads = arrowSpread(edges);
+    const names = edgeNames(edges, nodes, language);
+    return edges.map((edge) => {
+      let drawn = toEdge(edge);
+      const offset = spreads.get(edge.id);
+      if (offset !== undefined && offset !== 0) {
+        const cached = spreadCache.get(drawn);
+        if (cached?.offset === offset) drawn = cached.drawn;
+        else {
+          const spread = { ...drawn, data: { ...drawn.data, spread: offset } };
+          spreadCache.set(drawn, { offset, drawn: spread });
+          drawn = spread;
+        }
+      }
+      return nameEdge(drawn, names.get(edge.id) ?? '');
+    });
+  }, [edges, nodes, language, toEdge, nameEdge, spreadCache]);
+  const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
     () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
     [settings.handleStyle, edges],
@@ -190,6 +249,25 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     }
     return () => store.setViewHandle(null);
   }, [store, viewHandle]);
+
+  // Where the pointer is over the drawing itself (not its panels): a paste by key lands there.
+  useEffect(() => {
+    if (!instance || !store.pointerAt) return;
+    const track = (e: PointerEvent) => {
+      const over =
+        e.target instanceof Element &&
+        e.target.closest('.plotmarch-canvas') !== null &&
+        e.target.closest('.react-flow__panel') === null;
+      store.pointerAt?.(over ? instance.screenToFlowPosition({ x: e.clientX, y: e.clientY }) : null);
+    };
+    const leave = () => store.pointerAt?.(null);
+    window.addEventListener('pointermove', track, true);
+    document.documentElement.addEventListener('pointerleave', leave);
+    return () => {
+      window.removeEventListener('pointermove', track, true);
+      document.documentElement.removeEventListener('pointerleave', leave);
+    };
+  }, [instance, store]);
 
   // The drag runs from the press (threshold 0) so the grab offset is taken there; moves within 1 px
   // of the press are held back, so a click never moves a node.
@@ -275,6 +353,69 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     },
     [store],
   );
+  // While a connection is drawn, the node under the pointer is highlighted: a drop on its body connects.
+  const dropTarget = useRef<{ connecting: boolean; element: Element | null }>({ connecting: false, element: null });
+  const markDropTarget = useCallback((element: Element | null) => {
+    const state = dropTarget.current;
+    if (state.element === element) return;
+    state.element?.classList.remove(DROP_TARGET_CLASS);
+    element?.classList.add(DROP_TARGET_CLASS);
+    state.element = element;
+  }, []);
+  useEffect(() => {
+    const move = (e: PointerEvent) => {
+      if (dropTarget.current.connecting) markDropTarget(nodeElementAt(e.clientX, e.clientY));
+    };
+    window.addEventListener('pointermove', move, true);
+    return () => window.removeEventListener('pointermove', move, true);
+  }, [markDropTarget]);
+  const onConnectStart = useCallback(() => {
+    dropTarget.current.connecting = true;
+  }, []);
+  const onConnectEnd = useCallback(
+    (event: MouseEvent | TouchEvent, state: FinalConnectionState) => {
+      dropTarget.current.connecting = false;
+      markDropTarget(null);
+      // A drop on a handle (or within its radius) was connected already, or refused (two points out).
+      if (state.isValid !== null || !state.fromNode || !state.fromHandle || !instance) return;
+      const point = clientPoint(event);
+      if (!point) return;
+      const at = instance.screenToFlowPosition(point);
+      const from = {
+        nodeId: state.fromNode.id,
+        handleId: state.fromHandle.id ?? null,
+        role: state.fromHandle.type === 'target' ? ('target' as const) : ('source' as const),
+      };
+      const element = nodeElementAt(point.x, point.y);
+      if (element) {
+        const id = element.getAttribute('data-id');
+        const node = store.nodes().find((n) => n.id === id);
+        if (!node || node.id === from.nodeId) return;
+        const role = from.role === 'source' ? 'target' : 'source';
+        const box = {
+          id: node.id,
+          type: node.type,
+          x: typeof node.position?.x === 'number' ? node.position.x : 0,
+          y: typeof node.position?.y === 'number' ? node.position.y : 0,
+          width: node.measured?.width ?? 0,
+          height: node.measured?.height ?? 0,
+        };
+        const handle = nearestHandle(box, role, at, store.edges());
+        if (!handle) return;
+        const ends =
+          from.role === 'source'
+            ? { source: from.nodeId, sourceHandle: from.handleId, target: node.id, targetHandle: handle.id }
+            : { source: node.id, sourceHandle: handle.id, target: from.nodeId, targetHandle: from.handleId };
+        store.connect({ ...NEW_CONNECTION_OPTIONS, data: { ...NEW_CONNECTION_OPTIONS.data }, ...ends });
+        return;
+      }
+      const target = document.elementFromPoint(point.x, point.y);
+      if (onConnectionDrop && target?.closest('.react-flow__pane')) {
+        onConnectionDrop({ from, clientX: point.x, clientY: point.y, at: { x: at.x, y: at.y } });
+      }
+    },
+    [instance, markDropTarget, onConnectionDrop, store],
+  );
   const onReconnect = useCallback(
     (old: { id: string }, c: Connection) =>
       store.reconnect(old, {
@@ -359,11 +500,15 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
     }),
     [text],
   );
+  // The keyboard help of nodes and connections names their keys; the rest comes from the strings.
+  const ariaAll = useMemo(() => ({ ...ariaLabels, ...ariaConfig }), [ariaLabels, ariaConfig]);
 
   return (
     <CanvasSharedContext.Provider value={shared}>
       <ReactFlow
         className="plotmarch-canvas"
+        role="region"
+        aria-label={canvasRegionName(language)}
         nodes={drawnNodes}
         edges={drawnEdges}
         nodeTypes={NODE_TYPES}
@@ -371,6 +516,8 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         onNodesChange={onNodesChange}
         onEdgesChange={onEdgesChange}
         onConnect={onConnect}
+        onConnectStart={onConnectStart}
+        onConnectEnd={onConnectEnd}
         onReconnect={onReconnect}
         onSelectionChange={onSelectionChange}
         onNodeClick={locked ? undefined : onNodeClick}
@@ -401,7 +548,7 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
         elevateEdgesOnSelect={false}
         onlyRenderVisibleElements
         proOptions={PRO_OPTIONS}
-        ariaLabelConfig={ariaLabels}
+        ariaLabelConfig={ariaAll}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
         <MiniMap
@@ -432,10 +579,16 @@ function Canvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
   );
 }
 
-export function FlowCanvas({ onMenu }: { onMenu?: (request: CanvasMenuRequest) => void }) {
+export function FlowCanvas({
+  onMenu,
+  onConnectionDrop,
+}: {
+  onMenu?: (request: CanvasMenuRequest) => void;
+  onConnectionDrop?: (request: ConnectionDropRequest) => void;
+}) {
   return (
     <ReactFlowProvider>
-      <Canvas onMenu={onMenu} />
+      <Canvas onMenu={onMenu} onConnectionDrop={onConnectionDrop} />
     </ReactFlowProvider>
   );
 }

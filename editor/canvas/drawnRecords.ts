@@ -95,6 +95,21 @@ export function cachedMapper<R extends object, D>(map: (record: R) => D): (recor
   };
 }
 
+/**
+ * Gives a drawn record its accessible name: the same object while the record and the name stay (a
+ * connection's name follows its end nodes' labels, which change apart from it).
+ */
+export function namedRecords<D extends object>(): (drawn: D, name: string) => D {
+  const cache = new WeakMap<D, D & { ariaLabel: string }>();
+  return (drawn, name) => {
+    const hit = cache.get(drawn);
+    if (hit && hit.ariaLabel === name) return hit;
+    const named = { ...drawn, ariaLabel: name };
+    cache.set(drawn, named);
+    return named;
+  };
+}
+
 interface LibraryChange {
   type: string;
   id: string;

@@ -33,22 +33,38 @@ export function handleLook(style: unknown): HandleLook {
 /** Handle centres sit 4 px outside the middle of their side. */
 export const HANDLE_GAP = 4;
 
-export function handleCentre(side: Side, width: number, height: number): Point {
+/** The middle of a side of the node's box: where the outline meets it, unless the shape says otherwise. */
+export function sideMiddle(side: Side, width: number, height: number): Point {
   switch (side) {
     case 'top':
-      return { x: width / 2, y: -HANDLE_GAP };
+      return { x: width / 2, y: 0 };
     case 'bottom':
-      return { x: width / 2, y: height + HANDLE_GAP };
+      return { x: width / 2, y: height };
     case 'left':
-      return { x: -HANDLE_GAP, y: height / 2 };
+      return { x: 0, y: height / 2 };
     case 'right':
-      return { x: width + HANDLE_GAP, y: height / 2 };
+      return { x: width, y: height / 2 };
+  }
+}
+
+/** The handle's centre, HANDLE_GAP beyond the outline's point on its side (`anchor`, by default the side's middle). */
+export function handleCentre(side: Side, width: number, height: number, anchor?: Point): Point {
+  const a = anchor ?? sideMiddle(side, width, height);
+  switch (side) {
+    case 'top':
+      return { x: a.x, y: a.y - HANDLE_GAP };
+    case 'bottom':
+      return { x: a.x, y: a.y + HANDLE_GAP };
+    case 'left':
+      return { x: a.x - HANDLE_GAP, y: a.y };
+    case 'right':
+      return { x: a.x + HANDLE_GAP, y: a.y };
   }
 }
 
 /** Where a connection meets the handle: the outer edge of its circle, relative to the node's box. */
-export function attachPoint(side: Side, width: number, height: number, size: number): Point {
-  const c = handleCentre(side, width, height);
+export function attachPoint(side: Side, width: number, height: number, size: number, anchor?: Point): Point {
+  const c = handleCentre(side, width, height, anchor);
   const r = size / 2;
   switch (side) {
     case 'top':

@@ -3,6 +3,7 @@
 import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
 import type { TextEnv } from '../layout_export/textLayout';
+import type { LabelEditRequests } from './labelEditRequests';
 import type { Viewport } from './viewport';
 
 export type { Viewport } from './viewport';
@@ -50,6 +51,10 @@ export interface CanvasPort {
   textMetrics(): TextEnv;
   /** An interface text (tooltips, accessible names) in the current language. */
   uiText(key: CanvasTextKey): string;
+  /** Requests to open a label editor by key, which label components watch. */
+  labelEdits(): LabelEditRequests;
+  /** Where the pointer is over the drawing (canvas coordinates), or null once it leaves it (paste goes there). */
+  pointerAt?(point: { x: number; y: number } | null): void;
 }
 
 /** The canvas's own interface texts, looked up through the port. */

@@ -1,17 +1,40 @@
 // The node kinds and connection kinds, one module each. A new kind is a new folder beside these and one
 // entry in its list; everything else (canvas, layout request, export, properties panel) asks the list.
 import type { HandleDef, HandleRole } from '../canvas/handles';
+import type { NodeData } from '../model/records';
 import { conditionKind } from './condition';
+import { dataKind } from './data';
+import { databaseKind } from './database';
+import { documentKind } from './document';
 import { editableKind } from './editable';
 import { endKind } from './end';
+import { preparationKind } from './preparation';
 import { processKind } from './process';
 import { STANDARD_KINDS } from './standard';
 import { startKind } from './start';
-import type { EdgeKindModule, EdgeType, NodeCreation, NodeKindModule, NodeType } from './types';
+import { subprocessKind } from './subprocess';
+import type { EdgeKindModule, EdgeType, KindTexts, NodeCreation, NodeKindModule } from './types';
 
-export type { EdgeKindModule, EdgeType, NodeCreation, NodeKindModule, NodeType } from './types';
+export type { EdgeKindModule, EdgeType, KindTexts, NodeCreation, NodeKindModule } from './types';
 
-export const NODE_KINDS: readonly NodeKindModule[] = [processKind, startKind, endKind, conditionKind];
+/**
+ * Every node kind, in the order the toolbar, the Shapes list, the canvas menu and the properties panel
+ * show them. The panel's shape choice switches to the first kind of each outline that it may switch to.
+ */
+export const NODE_KINDS = [
+  startKind,
+  processKind,
+  conditionKind,
+  endKind,
+  dataKind,
+  documentKind,
+  subprocessKind,
+  preparationKind,
+  databaseKind,
+] as const satisfies readonly NodeKindModule[];
+
+/** The node record's `type` each kind is written as; anything else is drawn as a process step. */
+export type NodeType = (typeof NODE_KINDS)[number]['type'];
 
 export const EDGE_KINDS: readonly EdgeKindModule[] = [editableKind, ...STANDARD_KINDS];
 
@@ -47,9 +70,40 @@ export function nodeKindOf(type: unknown): NodeKindModule {
   return (typeof type === 'string' && nodeKindByType.get(type)) || processKind;
 }
 
+/** The kinds the editor creates, in list order: toolbar buttons, Shapes entries, "New … Here" entries. */
+export const CREATED_KINDS: readonly (NodeKindModule & { creation: NodeCreation })[] = NODE_KINDS.filter(
+  (kind): kind is (typeof NODE_KINDS)[number] & { creation: NodeCreation } => kind.creation !== undefined,
+);
+
+/** One entry per outline, in list order: its name, its caption and the kind choosing it switches to. */
+export const SHAPE_CHOICES: readonly { shape: string; caption: KindTexts; kind: NodeKindModule }[] = (() => {
+  const seen = new Map<string, { shape: string; caption: KindTexts; kind: NodeKindModule }>();
+  for (const kind of NODE_KINDS as readonly NodeKindModule[]) {
+    if (kind.shapeTarget !== false && !seen.has(kind.shape))
+      seen.set(kind.shape, { shape: kind.shape, caption: kind.shapeCaption, kind });
+  }
+  return [...seen.values()];
+})();
+
+/**
+ * The `updateNode` arguments for a shape choice: the whole data record, as the chosen kind adopts it,
+ * and the new type. A choice no kind has (never offered) gives null.
+ */
+export function shapeSwitch(data: NodeData, shape: string): { patch: NodeData; type: string } | null {
+  const choice = SHAPE_CHOICES.find((c) => c.shape === shape);
+  if (!choice) return null;
+  const kind = choice.kind;
+  return { patch: kind.adopt ? kind.adopt({ ...data }) : { ...data }, type: kind.type };
+}
+
+/** Whether a colour change records the fill in the node's `style` (the properties panel's rule). */
+export function keepsStyle(type: string | undefined): boolean {
+  return nodeKindOf(type).keepsStyle !== false;
+}
+
 /** The type a node is drawn as. */
 export function nodeType(type: unknown): NodeType {
-  return nodeKindOf(type).type;
+  return nodeKindOf(type).type as NodeType;
 }
 
 /** The connection drawing: missing types draw as `editable`, unknown ones as `default`. */

@@ -3,14 +3,17 @@
 import type { FunctionComponent } from 'react';
 import type { EdgeProps, NodeProps } from '@xyflow/react';
 import type { NodeDefaults } from '../model/diagram';
-import type { FlowEdge, FlowNode } from '../model/records';
+import type { FlowEdge, FlowNode, NodeData } from '../model/records';
 import type { Point, RouteGeometry, Side } from '../canvas/geometry';
 import type { HandleDef } from '../canvas/handles';
 import type { TextEnv } from '../layout_export/textLayout';
 import type { Box } from '../canvas/viewport';
 
-/** The node record's `type` each kind is written as; anything else is drawn as a process step. */
-export type NodeType = 'default' | 'input' | 'output' | 'condition';
+/** A text of the interface in both languages. */
+export interface KindTexts {
+  en: string;
+  zh: string;
+}
 
 export interface Size {
   width: number;
@@ -24,19 +27,55 @@ export interface NodeBox extends Size {
   y: number;
 }
 
-/** How the editor creates a node of a kind: the name its commands use, and the new node's defaults. */
-export interface NodeCreation extends NodeDefaults {
-  name: string;
+/** A key that creates a node of a kind, as tested and as tooltips show it. */
+export interface CreationKey {
+  test(event: { key: string; ctrlKey: boolean; metaKey: boolean; shiftKey: boolean; altKey?: boolean }): boolean;
+  shown: string;
 }
 
-export interface NodeKindModule {
-  type: NodeType;
+/**
+ * How the editor creates a node of a kind: the name its commands use, the new node's defaults, and the
+ * texts, icon and colours of its toolbar button or Shapes entry and of its "New … Here" menu entry.
+ */
+export interface NodeCreation extends NodeDefaults {
+  name: string;
+  /** The button's caption and tooltip. */
+  caption: KindTexts;
+  /** The canvas menu's entry. */
+  here: KindTexts;
+  icon: FunctionComponent;
+  /** The new node's size before it is measured, for placing it. */
+  size: Size;
+  /** A button of its own in the creation card, or an entry of the Shapes drop-down. */
+  place: 'button' | 'shapes';
+  /** The button's colour and its colour under the pointer. */
+  colour: { rest: string; hover: string };
+  key?: CreationKey;
+}
+
+/** The outline's point in the middle of one side, relative to the node's box (handles sit 4 px beyond it). */
+export type OutlineAnchor = (side: Side, width: number, height: number) => Point;
+
+export interface NodeKindModule<T extends string = string> {
+  /** The record's `type`; a kind without one in a file is written without it (process step: `default`). */
+  type: T;
   /** What a new node of this kind starts with (toolbar, canvas menu); absent for a kind the editor does not create. */
   creation?: NodeCreation;
   /** The text shown when the label is empty or missing. */
   fallbackText: string;
-  /** The outline the properties panel names for this kind. */
-  shape: 'rectangle' | 'diamond';
+  /** The outline the properties panel names for this kind, and its name there. */
+  shape: string;
+  shapeCaption: KindTexts;
+  /** False when choosing its outline in the properties panel switches to another kind of that outline. */
+  shapeTarget?: boolean;
+  /** Where the outline meets each side's middle; absent: the box's side middles. */
+  anchor?: OutlineAnchor;
+  /**
+   * The data a node keeps when it is switched to this kind (the panel's shape choice); absent: unchanged.
+   * A colour change records the fill in `style` unless `keepsStyle` is false.
+   */
+  adopt?(data: NodeData): NodeData;
+  keepsStyle?: boolean;
   /** Handles in drawing order; later ones lie on top. */
   handles: readonly HandleDef[];
   component: FunctionComponent<NodeProps>;

@@ -152,6 +152,27 @@ describe('SVG rendering of the diagram', () => {
     expect(Number(doc.querySelector('g.nodes rect')!.getAttribute('height'))).toBeCloseTo(22 + 2 * 26.1 - 1, 6);
   });
 
+  it('keeps the line breaks of multi-line labels on nodes, decisions and connection labels', () => {
+    const { doc } = render({
+      nodes: [
+        node('a', { data: { label: 'Pack\nitems' }, measured: { width: 150, height: 74 } }),
+        node('d', { type: 'condition', data: { label: 'In\nstock?' }, position: { x: 0, y: 200 } }),
+      ],
+      edges: [edge('ad', 'a', 'd', { label: 'Yes\nnow' })],
+    });
+    const nodeLines = Array.from(doc.querySelectorAll('g.nodes text')).map((t) =>
+      Array.from(t.querySelectorAll('tspan')).map((s) => s.textContent),
+    );
+    expect(nodeLines).toEqual([
+      ['Pack', 'items'],
+      ['In', 'stock?'],
+    ]);
+    const label = doc.querySelector('g.edge-labels text')!;
+    expect(Array.from(label.querySelectorAll('tspan')).map((s) => s.textContent)).toEqual(['Yes', 'now']);
+    // The box holds both rows.
+    expect(Number(doc.querySelector('g.edge-labels rect')!.getAttribute('height'))).toBeCloseTo(2 * 26.1 + 4, 6);
+  });
+
   it('skips nodes not yet measured and connections whose node or handle is missing', () => {
     const { doc } = render({
       nodes: [node('a'), node('b', { measured: undefined }), node('c', { type: 'input' })],

@@ -5,6 +5,8 @@ import type { EdgeList, FlowNode, NodeList } from '../model/records';
 import { isRecord } from '../model/records';
 import { attachPoint, handleLook, type HandleRole } from '../canvas/handles';
 import { BoundsBuilder } from '../canvas/bounds';
+import { arrowSpread, spreadPoint } from '../canvas/spread';
+import { routePoints } from '../model/routes';
 import { validSize } from '../canvas/drawnRecords';
 import type { Box, Viewport } from '../canvas/viewport';
 import { edgeKindOf, findHandle, nodeKindOf, type NodeKindModule } from '../kinds';
@@ -67,7 +69,8 @@ function edgeEnd(box: KindBox | undefined, role: HandleRole, name: unknown, size
   if (!box) return null;
   const handle = findHandle(box.kind.type, role, typeof name === 'string' ? name : null);
   if (!handle) return null;
-  const p = attachPoint(handle.side, box.width, box.height, size);
+  const anchor = box.kind.anchor?.(handle.side, box.width, box.height);
+  const p = attachPoint(handle.side, box.width, box.height, size, anchor);
   return { point: { x: box.x + p.x, y: box.y + p.y }, side: handle.side };
 }
 
@@ -172,11 +175,16 @@ function* drawDiagram(input: DrawInput): Generator<void, DiagramDrawing> {
 
   let edgesOut = '';
   let labelsOut = '';
+  const spreads = arrowSpread(input.edges);
   for (const edge of input.edges) {
     if (++count % RECORDS_PER_PIECE === 0) yield;
     const source = edgeEnd(boxes.get(edge.source), 'source', edge.sourceHandle, handleSize);
-    const target = edgeEnd(boxes.get(edge.target), 'target', edge.targetHandle, handleSize);
-    if (!source || !target) continue;
+    const end = edgeEnd(boxes.get(edge.target), 'target', edge.targetHandle, handleSize);
+    if (!source || !end) continue;
+    // As the canvas draws it: the editor's own connections entering one point end side by side, unless
+    // the layout routed them (it spreads their ends itself).
+    const offset = edgeKindOf(edge.type).type === 'editable' && !routePoints(edge) ? (spreads.get(edge.id) ?? 0) : 0;
+    const target = { point: spreadPoint(end.point, end.side, offset), side: end.side };
     // A selected connection is drawn as it looks unselected: the selection is the editor's, not the chart's.
     const drawn = edgeKindOf(edge.type).drawSvg(
       edge.selected === true ? { ...edge, selected: false } : edge,

@@ -1,5 +1,6 @@
-// Line breaking of canvas text, as the page's own text layout does it for the node labels: white space
-// collapses, lines break at spaces and between CJK characters, and a word too long for the line runs over.
+// Line breaking of canvas text, as the page's own text layout does it for the node labels (`pre-line`): a
+// line break in the label starts a new line, other white space collapses, lines break at spaces and between
+// CJK characters, and a word too long for the line runs over.
 
 export interface TextFont {
   size: number;
@@ -29,6 +30,16 @@ const CJK = /[\u2E80-\u303F\u3040-\u30FF\u3100-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\
 /** Collapses white space as normal-flow text does. */
 export function collapseSpace(text: string): string {
   return text.replace(/[ \t\n\r\f]+/g, ' ').trim();
+}
+
+/**
+ * The label's own lines, each with its white space collapsed, as `white-space: pre-line` shows them: a
+ * break at the very end adds no line.
+ */
+export function labelLines(text: string): string[] {
+  const lines = text.split(/\r\n|\r|\n/).map(collapseSpace);
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
 }
 
 /** Words between which a line may break; `space` tells whether a blank separates a word from the one before. */
@@ -87,7 +98,8 @@ function cutWord(
 
 /**
  * Greedy line breaking into lines no wider than `maxWidth`: at spaces and between CJK characters, and
- * inside a word only when the word alone is wider than a line.
+ * inside a word only when the word alone is wider than a line; each of the label's own lines is broken by
+ * itself.
  */
 export function wrapText(
   text: string,
@@ -95,7 +107,16 @@ export function wrapText(
   font: TextFont,
   env: Pick<TextEnv, 'measure' | 'letterSpacing'>,
 ): string[] {
-  const units = breakUnits(collapseSpace(text));
+  return labelLines(text).flatMap((line) => wrapLine(line, maxWidth, font, env));
+}
+
+function wrapLine(
+  text: string,
+  maxWidth: number,
+  font: TextFont,
+  env: Pick<TextEnv, 'measure' | 'letterSpacing'>,
+): string[] {
+  const units = breakUnits(text);
   if (units.length === 0) return [''];
   const lines: string[] = [];
   let line = '';

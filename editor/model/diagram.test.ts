@@ -4,7 +4,7 @@ import {
   applyNodeChanges,
   connect,
   copyNode,
-  createNode,
+  createNodeAt,
   freeNodeNumber,
   pasteNode,
   reconnect,
@@ -12,7 +12,7 @@ import {
   updateEdge,
   updateNode,
 } from './diagram';
-import { nodeCreation } from '../kinds';
+import { keepsStyle, nodeCreation } from '../kinds';
 import type { FlowEdge, FlowNode, NewConnection, NodeChange } from './records';
 import { sampleEdges, sampleNodes } from './sample';
 
@@ -227,39 +227,27 @@ describe('selectionOf', () => {
 });
 
 describe('node creation', () => {
-  const r = (...values: number[]) => {
-    let i = 0;
-    return () => values[i++];
-  };
-
+  const base = { color: '', borderColor: '#334155', description: '' };
   it.each([
-    ['start', { type: 'input', label: 'Start 5' }, { x: 300, y: 75 }],
-    ['process', { label: 'Node 5' }, { x: 300, y: 150 }],
-    ['end', { type: 'output', label: 'End 5' }, { x: 300, y: 325 }],
-  ] as const)('%s at base plus span times r, keys in order', (kind, expected, position) => {
-    const { nodes, nodeCounter } = createNode([], 5, nodeCreation(kind), r(0.5, 0.25));
+    ['start', 'input', { label: 'Start 5', ...base }],
+    ['process', undefined, { label: 'Node 5', ...base }],
+    ['decision', 'condition', { label: 'Decision 5', ...base, condition: '', yesLabel: 'Yes', noLabel: 'No' }],
+    ['end', 'output', { label: 'End 5', ...base }],
+  ] as const)('%s at the given place, keys in order', (kind, type, data) => {
+    const { nodes, nodeCounter } = createNodeAt([], 5, nodeCreation(kind), { x: 300, y: 80 });
     const node = nodes[0];
     expect(nodeCounter).toBe(6);
-    expect(Object.keys(node)).toEqual(
-      'type' in expected ? ['id', 'type', 'data', 'position'] : ['id', 'data', 'position'],
-    );
-    expect(node.type).toBe('type' in expected ? expected.type : undefined);
-    expect(node.data).toEqual({ label: expected.label, color: '', borderColor: '#334155', description: '' });
-    expect(Object.keys(node.data!)).toEqual(['label', 'color', 'borderColor', 'description']);
-    expect(node.position).toEqual(position);
-  });
-
-  it('spans the full ranges at r = 0 and close to 1', () => {
-    expect(createNode([], 5, nodeCreation('process'), r(0, 0)).nodes[0].position).toEqual({ x: 200, y: 100 });
-    const high = createNode([], 5, nodeCreation('process'), r(0.999999, 0.999999)).nodes[0].position;
-    expect(high.x).toBeLessThan(400);
-    expect(high.y).toBeLessThan(300);
+    expect(Object.keys(node)).toEqual(type ? ['id', 'type', 'data', 'position'] : ['id', 'data', 'position']);
+    expect(node.type).toBe(type);
+    expect(node.data).toEqual(data);
+    expect(Object.keys(node.data!)).toEqual(Object.keys(data));
+    expect(node.position).toEqual({ x: 300, y: 80 });
   });
 
   it('shares one counter between kinds and paste: node-5 to node-8', () => {
     let state = { nodes: sampleNodes() as FlowNode[], nodeCounter: 5 };
     for (const kind of ['start', 'process', 'end'] as const)
-      state = createNode(state.nodes, state.nodeCounter, nodeCreation(kind), () => 0);
+      state = createNodeAt(state.nodes, state.nodeCounter, nodeCreation(kind), { x: 0, y: 0 });
     const clip = copyNode(state.nodes, { type: 'node', id: 'node-6' })!;
     state = pasteNode(state.nodes, state.nodeCounter, clip);
     expect(ids(state.nodes).slice(4)).toEqual(['node-5', 'node-6', 'node-7', 'node-8']);
@@ -269,16 +257,18 @@ describe('node creation', () => {
   it('skips ids already in the document, for the label too', () => {
     const opened = [n('node-5'), n('node-6'), n('node-8')];
     expect(freeNodeNumber(opened, 5)).toBe(7);
-    const first = createNode(opened, 5, nodeCreation('start'), () => 0);
+    const first = createNodeAt(opened, 5, nodeCreation('start'), { x: 0, y: 0 });
     expect(first.nodes[3].id).toBe('node-7');
     expect(first.nodes[3].data?.label).toBe('Start 7');
     expect(first.nodeCounter).toBe(8);
-    expect(createNode(first.nodes, first.nodeCounter, nodeCreation('end'), () => 0).nodes[4].id).toBe('node-9');
+    expect(createNodeAt(first.nodes, first.nodeCounter, nodeCreation('end'), { x: 0, y: 0 }).nodes[4].id).toBe(
+      'node-9',
+    );
   });
 });
 
 describe('updateNode', () => {
-  const processNode = (): FlowNode => createNode([], 6, nodeCreation('process'), () => 0).nodes[0];
+  const processNode = (): FlowNode => createNodeAt([], 6, nodeCreation('process'), { x: 0, y: 0 }).nodes[0];
 
   it('adds an empty style and no type when a process step label is edited', () => {
     const [node] = updateNode([processNode()], 'node-6', { label: 'Hi' });
@@ -304,19 +294,25 @@ describe('updateNode', () => {
   });
 
   it('turns a Start node into a process step with type default', () => {
-    const start = createNode([], 5, nodeCreation('start'), () => 0).nodes[0];
+    const start = createNodeAt([], 5, nodeCreation('start'), { x: 0, y: 0 }).nodes[0];
     const [node] = updateNode([start], 'node-5', { ...start.data }, 'default');
     expect(node.type).toBe('default');
     expect(Object.keys(node)).toEqual(['id', 'type', 'data', 'position', 'style']);
   });
 
   it('leaves the style of a condition untouched, by new type or by its own kind', () => {
-    const [made] = updateNode([processNode()], 'node-6', { color: '#123456', yesLabel: 'Yes' }, 'condition');
+    const [made] = updateNode(
+      [processNode()],
+      'node-6',
+      { color: '#123456', yesLabel: 'Yes' },
+      'condition',
+      keepsStyle,
+    );
     expect(made.type).toBe('condition');
     expect(made).not.toHaveProperty('style');
     expect(Object.keys(made)).toEqual(['id', 'data', 'position', 'type']);
     const decision = sampleNodes()[2];
-    const [again] = updateNode([decision], '3', { color: '#123456' });
+    const [again] = updateNode([decision], '3', { color: '#123456' }, undefined, keepsStyle);
     expect(again).not.toHaveProperty('style');
   });
 

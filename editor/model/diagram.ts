@@ -223,26 +223,11 @@ export interface NodeDefaults {
   labelPrefix: string;
   /** The data fields after the label, in this order. */
   data: Readonly<Omit<NodeData, 'label'>>;
-  /** The toolbar places the node at a random y from `y` up to `y + ySpan` (and x from 200 up to 400). */
-  y: number;
-  ySpan: number;
 }
 
 export interface Created {
   nodes: FlowNode[];
   nodeCounter: number;
-}
-
-/** A toolbar-defaults node appended to the list; `random` draws x first, then y. */
-export function createNode(
-  nodes: NodeList,
-  nodeCounter: number,
-  defaults: NodeDefaults,
-  random: () => number,
-): Created {
-  const x = 200 + 200 * random();
-  const y = defaults.y + defaults.ySpan * random();
-  return createNodeAt(nodes, nodeCounter, defaults, { x, y });
 }
 
 /** A node with a kind's `defaults` at `position`, appended to the list. */
@@ -274,8 +259,17 @@ function withoutUndefined<T extends JsonObject>(patch: T): T {
   return out as T;
 }
 
-/** Lays a data patch over every node with `id`, with the style and kind rules of the properties panel. */
-export function updateNode(nodes: NodeList, id: string, patch: Partial<NodeData>, newType?: string): FlowNode[] {
+/**
+ * Lays a data patch over every node with `id`, with the style rule of the properties panel: a colour
+ * change records the fill in `style` for the kinds `keepsStyle` says (the kinds own that rule).
+ */
+export function updateNode(
+  nodes: NodeList,
+  id: string,
+  patch: Partial<NodeData>,
+  newType?: string,
+  keepsStyle: (type: string | undefined) => boolean = () => true,
+): FlowNode[] {
   const clean = withoutUndefined(patch as NodeData);
   return nodes.map((node) => {
     if (node.id !== id) return node;
@@ -284,7 +278,7 @@ export function updateNode(nodes: NodeList, id: string, patch: Partial<NodeData>
     let next: FlowNode = { ...node };
     if (kind !== undefined) next.type = kind;
     next.data = data;
-    if (kind === 'condition') return next;
+    if (!keepsStyle(kind)) return next;
     const old: unknown = node.style;
     const style: NodeStyle = isRecord(old) ? { ...(old as NodeStyle) } : {};
     if (Object.prototype.hasOwnProperty.call(clean, 'color')) {
@@ -321,14 +315,24 @@ export function copyNode(nodes: NodeList, selection: Selection | null): FlowNode
   return node ? deepCopy(node) : null;
 }
 
-/** Appends a copy of the clipboard node, 40 px right of and below where it was copied, unselected. */
-export function pasteNode(nodes: NodeList, nodeCounter: number, clipboard: FlowNode): Created {
+/** Appends a copy of the clipboard node, moved by `offset` from where it was copied, unselected. */
+export function pasteNode(
+  nodes: NodeList,
+  nodeCounter: number,
+  clipboard: FlowNode,
+  offset: { x: number; y: number } = { x: 40, y: 40 },
+): Created {
   const n = freeNodeNumber(nodes, nodeCounter);
   const copy = deepCopy(clipboard);
   const pos: unknown = copy.position;
   const base = isRecord(pos) ? pos : {};
   const x = typeof base.x === 'number' ? base.x : 0;
   const y = typeof base.y === 'number' ? base.y : 0;
-  const node: FlowNode = { ...copy, id: `node-${n}`, selected: false, position: { ...base, x: x + 40, y: y + 40 } };
+  const node: FlowNode = {
+    ...copy,
+    id: `node-${n}`,
+    selected: false,
+    position: { ...base, x: x + offset.x, y: y + offset.y },
+  };
   return { nodes: [...nodes, node], nodeCounter: n + 1 };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyNodeChanges, connect, createNode } from './diagram';
+import { applyNodeChanges, connect, createNodeAt } from './diagram';
 import { nodeCreation } from '../kinds';
 import {
   DocumentReadError,
@@ -69,10 +69,10 @@ const WORKED_EXAMPLE = `{
 
 describe('documentText', () => {
   it('writes the two-node worked example byte for byte from a history of edits', () => {
-    const first = createNode([], 5, nodeCreation('start'), () => 0.5);
+    const first = createNodeAt([], 5, nodeCreation('start'), { x: 300, y: 100 });
     let nodes = first.nodes;
     const nodeCounter = first.nodeCounter;
-    const made = createNode(nodes, nodeCounter, nodeCreation('process'), () => 0.5);
+    const made = createNodeAt(nodes, nodeCounter, nodeCreation('process'), { x: 300, y: 200 });
     nodes = made.nodes.map((n): FlowNode =>
       n.id === 'node-6' ? { ...n, position: { x: 305.4817266215634, y: 214.0290152877761 } } : n,
     );

@@ -70,16 +70,22 @@ function deselect<R extends { selected?: boolean }>(list: readonly R[]): R[] {
 
 /**
  * Appends copies of the group's nodes and connections: each node as the single-node paste makes it
- * (next free "node-N" id, 40 px right and down), each connection re-attached to the copies of its ends
+ * (next free "node-N" id, moved by `offset`), each connection re-attached to the copies of its ends
  * with the id a drawn connection would get. The copies become the selection; everything else is
  * deselected. The group itself is not changed, so every paste of one copy lands at the same place.
  */
-export function pasteGroup(nodes: NodeList, edges: EdgeList, nodeCounter: number, group: NodeGroup): Pasted {
+export function pasteGroup(
+  nodes: NodeList,
+  edges: EdgeList,
+  nodeCounter: number,
+  group: NodeGroup,
+  offset: { x: number; y: number } = { x: 40, y: 40 },
+): Pasted {
   let nextNodes: FlowNode[] = deselect(nodes);
   let counter = nodeCounter;
   const newId = new Map<string, string>();
   for (const node of group.nodes) {
-    const made = pasteNode(nextNodes, counter, node);
+    const made = pasteNode(nextNodes, counter, node, offset);
     const added = made.nodes[made.nodes.length - 1];
     made.nodes[made.nodes.length - 1] = { ...added, selected: true };
     newId.set(node.id, added.id);

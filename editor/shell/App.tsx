@@ -1,20 +1,29 @@
 // The editor window: the canvas area with the floating toolbar, the side panel toggle and side panel on
 // the right, and the status message. Every control only calls the editor's operations.
-import { useCallback, useEffect, useMemo, useState } from 'react';
-import { FlowCanvas, type CanvasMenuRequest } from '../canvas/FlowCanvas';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { FlowCanvas, type CanvasMenuRequest, type ConnectionDropRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../canvas/port';
 import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, PngScale, Theme, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
-import { CANVAS_MENU, createEditorCommands, ITEM_MENU, type CommandContext, type CommandRegistry } from './commands';
+import {
+  CANVAS_MENU,
+  connectionChooser,
+  createEditorCommands,
+  ITEM_MENU,
+  type CommandContext,
+  type CommandRegistry,
+} from './commands';
+import { announcerOf, listChangeMessage, shortcutSheetOf } from './announcer';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
 import { FIND_EVENT, FindBar } from './FindBar';
 import { applyTheme, darkPreference } from './theme';
+import { ShortcutSheet } from './ShortcutSheet';
 import type { DrawingServices } from './drawingServices';
 import { openUrl, printPage } from './hostCommands';
 import { printChart } from './print';
 import { openLink } from './productPage';
 import { PropertiesPanel } from './PropertiesPanel';
-import { connectionEnds, type PanelView } from './propertiesModel';
+import { connectionEnds, multiSelection, type PanelView } from './propertiesModel';
 import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { diskTexts } from './strings';
@@ -85,12 +94,37 @@ function usePanelView(): PanelView {
   const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findById(s.edges, s.selection.id) : undefined));
   // A text, so a drag (which changes the nodes, not their labels) leaves the panel as it is.
   const ends = useEditorSnapshot((s) => (edge ? connectionEnds(edge, s.nodes) : ''));
+  // Several records selected: the lists are read only then, and the view is kept while the records it
+  // shows keep their type and data (a drag of the selection changes positions only).
+  const nodes = useEditorSnapshot((s) => (s.selection ? null : s.nodes));
+  const edges = useEditorSnapshot((s) => (s.selection ? null : s.edges));
+  const many = useRef<PanelView | null>(null);
+  const multi = useMemo(() => {
+    const next = nodes && edges ? multiSelection(nodes, edges) : null;
+    if (!next) return (many.current = null);
+    if (many.current && sameShown(many.current, next)) return many.current;
+    return (many.current = next);
+  }, [nodes, edges]);
   return useMemo(() => {
-    if (!selection) return { kind: 'settings' };
+    if (!selection) return multi ?? { kind: 'settings' };
     if (node) return { kind: 'node', node };
     if (edge) return { kind: 'edge', edge, ends };
     return { kind: 'empty' };
-  }, [selection, node, edge, ends]);
+  }, [selection, node, edge, ends, multi]);
+}
+
+/** Whether two views of several records show the same: the same records, types and data. */
+function sameShown(a: PanelView, b: PanelView): boolean {
+  if (a.kind === 'nodes' && b.kind === 'nodes') {
+    return (
+      a.nodes.length === b.nodes.length &&
+      a.nodes.every((n, i) => n.id === b.nodes[i]!.id && n.type === b.nodes[i]!.type && n.data === b.nodes[i]!.data)
+    );
+  }
+  if (a.kind === 'edges' && b.kind === 'edges') {
+    return a.edges.length === b.edges.length && a.edges.every((e, i) => e === b.edges[i]);
+  }
+  return false;
 }
 
 function findById<T extends { id: string }>(list: readonly T[], id: string): T | undefined {
@@ -108,6 +142,8 @@ function SidePanel() {
     () => ({
       onUpdateNode: (id: string, patch: NodeData, type?: string) => store.updateNode(id, patch, type),
       onUpdateEdge: (id: string, patch: Partial<FlowEdge>) => store.updateEdge(id, patch),
+      onUpdateNodes: (changes: { id: string; patch: NodeData; type?: string }[]) => store.updateNodes(changes),
+      onUpdateEdges: (changes: { id: string; patch: Partial<FlowEdge> }[]) => store.updateEdges(changes),
       onBgVariantChange: (bgVariant: BgVariant) => store.setSettings({ bgVariant }),
       onBgGapChange: (bgGap: number) => store.setSettings({ bgGap }),
       onBgSizeChange: (bgSize: number) => store.setSettings({ bgSize }),
@@ -185,6 +221,47 @@ function StatusMessage() {
   );
 }
 
+/** The `aria-live` region that tells what a keyboard edit did. */
+function Announcements() {
+  const store = useEditorStore();
+  const announcer = announcerOf(store);
+  const text = useSyncExternalStore(announcer.subscribe, announcer.current, announcer.current);
+  // Adds and deletes, whatever made them (keys, toolbar, menu, undo), are told by name.
+  useEffect(() => {
+    let seen = store.getSnapshot();
+    return store.subscribe(() => {
+      const now = store.getSnapshot();
+      if (now.nodes === seen.nodes && now.edges === seen.edges) return;
+      const message = listChangeMessage(seen, now, now.settings.language, (key) => store.uiText(key));
+      seen = now;
+      if (message) announcer.announce(message);
+    });
+  }, [store, announcer]);
+  return (
+    <div className="pm-visually-hidden pm-announcements" aria-live="polite" aria-atomic="true">
+      {text}
+    </div>
+  );
+}
+
+/** The page's language follows the editor's, so screen readers speak Chinese texts as Chinese. */
+function PageLanguage() {
+  const language = useEditorSnapshot((s) => s.settings.language);
+  useEffect(() => {
+    document.documentElement.lang = language === 'zh' ? 'zh' : 'en';
+  }, [language]);
+  return null;
+}
+
+function Shortcuts({ commands }: { commands: CommandRegistry }) {
+  const store = useEditorStore();
+  const sheet = shortcutSheetOf(store);
+  const open = useSyncExternalStore(sheet.subscribe, sheet.isOpen, sheet.isOpen);
+  const t = useUiText();
+  const close = useCallback(() => sheet.set(false), [sheet]);
+  return open ? <ShortcutSheet commands={commands} t={t} onClose={close} /> : null;
+}
+
 export function App({ commands: given, drawing }: { commands?: CommandRegistry; drawing: DrawingServices }) {
   const store = useEditorStore();
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
@@ -220,11 +297,22 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
     },
     [store, drawing],
   );
+  // A connection dropped on the empty canvas offers the kinds it can connect to, at the pointer.
+  const openChooser = useCallback(
+    ({ from, clientX, clientY, at }: ConnectionDropRequest) =>
+      setMenu({
+        items: connectionChooser(from.role),
+        clientX,
+        clientY,
+        context: { ...commandContext(store, drawing, at), connectFrom: from },
+      }),
+    [store, drawing],
+  );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <CanvasPortProvider port={canvasPort}>
-          <FlowCanvas onMenu={openMenu} />
+          <FlowCanvas onMenu={openMenu} onConnectionDrop={openChooser} />
         </CanvasPortProvider>
         <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
         {finding && <FindBar onClose={closeFind} />}
@@ -234,7 +322,10 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
         {sidePanelOpen && <SidePanel />}
       </div>
       <StatusMessage />
+      <Announcements />
+      <PageLanguage />
       {menu && <ContextMenu request={menu} commands={commands} t={t} onClose={closeMenu} />}
+      <Shortcuts commands={commands} />
     </div>
   );
 }

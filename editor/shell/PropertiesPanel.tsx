@@ -1,6 +1,6 @@
 // The side panel's content: canvas settings, or the selected node, or the selected connection.
 // It keeps no state: every control shows the editor's value and passes each change straight on.
-import { memo, type CSSProperties, type ReactNode } from 'react';
+import { Children, cloneElement, isValidElement, memo, useId, type CSSProperties, type ReactNode } from 'react';
 import {
   BG_GAP_RANGE,
   BG_SIZE_RANGE,
@@ -14,6 +14,7 @@ import {
   type NodeData,
 } from '../model/records';
 import { nodeData, PNG_SCALES, type PngScale } from '../model/records';
+import { SHAPE_CHOICES } from '../kinds';
 import {
   DEFAULT_BORDER,
   RING_ALPHA,
@@ -38,6 +39,7 @@ import {
   shownLineStyle,
   shownMarker,
   shownShape,
+  sharedValue,
   type ColorControl,
   type PanelView,
   type Shape,
@@ -51,6 +53,9 @@ export interface PropertiesPanelProps {
   view: PanelView;
   onUpdateNode(id: string, patch: NodeData, type?: string): void;
   onUpdateEdge(id: string, patch: Partial<FlowEdge>): void;
+  /** One change for several selected records at once (one step). */
+  onUpdateNodes(changes: { id: string; patch: NodeData; type?: string }[]): void;
+  onUpdateEdges(changes: { id: string; patch: Partial<FlowEdge> }[]): void;
   bgVariant: BgVariant;
   bgGap: number;
   bgSize: number;
@@ -82,14 +87,28 @@ export const PropertiesPanel = memo(function PropertiesPanel(props: PropertiesPa
   else if (view.kind === 'node') body = <NodeProperties node={view.node} t={t} onUpdateNode={props.onUpdateNode} />;
   else if (view.kind === 'edge')
     body = <EdgeProperties edge={view.edge} ends={view.ends} t={t} onUpdateEdge={props.onUpdateEdge} />;
+  else if (view.kind === 'nodes') body = <ManyNodes nodes={view.nodes} t={t} onUpdateNodes={props.onUpdateNodes} />;
+  else if (view.kind === 'edges') body = <ManyEdges edges={view.edges} t={t} onUpdateEdges={props.onUpdateEdges} />;
   return <div className="pm-properties">{body}</div>;
 });
 
+/** The form controls a row's caption names (a row of swatches names each swatch by its own). */
+const NAMED_CONTROLS = new Set<unknown>(['select', 'input', 'textarea']);
+
 function Row({ label, className, children }: { label: ReactNode; className?: string; children: ReactNode }) {
+  const id = useId();
+  const named = Children.map(children, (child) =>
+    isValidElement<{ 'aria-labelledby'?: string }>(child) &&
+    (NAMED_CONTROLS.has(child.type) || child.type === LabelField)
+      ? cloneElement(child, { 'aria-labelledby': id })
+      : child,
+  );
   return (
     <div className={className ? `pm-row ${className}` : 'pm-row'}>
-      <div className="pm-row-label">{label}</div>
-      {children}
+      <div className="pm-row-label" id={id}>
+        {label}
+      </div>
+      {named}
     </div>
   );
 }
@@ -265,6 +284,27 @@ function sameShownNode(a: NodePropertiesProps, b: NodePropertiesProps): boolean 
   );
 }
 
+/** A label may hold several lines: the field grows by a row for each. */
+function LabelField({
+  value,
+  onChange,
+  ...named
+}: {
+  value: string;
+  onChange(text: string): void;
+  'aria-labelledby'?: string;
+}) {
+  return (
+    <textarea
+      {...named}
+      className="pm-field pm-label-field"
+      rows={value.split('\n').length}
+      value={value}
+      onChange={(e) => onChange(e.currentTarget.value)}
+    />
+  );
+}
+
 const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: NodePropertiesProps) {
   const data = nodeData(node);
   const label = typeof data.label === 'string' ? data.label : '';
@@ -273,12 +313,7 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
     <>
       <h3 className="pm-heading">{t('nodeProperties')}</h3>
       <Row label={t('label')}>
-        <input
-          className="pm-field"
-          type="text"
-          value={label}
-          onChange={(e) => update({ label: e.currentTarget.value })}
-        />
+        <LabelField value={label} onChange={(text) => update({ label: text })} />
       </Row>
       <Row label={t('shape')}>
         <select
@@ -289,8 +324,11 @@ const NodeProperties = memo(function NodeProperties({ node, t, onUpdateNode }: N
             update(patch, type);
           }}
         >
-          <option value="rectangle">{t('rectangle')}</option>
-          <option value="diamond">{t('diamond')}</option>
+          {SHAPE_CHOICES.map((choice) => (
+            <option key={choice.shape} value={choice.shape}>
+              {t(`kind.shape.${choice.shape}`)}
+            </option>
+          ))}
         </select>
       </Row>
       <Row label={t('borderStyle')}>
@@ -386,11 +424,9 @@ function EdgeProperties({
       <h3 className="pm-heading">{t('edgeProperties')}</h3>
       {ends && <div className="pm-ident">{ends}</div>}
       <Row label={t('label')}>
-        <input
-          className="pm-field"
-          type="text"
+        <LabelField
           value={typeof edge.label === 'string' ? edge.label : ''}
-          onChange={(e) => update({ label: e.currentTarget.value })}
+          onChange={(text) => update({ label: text })}
         />
       </Row>
       <Row label={t('type')}>
@@ -436,6 +472,161 @@ function EdgeProperties({
         </select>
       </Row>
       <CheckRow checked={edge.animated === true} onChange={(v) => update({ animated: v })} text={t('animated')} />
+    </>
+  );
+}
+
+/** What a drop-down shows for several records: their common value, or an empty "—" entry when they differ. */
+const MIXED = '';
+
+function MixedOption({ value }: { value: string | null }) {
+  return value === null ? (
+    <option value={MIXED} disabled>
+      —
+    </option>
+  ) : null;
+}
+
+/** The fields several selected nodes share; each change applies to all of them as one step. */
+function ManyNodes({
+  nodes,
+  t,
+  onUpdateNodes,
+}: {
+  nodes: readonly FlowNode[];
+  t: UiText;
+  onUpdateNodes: PropertiesPanelProps['onUpdateNodes'];
+}) {
+  const shape = sharedValue(nodes, shownShape);
+  const border = sharedValue(nodes, shownBorderStyle);
+  const all = (patch: NodeData) => onUpdateNodes(nodes.map((n) => ({ id: n.id, patch: { ...patch } })));
+  return (
+    <>
+      <h3 className="pm-heading">{t('nodeProperties')}</h3>
+      <div className="pm-ident">{nodes.map((n) => n.id).join(', ')}</div>
+      <Row label={t('shape')}>
+        <select
+          className="pm-field"
+          value={shape ?? MIXED}
+          onChange={(e) => {
+            const chosen = e.currentTarget.value as Shape;
+            onUpdateNodes(nodes.map((n) => ({ id: n.id, ...shapeSwitch(n, chosen) })));
+          }}
+        >
+          <MixedOption value={shape} />
+          {SHAPE_CHOICES.map((choice) => (
+            <option key={choice.shape} value={choice.shape}>
+              {t(`kind.shape.${choice.shape}`)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('borderStyle')}>
+        <select
+          className="pm-field"
+          value={border ?? MIXED}
+          onChange={(e) => all({ borderStyle: e.currentTarget.value })}
+        >
+          <MixedOption value={border} />
+          {borderStyles.map((v) => (
+            <option key={v} value={v}>
+              {t(v)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('color')}>
+        <div className="pm-colors">
+          {colorControls.map((control, i) => (
+            <ColorSwatch
+              key={i}
+              control={control}
+              tip={colorTooltip(control, t)}
+              // A ring only when every node wears it; a chooser opens at the first node's colour.
+              data={nodes.every((n) => isColorRinged(control, nodeData(n))) ? nodeData(nodes[0]!) : {}}
+              onPatch={all}
+            />
+          ))}
+        </div>
+      </Row>
+    </>
+  );
+}
+
+/** The fields several selected connections share; each change applies to all of them as one step. */
+function ManyEdges({
+  edges,
+  t,
+  onUpdateEdges,
+}: {
+  edges: readonly FlowEdge[];
+  t: UiText;
+  onUpdateEdges: PropertiesPanelProps['onUpdateEdges'];
+}) {
+  const type = sharedValue(edges, shownEdgeType);
+  const marker = sharedValue(edges, shownMarker);
+  const line = sharedValue(edges, shownLineStyle);
+  const animated = sharedValue(edges, (e) => e.animated === true);
+  const setData = (key: 'markerType' | 'lineStyle', value: string) =>
+    onUpdateEdges(edges.map((e) => ({ id: e.id, patch: edgeDataPatch(e, key, value) as { data: EdgeData } })));
+  return (
+    <>
+      <h3 className="pm-heading">{t('edgeProperties')}</h3>
+      <div className="pm-ident">{edges.map((e) => e.id).join(', ')}</div>
+      <Row label={t('type')}>
+        <select
+          className="pm-field"
+          value={type ?? MIXED}
+          onChange={(e) => {
+            const value = e.currentTarget.value;
+            const changes = edges.flatMap((edge) => {
+              const patch = edgeTypePatch(edge, value);
+              return patch ? [{ id: edge.id, patch }] : [];
+            });
+            if (changes.length > 0) onUpdateEdges(changes);
+          }}
+        >
+          <MixedOption value={type} />
+          {edgePathTypes.map((o) => (
+            <option key={o.value} value={o.value}>
+              {t(o.key)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('arrow')}>
+        <select
+          className="pm-field"
+          value={marker ?? MIXED}
+          onChange={(e) => setData('markerType', e.currentTarget.value)}
+        >
+          <MixedOption value={marker} />
+          {edgeMarkerTypes.map((o) => (
+            <option key={o.value} value={o.value}>
+              {t(o.key)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label={t('line')}>
+        <select
+          className="pm-field"
+          value={line ?? MIXED}
+          onChange={(e) => setData('lineStyle', e.currentTarget.value)}
+        >
+          <MixedOption value={line} />
+          {lineStyles.map((v) => (
+            <option key={v} value={v}>
+              {t(v)}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <CheckRow
+        checked={animated === true}
+        onChange={(v) => onUpdateEdges(edges.map((e) => ({ id: e.id, patch: { animated: v } })))}
+        text={t('animated')}
+      />
     </>
   );
 }

@@ -23,5 +23,7 @@ export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageT
     setViewHandle: (handle) => store.setViewHandle(handle),
     textMetrics: () => (text ??= makeText()),
     uiText: (key) => uiText(store.getSnapshot().settings.language, key),
+    labelEdits: () => store.labelEdits(),
+    pointerAt: (point) => store.setPointer(point),
   };
 }

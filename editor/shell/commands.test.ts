@@ -23,6 +23,8 @@ function fakeStore(opts: { canCopy?: boolean; canPaste?: boolean } = {}) {
     cutSelection: vi.fn(() => true),
     duplicateSelection: vi.fn(() => true),
     selectAll: vi.fn(),
+    pointer: null,
+    viewCentre: () => ({ x: 0, y: 0 }),
   };
 }
 

@@ -2,13 +2,18 @@
 // menu all run from, so a command's key, label and action are written once.
 import { isTextField } from '../canvas/textField';
 import type { XY } from '../model/records';
+import { CREATED_KINDS, type NodeCreation } from '../kinds';
 import { copyMermaidText, exportMermaidFile } from './mermaidTransfer';
-import type { EditorStore } from './store';
+import type { ConnectionEnd, EditorStore } from './store';
 import type { UiKey } from './strings';
+import { keyboardCommands } from './keyboardCommands';
+import { announcerOf } from './announcer';
 
 /** The parts of a key press that the commands read. */
 export interface KeyPress {
   key: string;
+  /** The physical key, when known. */
+  code?: string;
   ctrlKey: boolean;
   metaKey: boolean;
   shiftKey: boolean;
@@ -16,6 +21,7 @@ export interface KeyPress {
   /** Where the key was pressed (the focused element), when known. */
   target?: unknown;
   preventDefault(): void;
+  stopPropagation?(): void;
 }
 
 /** What lives outside the store: the layout and export wiring, the product page, the view. */
@@ -37,6 +43,10 @@ export interface CommandContext {
   readonly services: CommandServices;
   /** The canvas position the command is aimed at (where a context menu was opened). */
   readonly at?: XY;
+  /** The key press that started the command, when a key did. */
+  readonly event?: KeyPress;
+  /** Where a connection dropped on the empty canvas began (the chooser of a node to connect). */
+  readonly connectFrom?: ConnectionEnd;
 }
 
 export interface EditorCommand {
@@ -48,12 +58,17 @@ export interface EditorCommand {
   keyTest?(event: KeyPress): boolean;
   /** Whether the command can run now (menus grey it out otherwise; its key then does nothing). */
   enabled?(ctx: CommandContext): boolean;
-  /** The key as menus show it, e.g. "Ctrl+C". */
+  /** The key as menus and tooltips show it, e.g. "Ctrl+C". */
   readonly shortcut?: string;
   /** The key keeps its own default action even when the command runs. */
   readonly keepsDefault?: boolean;
   /** The key also runs the command while a text field has focus; otherwise such keys belong to the field. */
   readonly inTextFields?: boolean;
+  /**
+   * The key is taken as it goes down, before the canvas's own key handling, which then does not see it
+   * (Ctrl+Arrow and Alt+Arrow would move the selected nodes too).
+   */
+  readonly early?: boolean;
 }
 
 /** Ctrl or Meta (Cmd on a Mac keyboard). */
@@ -68,13 +83,18 @@ export function modifierKey(keys: readonly string[], shift = false): (event: Key
 
 export { isTextField };
 
+/** A command's tooltip: its name, and its key in brackets when it has one ("Undo (Ctrl+Z)"). */
+export function commandTooltip(label: string, shortcut: string | undefined): string {
+  return shortcut ? `${label} (${shortcut})` : label;
+}
+
 // Every key press a registry checks for two commands claiming the same key.
 const PROBE_KEYS: readonly string[] = [
   ...'abcdefghijklmnopqrstuvwxyz0123456789',
   ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
   ..."+-=[];',./\\`",
   ...['Delete', 'Backspace', 'Escape', 'Enter', 'Tab', ' ', 'Insert', 'Home', 'End', 'PageUp', 'PageDown'],
-  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'],
+  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', '?'],
   ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
 ];
 
@@ -161,35 +181,99 @@ export class CommandRegistry {
    * every other key. The key's default action is suppressed when the command did something, unless
    * the command keeps it.
    */
-  runKeyPress(event: KeyPress, ctx: CommandContext): void {
+  runKeyPress(event: KeyPress, ctx: CommandContext, early = false): void {
     const command = this.forKey(event);
-    if (!command) return;
+    if (!command || (command.early ?? false) !== early) return;
     if (!command.inTextFields && isTextField(event.target)) return;
-    if (command.enabled && !command.enabled(ctx)) return;
-    const result = command.perform(ctx);
-    if (result !== false && !command.keepsDefault) event.preventDefault();
+    const keyed = { ...ctx, event };
+    if (command.enabled && !command.enabled(keyed)) return;
+    // A key taken early is the command's alone, whether or not it found something to do.
+    if (early) event.stopPropagation?.();
+    const result = command.perform(keyed);
+    if ((result !== false || early) && !command.keepsDefault) event.preventDefault();
+  }
+
+  /** The key a command answers, as menus and tooltips show it ("Ctrl+Z"); empty when it has none. */
+  shortcutOf(id: string): string {
+    return this.byId.get(id)?.shortcut ?? '';
   }
 }
 
 const saveKeys = ['s', 'S'];
 
-/** A command that adds a node of the kind named `kind` (see `nodeCreation`) where the menu was opened. */
-function placeHere(id: 'newStartHere' | 'newNodeHere' | 'newEndHere', kind: string): EditorCommand {
-  return {
-    id,
-    label: id,
-    enabled: ({ at }) => at !== undefined,
-    perform: ({ store, at }) => (at ? store.addNodeAt(kind, at) : false),
-  };
+/** Tells assistive technologies that an undo or redo happened; returns whether it did. */
+function announced(store: EditorStore, done: boolean, key: 'announceUndone' | 'announceRedone'): boolean {
+  if (done) announcerOf(store).announce(store.uiText(key));
+  return done;
+}
+
+const capital = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+
+/** The short name of a created kind in class names and command ids: its English caption's letters. */
+export function creationKey(creation: NodeCreation): string {
+  return creation.caption.en.toLowerCase().replace(/[^a-z0-9]/g, '');
+}
+
+/** The command that adds a node of a kind near the middle of the view (toolbar, Shapes list, its key). */
+export function addCommandId(creation: NodeCreation): string {
+  return `add${capital(creation.name)}Node`;
+}
+
+/** The command that adds a node of a kind where the menu was opened. */
+export function hereCommandId(creation: NodeCreation): string {
+  return `new${capital(creationKey(creation))}Here`;
+}
+
+/** The command that adds a node of a kind where a connection was dropped, connected to its start. */
+export function connectCommandId(creation: NodeCreation): string {
+  return `connectNew${capital(creationKey(creation))}`;
+}
+
+/** The chooser after a connection dropped on the empty canvas: each kind it can connect to. */
+export function connectionChooser(role: 'source' | 'target'): string[] {
+  const wanted = role === 'source' ? 'target' : 'source';
+  return CREATED_KINDS.filter((kind) => kind.handles.some((h) => h.role === wanted)).map((kind) =>
+    connectCommandId(kind.creation),
+  );
+}
+
+/** The creation commands of every kind the editor creates, from the kind list. */
+function creationCommands(): EditorCommand[] {
+  const out: EditorCommand[] = [];
+  for (const { creation } of CREATED_KINDS) {
+    const key = creation.key;
+    out.push({
+      id: addCommandId(creation),
+      label: `kind.${creation.name}`,
+      ...(key ? { keyTest: key.test, shortcut: key.shown } : {}),
+      perform: ({ store }) => store.addNode(creation.name),
+    });
+  }
+  for (const { creation } of CREATED_KINDS) {
+    out.push({
+      id: hereCommandId(creation),
+      label: `kind.${creation.name}.here`,
+      enabled: ({ at }) => at !== undefined,
+      perform: ({ store, at }) => (at ? store.addNodeAt(creation.name, at) : false),
+    });
+  }
+  for (const { creation } of CREATED_KINDS) {
+    out.push({
+      id: connectCommandId(creation),
+      label: `kind.${creation.name}`,
+      enabled: ({ at, connectFrom }) => at !== undefined && connectFrom !== undefined,
+      perform: ({ store, at, connectFrom }) =>
+        at && connectFrom ? store.addConnectedNode(creation.name, at, connectFrom) : false,
+    });
+  }
+  return out;
 }
 
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
 export const ITEM_MENU: readonly string[] = ['cut', 'copy', 'copyImage', 'paste', 'duplicate', 'delete', 'copyMermaid'];
 export const CANVAS_MENU: readonly string[] = [
   'paste',
-  'newStartHere',
-  'newNodeHere',
-  'newEndHere',
+  ...CREATED_KINDS.map((kind) => hereCommandId(kind.creation)),
   'selectAll',
   'copyImage',
   'fitView',
@@ -198,6 +282,7 @@ export const CANVAS_MENU: readonly string[] = [
   'saveAs',
   'print',
   'reload',
+  'showShortcuts',
 ];
 
 /** The editor's own commands, in the order menus list them. */
@@ -243,7 +328,7 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+Z',
       keyTest: modifierKey(['z', 'Z']),
       enabled: ({ store }) => store.getSnapshot().canUndo,
-      perform: ({ store }) => store.undo(),
+      perform: ({ store }) => announced(store, store.undo(), 'announceUndone'),
     },
     {
       id: 'redo',
@@ -251,7 +336,7 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+Shift+Z',
       keyTest: (event) => modifierKey(['z', 'Z'], true)(event) || modifierKey(['y', 'Y'])(event),
       enabled: ({ store }) => store.getSnapshot().canRedo,
-      perform: ({ store }) => store.redo(),
+      perform: ({ store }) => announced(store, store.redo(), 'announceRedone'),
     },
     {
       id: 'copy',
@@ -277,7 +362,8 @@ export function editorCommands(): EditorCommand[] {
       shortcut: 'Ctrl+V',
       keyTest: modifierKey(['v']),
       enabled: ({ store }) => store.canPaste(),
-      perform: ({ store }) => store.pasteClipboard(),
+      // At the menu's point; by key at the pointer over the canvas, otherwise in the middle of the view.
+      perform: ({ store, at }) => store.pasteClipboard(at ?? store.pointer ?? store.viewCentre()),
     },
     {
       id: 'cut',
@@ -316,12 +402,7 @@ export function editorCommands(): EditorCommand[] {
       enabled: ({ store }) => store.viewHandle() !== null,
       perform: ({ store }) => void store.viewHandle()?.fitView({ padding: 0.1 }),
     },
-    placeHere('newStartHere', 'start'),
-    placeHere('newNodeHere', 'process'),
-    placeHere('newEndHere', 'end'),
-    { id: 'addStartNode', label: 'start', perform: ({ store }) => store.addStartNode() },
-    { id: 'addProcessNode', label: 'node', perform: ({ store }) => store.addProcessNode() },
-    { id: 'addEndNode', label: 'end', perform: ({ store }) => store.addEndNode() },
+    ...creationCommands(),
     { id: 'layout', label: 'layout', perform: ({ services }) => void services.layout() },
     { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
     { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },
@@ -342,6 +423,7 @@ export function editorCommands(): EditorCommand[] {
       keyTest: modifierKey(['p', 'P']),
       perform: ({ services }) => (services.print ? void services.print() : false),
     },
+    ...keyboardCommands(),
   ];
 }
 

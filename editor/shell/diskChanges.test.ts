@@ -18,7 +18,6 @@ async function edited() {
     host,
     session,
     clock,
-    random: () => 0.5,
     alert: (t) => alerts.push(t),
     log: () => undefined,
     setTitle: () => undefined,
@@ -27,7 +26,7 @@ async function edited() {
   store.start();
   host.saveDialogAnswers.push(PATH);
   await store.saveDocument();
-  store.addProcessNode();
+  store.addNode('process');
   clock.advance(RECOVERY_DELAY_MS);
   await settle();
   host.calls = [];
@@ -121,7 +120,7 @@ describe('Save over a file changed on disk', () => {
     expect(s()).toMatchObject({ currentPath: path, ...flags });
     // After Overwrite the next save needs no question: the file is the one just written.
     if (answer === 0) {
-      store.addProcessNode();
+      store.addNode('process');
       await store.saveDocument();
       expect(session.names().filter((n) => n === 'question_dialog')).toHaveLength(1);
     }
@@ -161,7 +160,7 @@ describe('the window gets focus', () => {
 
   it('keeps edits, shows the lasting status, and Reload asks before giving them up', async () => {
     const { store, host, session, s } = await opened();
-    store.addEndNode();
+    store.addNode('end');
     const mine = s().nodes;
     host.changeOnDisk('/d/b.pmarch', THEIRS);
     await store.windowFocused();
@@ -182,7 +181,7 @@ describe('the window gets focus', () => {
   it('does nothing when the file is as it was, or when the change is our own write', async () => {
     const { store, host, s } = await opened();
     await store.windowFocused();
-    store.addEndNode();
+    store.addNode('end');
     await store.saveDocument();
     await store.windowFocused();
     expect(host.names().filter((n) => n === 'load_flowchart')).toHaveLength(0);

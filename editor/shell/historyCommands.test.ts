@@ -10,6 +10,7 @@ function context(opts: { canUndo?: boolean; canRedo?: boolean } = {}) {
     undo: vi.fn(() => true),
     redo: vi.fn(() => true),
     newDocument: vi.fn(() => Promise.resolve()),
+    uiText: (key: string) => key,
   };
   const services = { layout: vi.fn(), exportSvg: vi.fn(), exportPng: vi.fn(), about: vi.fn() };
   return { store, ctx: { store: store as unknown as EditorStore, services } as CommandContext };

@@ -18,30 +18,6 @@ function Outline({ size, stroke, children }: { size: number; stroke: number; chi
   );
 }
 
-export function StartIcon() {
-  return (
-    <Outline size={18} stroke={2}>
-      <path d="M4 9h10M10 5l4 4-4 4" strokeLinecap="round" strokeLinejoin="round" />
-    </Outline>
-  );
-}
-
-export function NodeIcon() {
-  return (
-    <Outline size={18} stroke={2}>
-      <path d="M9 4v10M4 9h10" strokeLinecap="round" />
-    </Outline>
-  );
-}
-
-export function EndIcon() {
-  return (
-    <Outline size={18} stroke={2}>
-      <path d="M14 9H4M8 5L4 9l4 4" strokeLinecap="round" strokeLinejoin="round" />
-    </Outline>
-  );
-}
-
 export function SaveIcon() {
   return (
     <Outline size={14} stroke={1.2}>

@@ -75,7 +75,12 @@ describe('opening a Mermaid file', () => {
 
     host.saveDialogAnswers.push(null);
     await store.saveDocument();
-    expect(host.calls.map((c) => c.name)).toEqual(['open_file_dialog', 'load_flowchart', 'save_file_dialog']);
+    expect(host.calls.map((c) => c.name)).toEqual([
+      'open_file_dialog',
+      'present_open_document',
+      'load_flowchart',
+      'save_file_dialog',
+    ]);
     expect(host.files.get('/d/chart.mmd')).toBe(CHART);
   });
 

@@ -8,11 +8,13 @@ import {
   edgeTypePatch,
   hexToRgba,
   isColorRinged,
+  multiSelection,
   panelView,
   colorTooltip,
   connectionEnds,
   pickedColorPatch,
   shapeSwitch,
+  sharedValue,
   shownBorderStyle,
   shownEdgeType,
   shownLineStyle,
@@ -240,5 +242,35 @@ describe('panelView', () => {
     [{ type: 'edge', id: 'n' }, 'empty'],
   ] as const)('%j shows %s', (selected, kind) => {
     expect(panelView(selected, nodes, edges).kind).toBe(kind);
+  });
+});
+
+describe('several selected records', () => {
+  const n = (id: string, selected: boolean, type?: string): FlowNode => ({
+    id,
+    ...(type ? { type } : {}),
+    data: { label: id },
+    position: { x: 0, y: 0 },
+    selected,
+  });
+  const e = (id: string, selected: boolean): FlowEdge => ({ id, source: 'a', target: 'b', selected });
+
+  it.each<[string, FlowNode[], FlowEdge[], string | null]>([
+    ['two nodes', [n('a', true), n('b', true), n('c', false)], [], 'nodes:a,b'],
+    ['two connections', [n('a', false)], [e('x', true), e('y', true)], 'edges:x,y'],
+    ['one node alone is the single panel', [n('a', true), n('b', false)], [], null],
+    ['nodes and a connection together', [n('a', true), n('b', true)], [e('x', true)], null],
+    ['nothing', [n('a', false)], [e('x', false)], null],
+  ])('%s', (_, nodes, edges, expected) => {
+    const got = multiSelection(nodes, edges);
+    const text = got && (got.kind === 'nodes' ? got.nodes : got.edges).map((r) => r.id).join(',');
+    expect(got ? `${got.kind}:${text}` : null).toBe(expected);
+  });
+
+  it('shows a value shared by all, and nothing (null) for mixed values', () => {
+    expect(sharedValue([n('a', true), n('b', true)], shownShape)).toBe('rectangle');
+    expect(sharedValue([n('a', true, 'input'), n('b', true)], shownShape)).toBe('rectangle');
+    expect(sharedValue([n('a', true, 'condition'), n('b', true)], shownShape)).toBeNull();
+    expect(sharedValue([], shownShape)).toBeNull();
   });
 });

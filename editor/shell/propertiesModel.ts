@@ -2,7 +2,7 @@
 // panel component only renders them.
 import { BG_VARIANTS, edgeData, HANDLE_STYLES, nodeData, type HandleStyle } from '../model/records';
 import type { EdgeData, FlowEdge, FlowNode, NodeData, Selection } from '../model/records';
-import { nodeKindOf, nodeText, type NodeKindModule } from '../kinds';
+import { nodeKindOf, nodeText, shapeSwitch as kindShapeSwitch, type NodeKindModule } from '../kinds';
 
 export interface PaletteEntry {
   name: string;
@@ -154,26 +154,21 @@ export function chooserStartColor(kind: 'custom-border' | 'custom-color', data: 
   return color || border || '#3B82F6';
 }
 
+/** An outline name of the kinds (`SHAPE_CHOICES`). */
 export type Shape = NodeKindModule['shape'];
 
 export function shownShape(node: FlowNode): Shape {
   return nodeKindOf(node.type).shape;
 }
 
-/** The `updateNode` arguments for a shape choice: the whole data record and the new type. */
+/**
+ * The `updateNode` arguments for a shape choice: the whole data record, as the chosen kind adopts it
+ * (a decision fills in its missing branch texts), and the new type.
+ */
 export function shapeSwitch(node: FlowNode, shape: Shape): { patch: NodeData; type: string } {
-  const data: NodeData = { ...nodeData(node) };
-  if (shape === 'rectangle') return { patch: data, type: 'default' };
-  // Only a missing or empty value is filled in; anything else a file brought stays as it was.
-  const orDefault = (value: string | undefined, fallback: string) =>
-    value === undefined || value === null || value === '' ? fallback : value;
-  const patch: NodeData = {
-    ...data,
-    condition: orDefault(data.condition, ''),
-    yesLabel: orDefault(data.yesLabel, 'Yes'),
-    noLabel: orDefault(data.noLabel, 'No'),
-  };
-  return { patch, type: 'condition' };
+  const choice = kindShapeSwitch(nodeData(node), shape);
+  if (!choice) throw new Error(`no node kind has the outline "${shape}"`);
+  return choice;
 }
 
 export function shownBorderStyle(node: FlowNode): string {
@@ -207,6 +202,8 @@ export type PanelView =
   | { kind: 'settings' }
   | { kind: 'node'; node: FlowNode }
   | { kind: 'edge'; edge: FlowEdge; ends?: string }
+  | { kind: 'nodes'; nodes: readonly FlowNode[] }
+  | { kind: 'edges'; edges: readonly FlowEdge[] }
   | { kind: 'empty' };
 
 /** A node as the interface names it: its text on one line (a node that is gone names nothing). */
@@ -219,6 +216,28 @@ export function nodeCaption(node: FlowNode | undefined): string {
 export function connectionEnds(edge: FlowEdge, nodes: readonly FlowNode[]): string {
   const find = (id: string) => nodes.find((n) => n.id === id);
   return `${nodeCaption(find(edge.source))} → ${nodeCaption(find(edge.target))}`;
+}
+
+/** The value every record shows, or null when they show different ones (the panel shows it empty). */
+export function sharedValue<R, V>(records: readonly R[], shown: (record: R) => V): V | null {
+  if (records.length === 0) return null;
+  const first = shown(records[0]!);
+  return records.every((r) => shown(r) === first) ? first : null;
+}
+
+/**
+ * The several records the panel edits at once: two or more selected nodes and no connection, or two
+ * or more selected connections and no node; null otherwise (the panel then shows the settings).
+ */
+export function multiSelection(
+  nodes: readonly FlowNode[],
+  edges: readonly FlowEdge[],
+): { kind: 'nodes'; nodes: FlowNode[] } | { kind: 'edges'; edges: FlowEdge[] } | null {
+  const n = nodes.filter((r) => r.selected === true);
+  const e = edges.filter((r) => r.selected === true);
+  if (n.length >= 2 && e.length === 0) return { kind: 'nodes', nodes: n };
+  if (e.length >= 2 && n.length === 0) return { kind: 'edges', edges: e };
+  return null;
 }
 
 /** Which of the panel's states to draw; a selected id that no longer exists draws nothing. */

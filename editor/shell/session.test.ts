@@ -18,7 +18,6 @@ function setup() {
     host,
     session,
     clock,
-    random: () => 0.5,
     alert: (t) => alerts.push(t),
     log: () => undefined,
     setTitle: (t) => titles.push(t),
@@ -45,7 +44,14 @@ const move = (id: string, x: number, y: number, dragging?: boolean): NodeChange 
 
 describe('undo and redo in the editor state', () => {
   it.each<[string, (t: Setup) => void]>([
-    ['a node from the toolbar', ({ store }) => store.addProcessNode()],
+    [
+      // The new node comes selected; selection is no part of a step, so the comparison leaves it out.
+      'a node from the toolbar',
+      ({ store }) => (
+        store.addNode('process'),
+        store.applyNodeChangeSet([{ type: 'select', id: 'node-5', selected: false }])
+      ),
+    ],
     ['a pasted node', ({ store }) => (store.selectionChanged([{ id: '2' }], []), store.copyNode(), store.pasteNode())],
     [
       'a whole drag, press to release',
@@ -120,7 +126,7 @@ describe('undo and redo in the editor state', () => {
     const { store, s } = setup();
     store.applyNodeChangeSet([{ type: 'select', id: '3', selected: true }]);
     expect(s()).toMatchObject({ canUndo: false, hasEdits: false, unsaved: true });
-    store.addProcessNode();
+    store.addNode('process');
     store.applyNodeChangeSet([
       { type: 'dimensions', id: 'node-5', dimensions: { width: 150, height: 40 } },
       { type: 'dimensions', id: '3', dimensions: { width: 160, height: 90 } },
@@ -164,7 +170,7 @@ describe('edits since the last save', () => {
   it('Save marks the present state saved without emptying the history; undo and redo move the "*"', async () => {
     const { store, host, s, titles } = setup();
     expect(titles).toEqual(['未命名 - Plotmarch']);
-    store.addStartNode();
+    store.addNode('start');
     expect(titles.at(-1)).toBe('*未命名 - Plotmarch');
     host.saveDialogAnswers.push('/d/a.pmarch');
     await store.saveDocument();
@@ -178,7 +184,7 @@ describe('edits since the last save', () => {
 
   it('a selection made while a save runs does not keep the "*"', async () => {
     const { store, host, s } = setup();
-    store.addStartNode();
+    store.addNode('start');
     host.saveDialogAnswers.push('/d/a.pmarch');
     host.holdWrites = true;
     const saving = store.saveDocument();
@@ -191,7 +197,7 @@ describe('edits since the last save', () => {
 
   it('Open starts an empty history', async () => {
     const { store, host, s } = setup();
-    store.addStartNode();
+    store.addNode('start');
     host.saveDialogAnswers.push('/d/a.pmarch');
     await store.saveDocument();
     host.openDialogAnswers.push('/d/a.pmarch');
@@ -220,7 +226,7 @@ describe('questions about unsaved edits', () => {
     ['no choice keeps the window', null, ['question_dialog']],
   ])('close with edits: %s', async (_name, answer, names) => {
     const { store, host, session, clock } = setup();
-    store.addEndNode();
+    store.addNode('end');
     clock.advance(RECOVERY_DELAY_MS);
     await settle();
     session.calls.length = 0;
@@ -244,7 +250,7 @@ describe('questions about unsaved edits', () => {
 
   it('a Save that is cancelled in its dialog does not close', async () => {
     const { store, host, session } = setup();
-    store.addEndNode();
+    store.addNode('end');
     session.answers.push(0);
     host.saveDialogAnswers.push(null);
     store.closeRequested({ preventDefault: () => undefined });
@@ -262,7 +268,7 @@ describe('questions about unsaved edits', () => {
     store.setSettings({ language: 'zh' });
     host.saveDialogAnswers.push('/d/x.pmarch');
     await store.saveDocument();
-    store.addEndNode();
+    store.addNode('end');
     session.answers.push(answer);
     host.files.set('/d/y.pmarch', '{"nodes":[],"edges":[]}');
     host.openDialogAnswers.push('/d/y.pmarch');
@@ -283,7 +289,7 @@ describe('questions about unsaved edits', () => {
     await store.saveDocument();
     store.selectionChanged([{ id: '2' }], []);
     store.copyNode();
-    store.addEndNode();
+    store.addNode('end');
     session.answers.push(1);
     await store.newDocument();
     expect(session.names()).toContain('question_dialog');
@@ -307,10 +313,10 @@ describe('the recovery copy', () => {
     const { store, host, session, clock, text } = setup();
     host.saveDialogAnswers.push('/d/r.pmarch');
     await store.saveDocument();
-    store.addEndNode();
+    store.addNode('end');
     clock.advance(RECOVERY_DELAY_MS - 1);
     expect(session.names()).toEqual([]);
-    store.addStartNode();
+    store.addNode('start');
     clock.advance(1);
     await settle();
     expect(session.calls).toEqual([{ name: 'write_recovery', args: [text(), '/d/r.pmarch'] }]);
@@ -339,7 +345,7 @@ describe('the recovery copy', () => {
 
   it('is removed after a successful save', async () => {
     const { store, host, session, clock } = setup();
-    store.addEndNode();
+    store.addNode('end');
     clock.advance(RECOVERY_DELAY_MS);
     host.saveDialogAnswers.push('/d/r.pmarch');
     await store.saveDocument();
@@ -443,11 +449,11 @@ describe('a recovery copy that cannot be written', () => {
   it('shows a lasting status with the reason until a copy is written again', async () => {
     const { store, session, clock, s } = setup();
     session.recoveryFailures.push('Failed to write the recovery copy: No space left on device (os error 28)');
-    store.addEndNode();
+    store.addNode('end');
     clock.advance(RECOVERY_DELAY_MS);
     await settle();
     expect(s().recoveryProblem).toBe('No space left on device (os error 28)');
-    store.addEndNode();
+    store.addNode('end');
     clock.advance(RECOVERY_DELAY_MS);
     await settle();
     expect(s().recoveryProblem).toBeNull();
@@ -466,7 +472,7 @@ describe('start-up, continued', () => {
       setTitle: () => undefined,
     });
     await store.startUp();
-    store.addEndNode();
+    store.addNode('end');
     // No question to ask: Open goes on as it did before there was one.
     host.openDialogAnswers.push(null);
     await store.openDocument();

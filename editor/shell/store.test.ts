@@ -17,7 +17,6 @@ function setup() {
   const store = new EditorStore({
     host,
     clock,
-    random: () => 0.5,
     alert: (t) => alerts.push(t),
     log: (prefix, error) => logs.push([prefix, error]),
     setTitle: (t) => titles.push(t),
@@ -63,11 +62,11 @@ describe('EditorStore start-up', () => {
     let calls = 0;
     const off = store.subscribe(() => calls++);
     const before = s();
-    store.addStartNode();
+    store.addNode('start');
     expect(s()).not.toBe(before);
     expect(calls).toBe(1);
     off();
-    store.addEndNode();
+    store.addNode('end');
     expect(calls).toBe(1);
   });
 });
@@ -84,7 +83,7 @@ describe('the unsaved flag', () => {
       (st) => st.applyEdgeChangeSet([{ type: 'select', id: 'e1-2', selected: true }]),
       true,
     ],
-    ['a new node', (st) => st.addProcessNode(), true],
+    ['a new node', (st) => st.addNode('process'), true],
     ['a connection', (st) => st.connect({ source: '2', sourceHandle: null, target: '4', targetHandle: null }), true],
     [
       'a refused duplicate connection',
@@ -126,7 +125,7 @@ describe('saving', () => {
     expect(titles.at(-1)).toBe('a.pmarch - Plotmarch');
 
     clock.advance(2000);
-    store.addStartNode();
+    store.addNode('start');
     await store.saveDocument();
     expect(host.names()).toEqual(['save_file_dialog', 'save_flowchart', 'save_flowchart']);
     expect(s().statusMessage).toBe('Saved a.pmarch (09:30:07)');
@@ -200,7 +199,7 @@ describe('saving', () => {
     host.holdWrites = true;
     const saving = store.saveDocument();
     await settle();
-    store.addEndNode();
+    store.addNode('end');
     host.releaseWrites();
     await saving;
     expect(host.files.get('/x/a.pmarch')).toBe(text);
@@ -236,7 +235,7 @@ describe('opening', () => {
     expect(s().clipboardNode?.id).toBe('2');
     expect(titles.at(-1)).toBe('f.pmarch - Plotmarch');
     // The first Start after opening a file that holds node-5 is not node-5.
-    store.addStartNode();
+    store.addNode('start');
     expect(s().nodes.map((n) => n.id)).toEqual(['node-5', 'node-6']);
     store.pasteNode();
     expect(s().nodes.at(-1)?.id).toBe('node-7');
@@ -374,9 +373,9 @@ describe('the periodic save', () => {
     const { store, host, clock, s } = await titled();
     store.showStatus(null);
     clock.advance(30_000);
-    store.addProcessNode();
+    store.addNode('process');
     clock.advance(59_000);
-    store.addProcessNode();
+    store.addNode('process');
     clock.advance(59_999);
     await settle();
     expect(host.names()).toEqual([]);
@@ -428,7 +427,7 @@ describe('the periodic save', () => {
 
   it('logs a failure silently, keeps the flag and tries again a period later', async () => {
     const { store, host, clock, alerts, logs, s } = await titled();
-    store.addStartNode();
+    store.addNode('start');
     host.writeFailures.push('Failed to save: No space left on device (os error 28)');
     clock.advance(60_000);
     await settle();
@@ -462,7 +461,7 @@ describe('writes that finish after the document moved on', () => {
     const t = setup();
     t.host.saveDialogAnswers.push('/d/a.pmarch');
     await t.store.saveDocument();
-    t.store.addStartNode();
+    t.store.addNode('start');
     t.host.holdWrites = true;
     t.clock.advance(60_000);
     await settle();
@@ -474,7 +473,7 @@ describe('writes that finish after the document moved on', () => {
     host.files.set('/d/b.pmarch', '{"nodes":[],"edges":[]}');
     host.openDialogAnswers.push('/d/b.pmarch');
     await store.openDocument();
-    store.addEndNode();
+    store.addNode('end');
     host.releaseWrites();
     await settle();
     expect(s()).toMatchObject({ currentPath: '/d/b.pmarch', unsaved: true, hasEdits: true });
@@ -527,7 +526,8 @@ describe('copy, paste and settings through the store', () => {
       id: 'node-5',
       type: 'output',
       selected: false,
-      position: { x: 290, y: 340 },
+      // Where it was copied, 20 px on: the original still stands there.
+      position: { x: 270, y: 320 },
     });
     expect(s().nodeCounter).toBe(6);
   });
@@ -584,14 +584,24 @@ describe('copy, paste and settings through the store', () => {
     expect(store.canDelete()).toBe(false);
   });
 
-  it('places a node at a canvas point on the grid', () => {
+  it('centres a node on a canvas point, on the grid, and selects it alone', () => {
     const { store, s } = setup();
+    store.selectionChanged([{ id: '1' }], []);
+    store.applyNodeChangeSet([{ type: 'select', id: '1', selected: true }]);
+    // 150 × 48 centred on (109.9, -31): the corner (34.9, -55) snaps to (40, -60).
     store.addNodeAt('process', { x: 109.9, y: -31 });
     expect(s().nodes.at(-1)).toEqual({
       id: 'node-5',
       data: { label: 'Node 5', color: '', borderColor: '#334155', description: '' },
-      position: { x: 100, y: -40 },
+      position: { x: 40, y: -60 },
+      selected: true,
     });
+    expect(
+      s()
+        .nodes.filter((n) => n.selected)
+        .map((n) => n.id),
+    ).toEqual(['node-5']);
+    expect(s().selection).toEqual({ type: 'node', id: 'node-5' });
     expect(s().nodeCounter).toBe(6);
   });
 
@@ -625,5 +635,103 @@ describe('routes of laid-out connections in the history', () => {
     store.undo();
     expect(store.getSnapshot().edges[0]!.data).toEqual({ points });
     expect(store.getSnapshot().nodes[1]!.position).toEqual({ x: 0, y: 150 });
+  });
+});
+
+describe('creating and connecting nodes through the store', () => {
+  const textOf = (s: ReturnType<ReturnType<typeof setup>['s']>) => JSON.stringify([s.nodes, s.edges]);
+
+  it('places each new node in a free spot near the view centre, snapped, selected alone', () => {
+    const { store, s } = setup();
+    store.addNode('process');
+    store.addNode('process');
+    store.addNode('decision');
+    const added = s().nodes.slice(4);
+    expect(added.map((n) => [n.id, n.type, n.data?.label])).toEqual([
+      ['node-5', undefined, 'Node 5'],
+      ['node-6', undefined, 'Node 6'],
+      ['node-7', 'condition', 'Decision 7'],
+    ]);
+    expect(added[2]!.data).toMatchObject({ condition: '', yesLabel: 'Yes', noLabel: 'No' });
+    // Without a canvas the view centre is (400, 300): the spots lie on the diagonal from the box centred
+    // there, in 20 px steps, and no two nodes overlap (sizes before measuring: 150 × 48, 140 × 80).
+    const boxes = s().nodes.map((n) => ({
+      ...n.position,
+      ...(n.type === 'condition' ? { width: 140, height: 80 } : { width: 150, height: 48 }),
+    }));
+    for (const [i, box] of boxes.slice(4).entries()) {
+      const centred = i === 2 ? { x: 340, y: 260 } : { x: 320, y: 280 };
+      expect(box.x - centred.x).toBe(box.y - centred.y);
+      expect(box.x % 20).toBe(0);
+      for (const other of boxes.filter((o) => o !== box)) {
+        const apart =
+          box.x >= other.x + other.width ||
+          other.x >= box.x + box.width ||
+          box.y >= other.y + other.height ||
+          other.y >= box.y + box.height;
+        expect(apart).toBe(true);
+      }
+    }
+    expect(
+      s()
+        .nodes.filter((n) => n.selected)
+        .map((n) => n.id),
+    ).toEqual(['node-7']);
+    expect(s().selection).toEqual({ type: 'node', id: 'node-7' });
+  });
+
+  it.each([
+    ['left point: yes', 'left-out', 'Yes'],
+    ['right point: no', 'right-out', 'No'],
+    ['bottom point: none', null, undefined],
+  ])('labels a connection from a decision by its point (%s), in one step', (_, sourceHandle, label) => {
+    const { store, s } = setup();
+    const before = textOf(s());
+    store.connect({ source: '3', sourceHandle, target: '2', targetHandle: null });
+    expect(s().edges.at(-1)?.label).toBe(label);
+    expect(store.undo()).toBe(true);
+    expect(textOf(s())).toBe(before);
+  });
+
+  it('drops a connection on the empty canvas into a new node centred there, connected and labelled, one step', () => {
+    const { store, s } = setup();
+    const before = textOf(s());
+    store.addConnectedNode('process', { x: 600, y: 400 }, { nodeId: '3', handleId: 'left-out', role: 'source' });
+    const node = s().nodes.at(-1)!;
+    expect(node).toMatchObject({ id: 'node-5', position: { x: 520, y: 380 }, selected: true });
+    expect(s().edges.at(-1)).toMatchObject({ source: '3', sourceHandle: 'left-out', target: 'node-5', label: 'Yes' });
+    expect(s().edges.at(-1)).not.toHaveProperty('targetHandle');
+    store.undo();
+    expect(textOf(s())).toBe(before);
+  });
+
+  it('connects a connection drawn backwards, from a point in, to the point out of the new node', () => {
+    const { store, s } = setup();
+    store.addConnectedNode('data', { x: 0, y: 0 }, { nodeId: '2', handleId: null, role: 'target' });
+    expect(s().edges.at(-1)).toMatchObject({ source: 'node-5', target: '2' });
+    expect(s().nodes.at(-1)?.type).toBe('data');
+  });
+
+  it('adds nothing when the chosen kind cannot take the connection (a Start takes nothing in)', () => {
+    const { store, s } = setup();
+    const before = s();
+    store.addConnectedNode('start', { x: 0, y: 0 }, { nodeId: '2', handleId: null, role: 'source' });
+    expect(s()).toBe(before);
+  });
+});
+
+describe('editing several records at once', () => {
+  it('applies one change to several nodes and several connections, each as one step', () => {
+    const { store, s } = setup();
+    const before = JSON.stringify([s().nodes, s().edges]);
+    store.updateNodes(['2', '4'].map((id) => ({ id, patch: { borderStyle: 'dashed' } })));
+    expect(s().nodes.map((n) => n.data?.borderStyle)).toEqual(['solid', 'dashed', 'solid', 'dashed']);
+    store.updateEdges(['e1-2', 'e3-4'].map((id) => ({ id, patch: { animated: false } })));
+    expect(s().edges.map((e) => e.animated === true)).toEqual([false, false, false]);
+    store.undo();
+    expect(s().nodes.map((n) => n.data?.borderStyle)).toEqual(['solid', 'dashed', 'solid', 'dashed']);
+    expect(s().edges[0]?.animated).toBe(true);
+    store.undo();
+    expect(JSON.stringify([s().nodes, s().edges])).toBe(before);
   });
 });

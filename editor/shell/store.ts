@@ -7,11 +7,12 @@
 //                                               every change, lists keep their identity until replaced
 //   applyNodeChangeSet(changes), applyEdgeChangeSet(changes)   canvas change reports
 //   connect(conn), reconnect(oldEdge, conn), selectionChanged(nodes, edges)
-//   addStartNode(), addProcessNode(), addEndNode()
-//   updateNode(id, patch, type?), updateEdge(id, patch)
+//   addNode(kind), addNodeAt(kind, point)      a new node, selected: near the view's centre, or centred on a point
+//   addConnectedNode(kind, point, from)        a new node at a point, connected to where a drawn connection began
+//   updateNode(id, patch, type?), updateEdge(id, patch), updateNodes(changes), updateEdges(changes)
 //   copyNode() → boolean, pasteNode() → boolean  (whether anything was done)
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
-//   selectAll(), selectItem(selection), addNodeAt(kind, point); canCopy(), canPaste(), canDelete()   (the editor commands')
+//   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
@@ -29,19 +30,19 @@ import {
   applyNodeChanges,
   connect,
   copyNode,
-  createNode,
   createNodeAt,
   pasteNode,
   reconnect,
   selectionFromFlags,
   selectionOf,
-  snapToGrid,
   updateEdge,
   updateNode,
 } from '../model/diagram';
-import { nodeCreation } from '../kinds';
 import { positionKeepingCentre } from '../kinds/resize';
 import type { TextEnv } from '../layout_export/textLayout';
+import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
+import { newConnectionLabel } from '../kinds/condition/branches';
+import { centredAt, freeSpot, pasteOffset, type Box, type Point } from '../model/placement';
 import type { DocumentProblem, ReadDocument } from '../model/documentText';
 import type { DocumentTextService } from '../model/documentTextService';
 import { workerDocumentText } from './documentTextWorker';
@@ -96,6 +97,8 @@ import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { appendImported } from '../interchange/merge';
 import { importMermaid, importReportText, isMermaidPath, type Arrange } from './mermaidTransfer';
 import { dayAndTime } from '../model/timeStamps';
+import { LabelEditRequests } from '../canvas/labelEditRequests';
+import { selectionOrder } from './keyboardEdits';
 import {
   documentHost,
   isMissingCommand,
@@ -135,6 +138,13 @@ import {
 
 export type { CanvasViewHandle, Viewport } from '../canvas/port';
 
+/** Where a connection being drawn started: its node, point and the point's role. */
+export interface ConnectionEnd {
+  nodeId: string;
+  handleId: string | null;
+  role: 'source' | 'target';
+}
+
 export type { DocumentSnapshot } from './documentPart';
 export type { FileSessionSnapshot } from './fileSession';
 
@@ -157,7 +167,6 @@ function picked<T, K extends keyof T>(patch: Partial<T>, keys: readonly K[]): Pa
 export interface EditorStoreDeps {
   host?: DocumentHost;
   clock?: Clock;
-  random?: () => number;
   alert?: (text: string) => void;
   /** One diagnostic console line: the prefix, then the error. */
   log?: (prefix: string, error: unknown) => void;
@@ -240,8 +249,32 @@ function reasonOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** The canvas's grid step; a node placed at a point snaps to it as a dragged node does. */
-const CANVAS_GRID = 20;
+/** Every record with its `selected` flag cleared (records not selected stay as they are). */
+function deselected<R extends { selected?: boolean }>(list: readonly R[]): readonly R[] {
+  return list.some((r) => r.selected === true)
+    ? list.map((r) => (r.selected === true ? { ...r, selected: false } : r))
+    : list;
+}
+
+/** A node's box: its measured size, or before it is measured the size a new node of its kind starts with. */
+function boxOf(node: FlowNode): Box {
+  const x = typeof node.position?.x === 'number' ? node.position.x : 0;
+  const y = typeof node.position?.y === 'number' ? node.position.y : 0;
+  const kind = nodeKindOf(node.type);
+  const m = node.measured;
+  const measured = typeof m?.width === 'number' && typeof m.height === 'number' && m.width > 0 && m.height > 0;
+  return { x, y, ...(measured || !kind.creation ? kind.layoutSize(m) : kind.creation.size) };
+}
+
+/** The connection `connect` added last, labelled with its decision branch when it has none. */
+function labelBranch(nodes: NodeList, before: EdgeList, after: EdgeList): EdgeList {
+  if (after === before) return after;
+  const edge = after[after.length - 1]!;
+  const source = nodes.find((n) => n.id === edge.source);
+  const label = newConnectionLabel(edge.label, source, edge.sourceHandle);
+  if (label === undefined || label === edge.label) return after;
+  return [...after.slice(0, -1), { ...edge, label }];
+}
 
 const realClock: Clock = {
   now: () => new Date(),
@@ -262,8 +295,12 @@ export class EditorStore {
   private snapshot: EditorSnapshot;
   private readonly listeners = new Set<() => void>();
   private readonly views = new ViewHandleSlot();
+  private readonly labelEditRequests = new LabelEditRequests();
+  /** The selected nodes in the order they were selected (which end a connection by key starts from). */
+  private selectedOrder: string[] = [];
+  /** A node just grown by key whose first label commit joins the growth's step, and the state after it. */
+  private namingStep: { id: string; presentId: number } | null = null;
   private readonly lifecycle: DocumentLifecycle;
-  private readonly random: () => number;
   private readonly setTitle: (text: string) => void;
   /** The preferences part: it owns the settings, the side panel and the watermark. */
   private readonly preferences: Preferences;
@@ -299,7 +336,6 @@ export class EditorStore {
     if (deps.blank) this.snapshot = { ...this.snapshot, nodes: [], edges: [] };
     this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
     this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
-    this.random = deps.random ?? Math.random;
     this.textMetrics = deps.textMetrics;
     this.setTitle = deps.setTitle ?? setWindowTitle;
     this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
@@ -413,6 +449,7 @@ export class EditorStore {
       ...historyFlags(this.history),
     };
     this.snapshot = next;
+    if (next.nodes !== prev.nodes) this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
     if (pathChanged || next.hasEdits !== prev.hasEdits) {
@@ -473,8 +510,10 @@ export class EditorStore {
     this.edit(this.snapshot.nodes, applyEdgeChanges(this.snapshot.edges, changes), {}, step);
   }
 
+  /** A drawn connection; one leaving a decision's left or right point is labelled with that branch. */
   connect(conn: NewConnection): void {
-    this.edit(this.snapshot.nodes, connect(this.snapshot.edges, conn));
+    const s = this.snapshot;
+    this.edit(s.nodes, labelBranch(s.nodes, s.edges, connect(s.edges, conn)));
   }
 
   reconnect(oldEdge: { id: string }, conn: NewConnection): void {
@@ -488,23 +527,74 @@ export class EditorStore {
     this.update({ selection: next });
   }
 
-  /** A node of the kind named `kind` (see `nodeCreation`) at the toolbar's random place. */
-  private add(kind: string): void {
+  /**
+   * A new node of the kind named `kind` (see `nodeCreation`), selected alone: centred on the middle of the
+   * visible canvas, moved on in grid steps until it overlaps no node.
+   */
+  addNode(kind: string): void {
+    const creation = nodeCreation(kind);
+    const at = freeSpot(this.viewCentre(), creation.size, this.nodeBoxes());
+    this.placeNew(kind, at);
+  }
+
+  /** A new node of the kind named `kind`, centred on a canvas point (to the grid) and selected alone. */
+  addNodeAt(kind: string, point: Point): void {
+    this.placeNew(kind, centredAt(point, nodeCreation(kind).size));
+  }
+
+  /**
+   * A connection dropped on the empty canvas, finished: a new node of the kind named `kind` centred on
+   * `point`, selected, and connected to where the connection started (its first point of the other
+   * role). One step. Nothing happens when the kind has no such point.
+   */
+  addConnectedNode(kind: string, point: Point, from: ConnectionEnd): void {
     const s = this.snapshot;
-    const made = createNode(s.nodes, s.nodeCounter, nodeCreation(kind), this.random);
-    this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
+    const creation = nodeCreation(kind);
+    const made = createNodeAt(s.nodes, s.nodeCounter, creation, centredAt(point, creation.size));
+    const added = made.nodes[made.nodes.length - 1]!;
+    const handle = findHandle(added.type, from.role === 'source' ? 'target' : 'source', null);
+    if (!handle) return;
+    const conn =
+      from.role === 'source'
+        ? { source: from.nodeId, sourceHandle: from.handleId, target: added.id, targetHandle: handle.id }
+        : { source: added.id, sourceHandle: handle.id, target: from.nodeId, targetHandle: from.handleId };
+    const nodes = [...deselected(s.nodes), { ...added, selected: true }];
+    const before = deselected(s.edges);
+    const edges = labelBranch(nodes, before, connect(before, conn));
+    this.edit(nodes, edges, { nodeCounter: made.nodeCounter, selection: { type: 'node', id: added.id } });
   }
 
-  addStartNode(): void {
-    this.add('start');
+  private placeNew(kind: string, at: Point): void {
+    const s = this.snapshot;
+    const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), at);
+    const added = made.nodes[made.nodes.length - 1]!;
+    const nodes = [...deselected(s.nodes), { ...added, selected: true }];
+    this.edit(nodes, deselected(s.edges), {
+      nodeCounter: made.nodeCounter,
+      selection: { type: 'node', id: added.id },
+    });
   }
 
-  addProcessNode(): void {
-    this.add('process');
+  /** The middle of the visible canvas in canvas coordinates; a fixed point while no canvas is mounted. */
+  viewCentre(): Point {
+    const view = this.views.get();
+    const element = view?.getElement?.();
+    if (!view || !element) return { x: 400, y: 300 };
+    const { x, y, zoom } = view.getViewport();
+    const rect = element.getBoundingClientRect();
+    return { x: (rect.width / 2 - x) / zoom, y: (rect.height / 2 - y) / zoom };
   }
 
-  addEndNode(): void {
-    this.add('end');
+  /** Where the pointer is over the canvas (canvas coordinates), or null when it is elsewhere. */
+  pointer: Point | null = null;
+
+  setPointer(point: Point | null): void {
+    this.pointer = point;
+  }
+
+  /** Every node's box, from its measured size or, before it is measured, the size its kind lays out with. */
+  private nodeBoxes(): Box[] {
+    return this.snapshot.nodes.map((node) => boxOf(node));
   }
 
   /**
@@ -513,8 +603,15 @@ export class EditorStore {
    * came before (a finished label edit on the canvas).
    */
   updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
-    const step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
-    let nodes: NodeList = updateNode(this.snapshot.nodes, id, patch, type);
+    let step: Step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
+    if (single && this.namingStep?.id === id && this.namingStep.presentId === this.history.presentId) {
+      // The name typed into a node just grown by key completes that step.
+      const key = `grown:${id}`;
+      this.history = { ...this.history, group: { key, at: this.clock.now().getTime() } };
+      step = { key, seal: true };
+    }
+    this.namingStep = null;
+    let nodes: NodeList = updateNode(this.snapshot.nodes, id, patch, type, keepsStyle);
     // A new label resizes the shape about its centre, in the same step as the label.
     if ('label' in patch && type === undefined) nodes = this.keepCentre(this.snapshot.nodes, nodes, id);
     this.edit(nodes, this.snapshot.edges, {}, step);
@@ -542,6 +639,20 @@ export class EditorStore {
     this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch), {}, step);
   }
 
+  /** One change of the properties panel applied to several nodes at once: one step. */
+  updateNodes(changes: readonly { id: string; patch: Partial<NodeData>; type?: string }[]): void {
+    let nodes: NodeList = this.snapshot.nodes;
+    for (const { id, patch, type } of changes) nodes = updateNode(nodes, id, patch, type, keepsStyle);
+    this.edit(nodes, this.snapshot.edges, {}, { seal: true });
+  }
+
+  /** One change of the properties panel applied to several connections at once: one step. */
+  updateEdges(changes: readonly { id: string; patch: Partial<FlowEdge> }[]): void {
+    let edges: EdgeList = this.snapshot.edges;
+    for (const { id, patch } of changes) edges = updateEdge(edges, id, patch);
+    this.edit(this.snapshot.nodes, edges, {}, { seal: true });
+  }
+
   private fieldStep(kind: string, id: string, patch: object): Step {
     return { key: `field:${kind}:${id}:${Object.keys(patch).sort().join(',')}`, within: TYPING_PAUSE_MS };
   }
@@ -554,20 +665,21 @@ export class EditorStore {
     return true;
   }
 
-  /** Pastes the clipboard node; false when the clipboard is empty. */
-  pasteNode(): boolean {
+  /**
+   * Pastes the clipboard node, centred on `at` when given, otherwise where it was copied; 20 px on
+   * while it would land exactly on a node. False when the clipboard is empty.
+   */
+  pasteNode(at?: Point): boolean {
     const s = this.snapshot;
     if (!s.clipboardNode) return false;
-    const made = pasteNode(s.nodes, s.nodeCounter, s.clipboardNode);
+    const made = pasteNode(s.nodes, s.nodeCounter, s.clipboardNode, this.pasteOffset([s.clipboardNode], at));
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
     return true;
   }
 
-  /** A node of the kind named `kind` (see `nodeCreation`) at a canvas point, snapped to the canvas grid. */
-  addNodeAt(kind: string, at: { x: number; y: number }): void {
-    const s = this.snapshot;
-    const made = createNodeAt(s.nodes, s.nodeCounter, nodeCreation(kind), snapToGrid(at, CANVAS_GRID));
-    this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
+  private pasteOffset(copies: readonly FlowNode[], at: Point | undefined, start?: Point): Point {
+    const corners = this.snapshot.nodes.map((n) => boxOf(n));
+    return pasteOffset(copies.map(boxOf), at ?? null, corners, undefined, start);
   }
 
   /** Whether Copy (and Cut, Duplicate) has something to work on: one selected node, or several. */
@@ -590,17 +702,17 @@ export class EditorStore {
     return this.snapshot.clipboardGroup !== null || this.snapshot.clipboardNode !== null;
   }
 
-  /** Pastes what was copied last; false when nothing was. */
-  pasteClipboard(): boolean {
+  /** Pastes what was copied last, centred on `at` when given (see `pasteNode`); false when nothing was copied. */
+  pasteClipboard(at?: Point): boolean {
     const group = this.snapshot.clipboardGroup;
-    if (!group) return this.pasteNode();
-    this.pasteNodeGroup(group);
+    if (!group) return this.pasteNode(at);
+    this.pasteNodeGroup(group, this.pasteOffset(group.nodes, at));
     return true;
   }
 
-  private pasteNodeGroup(group: NodeGroup): void {
+  private pasteNodeGroup(group: NodeGroup, offset: Point): void {
     const s = this.snapshot;
-    const made = pasteGroup(s.nodes, s.edges, s.nodeCounter, group);
+    const made = pasteGroup(s.nodes, s.edges, s.nodeCounter, group, offset);
     this.edit(made.nodes, made.edges, {
       nodeCounter: made.nodeCounter,
       selection: selectionFromFlags(made.nodes, made.edges),
@@ -617,13 +729,15 @@ export class EditorStore {
   duplicateSelection(): boolean {
     const s = this.snapshot;
     const group = copyGroup(s.nodes, s.edges);
+    // 40 px on, as always, and further while that spot holds a copy made before.
+    const start = { x: 40, y: 40 };
     if (group) {
-      this.pasteNodeGroup(group);
+      this.pasteNodeGroup(group, this.pasteOffset(group.nodes, undefined, start));
       return true;
     }
     const single = copyNode(s.nodes, s.selection);
     if (!single) return false;
-    const made = pasteNode(s.nodes, s.nodeCounter, single);
+    const made = pasteNode(s.nodes, s.nodeCounter, single, this.pasteOffset([single], undefined, start));
     this.edit(made.nodes, s.edges, { nodeCounter: made.nodeCounter });
     return true;
   }
@@ -647,6 +761,11 @@ export class EditorStore {
     const next = selectItem(s.nodes, s.edges, item);
     // Selection alone: no step of the history.
     this.edit(next.nodes, next.edges, { selection: selectionFromFlags(next.nodes, next.edges) }, null);
+  }
+
+  /** Replaces the lists with ones that differ only in what is selected: no step of the history. */
+  selectLists(nodes: NodeList, edges: EdgeList): void {
+    this.edit(nodes, edges, { selection: selectionFromFlags(nodes, edges) }, null);
   }
 
   /** Selects every node and connection. */
@@ -711,6 +830,21 @@ export class EditorStore {
     void this.views.get()?.fitView({ padding: 0.2 });
   }
 
+  /** The selected nodes, in the order they were selected. */
+  selectedNodeOrder(): readonly string[] {
+    return this.selectedOrder;
+  }
+
+  /**
+   * An edit made by key (growing the chart, connecting): both lists at once, one step of the history,
+   * with the selection their flags give. `naming` is a node added with its label editor open: the label
+   * committed next, with nothing else in between, joins this step.
+   */
+  applyKeyEdit(nodes: NodeList, edges: EdgeList, nodeCounter = this.snapshot.nodeCounter, naming?: string): void {
+    this.edit(nodes, edges, { nodeCounter, selection: selectionFromFlags(nodes, edges) }, { seal: true });
+    this.namingStep = naming === undefined ? null : { id: naming, presentId: this.history.presentId };
+  }
+
   /** Replaces both lists as one counted change (automatic layout). */
   replaceLists(nodes: NodeList, edges: EdgeList): void {
     this.edit(nodes, edges);
@@ -766,6 +900,11 @@ export class EditorStore {
   /** The mounted canvas's view operations; kept beside the state, not in it. */
   setViewHandle(handle: CanvasViewHandle | null): void {
     this.views.set(handle);
+  }
+
+  /** Requests to open a label editor by key (not part of the state: opening an editor changes nothing). */
+  labelEdits(): LabelEditRequests {
+    return this.labelEditRequests;
   }
 
   viewHandle(): CanvasViewHandle | null {

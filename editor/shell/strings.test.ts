@@ -5,7 +5,7 @@ import { VIEW_STRINGS } from './viewStrings';
 describe('uiText', () => {
   it('holds the same keys in both languages, each with a text', () => {
     expect(Object.keys(UI_STRINGS.zh)).toEqual(Object.keys(UI_STRINGS.en));
-    expect(Object.keys(UI_STRINGS.en)).toHaveLength(54);
+    expect(Object.keys(UI_STRINGS.en)).toHaveLength(50);
     for (const table of Object.values(UI_STRINGS)) for (const text of Object.values(table)) expect(text).not.toBe('');
   });
 

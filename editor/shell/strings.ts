@@ -7,6 +7,7 @@ import {
 } from '../model/documentText';
 import type { Language } from '../model/records';
 import { VIEW_STRINGS, type ViewTextKey } from './viewStrings';
+import { CREATED_KINDS, SHAPE_CHOICES, type KindTexts } from '../kinds';
 
 const en = {
   background: 'Background',
@@ -26,8 +27,7 @@ const en = {
   edgeProperties: 'Edge Properties',
   label: 'Label',
   shape: 'Shape',
-  rectangle: 'Rectangle',
-  diamond: 'Diamond',
+  shapes: 'Shapes',
   borderStyle: 'Border Style',
   solid: 'Solid',
   dashed: 'Dashed',
@@ -40,9 +40,6 @@ const en = {
   save: 'Save',
   open: 'Open',
   layout: 'Layout',
-  start: 'Start',
-  node: 'Node',
-  end: 'End',
   saveSuccess: 'Saved',
   saveFail: 'Save failed',
   autosaveFail: 'Autosave failed',
@@ -85,8 +82,7 @@ const zh: Record<TableKey, string> = {
   edgeProperties: '连线属性',
   label: '标签',
   shape: '形状',
-  rectangle: '矩形',
-  diamond: '菱形',
+  shapes: '形状',
   borderStyle: '边框样式',
   solid: '实线',
   dashed: '虚线',
@@ -99,9 +95,6 @@ const zh: Record<TableKey, string> = {
   save: '保存',
   open: '打开',
   layout: '布局',
-  start: '开始',
-  node: '节点',
-  end: '结束',
   saveSuccess: '保存成功',
   saveFail: '保存失败',
   autosaveFail: '自动保存失败',
@@ -138,17 +131,70 @@ const enCommands = {
   delete: 'Delete',
   selectAll: 'Select All',
   fitView: 'Fit View',
-  newStartHere: 'New Start Here',
-  newNodeHere: 'New Node Here',
-  newEndHere: 'New End Here',
   newDocument: 'New',
   undo: 'Undo',
   redo: 'Redo',
   copyImage: 'Copy as Image',
   reload: 'Reload',
+  editLabel: 'Edit Label',
+  growStep: 'Add Step in That Direction',
+  growDecision: 'Add Decision in That Direction',
+  selectNearest: 'Select Nearest Node in That Direction',
+  connectSelected: 'Connect Selected Nodes',
+  showShortcuts: 'Keyboard Shortcuts',
+  walkItems: 'Next node or connection (Shift: previous)',
+  toggleSelected: 'Add the focused item to the selection, or take it out',
 };
 
 export type CommandTextKey = keyof typeof enCommands;
+
+// Texts for keyboard users and assistive technologies: the shortcut sheet, names, announcements.
+const enAccess = {
+  shortcutsTitle: 'Keyboard shortcuts',
+  shortcutCommand: 'Command',
+  shortcutKey: 'Key',
+  close: 'Close',
+  canvasRegion: 'Flowchart canvas',
+  toolbarRegion: 'Toolbar',
+  announceAdded: 'Added',
+  announceConnected: 'Connected',
+  announceDeleted: 'Deleted',
+  announceMoved: 'Moved',
+  announceUndone: 'Undone',
+  announceRedone: 'Redone',
+  announceSelected: 'Selected',
+  keyMoveNodes: 'Move selected nodes (Shift: four grid steps)',
+  keySelectFocused: 'Select the focused node or connection',
+  keyLineBreak: 'Line break in a label being edited',
+  keyDeselect: 'Close the label editor without change, or deselect',
+};
+
+export type AccessTextKey = keyof typeof enAccess;
+
+const zhAccess: Record<AccessTextKey, string> = {
+  shortcutsTitle: '键盘快捷键',
+  shortcutCommand: '命令',
+  shortcutKey: '按键',
+  close: '关闭',
+  canvasRegion: '流程图画布',
+  toolbarRegion: '工具栏',
+  announceAdded: '已添加',
+  announceConnected: '已连接',
+  announceDeleted: '已删除',
+  announceMoved: '已移动',
+  announceUndone: '已撤销',
+  announceRedone: '已重做',
+  announceSelected: '已选择',
+  keyMoveNodes: '移动所选节点（Shift：四个网格步长）',
+  keySelectFocused: '选择获得焦点的节点或连线',
+  keyLineBreak: '编辑标签时换行',
+  keyDeselect: '放弃标签编辑，或取消选择',
+};
+
+export const ACCESS_STRINGS: Readonly<Record<Language, Readonly<Record<AccessTextKey, string>>>> = Object.freeze({
+  en: enAccess,
+  zh: zhAccess,
+});
 
 const zhCommands: Record<CommandTextKey, string> = {
   saveAs: '另存为…',
@@ -163,18 +209,34 @@ const zhCommands: Record<CommandTextKey, string> = {
   delete: '删除',
   selectAll: '全选',
   fitView: '适应视图',
-  newStartHere: '在此新建开始',
-  newNodeHere: '在此新建节点',
-  newEndHere: '在此新建结束',
   newDocument: '新建',
   undo: '撤销',
   redo: '重做',
   copyImage: '复制为图片',
   reload: '重新载入',
+  editLabel: '编辑标签',
+  growStep: '向该方向添加步骤',
+  growDecision: '向该方向添加判断',
+  selectNearest: '选择该方向最近的节点',
+  connectSelected: '连接所选节点',
+  showShortcuts: '键盘快捷键',
+  walkItems: '下一个节点或连线（Shift：上一个）',
+  toggleSelected: '将获得焦点的项加入选择或移出选择',
 };
 
+/** The texts the node kinds bring (`kind.NAME`, `kind.NAME.here`, `kind.shape.SHAPE`), in both languages. */
+export type KindTextKey = `kind.${string}`;
+
+const KIND_TEXTS: ReadonlyMap<string, KindTexts> = new Map([
+  ...CREATED_KINDS.flatMap(({ creation }): [string, KindTexts][] => [
+    [`kind.${creation.name}`, creation.caption],
+    [`kind.${creation.name}.here`, creation.here],
+  ]),
+  ...SHAPE_CHOICES.map((choice): [string, KindTexts] => [`kind.shape.${choice.shape}`, choice.caption]),
+]);
+
 /** Every text key; a key outside this type fails the type check instead of showing an empty label. */
-export type UiKey = TableKey | CommandTextKey | ViewTextKey;
+export type UiKey = TableKey | CommandTextKey | ViewTextKey | AccessTextKey | KindTextKey;
 
 export const UI_STRINGS: Readonly<Record<Language, Readonly<Record<TableKey, string>>>> = Object.freeze({ en, zh });
 
@@ -191,12 +253,12 @@ export function languageOf(value: unknown): Language {
 /** The text for `key` in `language`; a key the table does not hold gives an empty text. */
 export function uiText(language: Language | string, key: UiKey | string): string {
   const lang = languageOf(language);
-  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang], VIEW_STRINGS[lang]] as Readonly<
+  for (const table of [UI_STRINGS[lang], COMMAND_STRINGS[lang], VIEW_STRINGS[lang], ACCESS_STRINGS[lang]] as Readonly<
     Record<string, string>
   >[]) {
     if (Object.prototype.hasOwnProperty.call(table, key)) return table[key];
   }
-  return '';
+  return KIND_TEXTS.get(key)?.[lang] ?? '';
 }
 
 // Open failures are not in the table above: their wording is ours, in both languages.

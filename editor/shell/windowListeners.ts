@@ -5,20 +5,25 @@ import { isTextField, type KeyPress } from './commands';
 export interface KeyListener {
   /** Every key press of the window, text fields included (the command registry decides). */
   keyPressed(event: KeyPress): void;
+  /** Every key press as it goes down, before any element of the page has seen it. */
+  keyPressedEarly?(event: KeyPress): void;
 }
 
 /** Installs the listeners for the life of the editor; returns their removal. */
 export function installWindowListeners(target: EventTarget, commands: KeyListener): () => void {
   const onKey = (e: Event) => commands.keyPressed(e as KeyboardEvent);
+  const onKeyEarly = (e: Event) => commands.keyPressedEarly?.(e as KeyboardEvent);
   // The editor shows its own menu; elsewhere the browser's (Back, Reload, …) has no place. Text fields
   // keep theirs for cut, copy and paste.
   const onMenu = (e: Event) => {
     if (!isTextField(e.target)) e.preventDefault();
   };
   target.addEventListener('keydown', onKey);
+  target.addEventListener('keydown', onKeyEarly, true);
   target.addEventListener('contextmenu', onMenu);
   return () => {
     target.removeEventListener('keydown', onKey);
+    target.removeEventListener('keydown', onKeyEarly, true);
     target.removeEventListener('contextmenu', onMenu);
   };
 }

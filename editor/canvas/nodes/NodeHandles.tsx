@@ -1,7 +1,8 @@
 // The connection points of one node, drawn in the current handle style.
-import { useCallback, type MouseEvent } from 'react';
+import { useCallback, type CSSProperties, type MouseEvent } from 'react';
 import { Handle, Position } from '@xyflow/react';
 import { useCanvasShared } from '../canvasContext';
+import type { Side } from '../geometry';
 import { handleLook, usedKey, type HandleDef } from '../handles';
 import { applySelectionChanges, useCanvasPort } from '../port';
 import { itemClickSelection } from '../selectionPolicy';
@@ -14,7 +15,16 @@ const POSITION = { top: Position.Top, bottom: Position.Bottom, left: Position.Le
  * goes stale, as a state kept from enter and leave events does when the label field under the pointer
  * is taken away at the end of an edit.
  */
-export function NodeHandles({ nodeId, handles }: { nodeId: string; handles: readonly HandleDef[] }) {
+export function NodeHandles({
+  nodeId,
+  handles,
+  offsets,
+}: {
+  nodeId: string;
+  handles: readonly HandleDef[];
+  /** Where the handles of each side sit, for a shape whose outline leaves the box's side middles. */
+  offsets?: Readonly<Record<Side, CSSProperties>>;
+}) {
   const { handleStyle, used } = useCanvasShared();
   const look = handleLook(handleStyle);
   return (
@@ -29,6 +39,7 @@ export function NodeHandles({ nodeId, handles }: { nodeId: string; handles: read
             id={handle.id ?? undefined}
             className={inUse ? 'plotmarch-handle' : 'plotmarch-handle plotmarch-handle-idle'}
             style={{
+              ...offsets?.[handle.side],
               width: look.size,
               height: look.size,
               background: look.fill,

@@ -1,14 +1,18 @@
 // What every node shape shares: colours, the in-place label editor and its text.
 import { nodeColours, nonEmpty } from '../looks';
-import { useInPlaceLabel, useLabelCommit } from '../labelEditor';
+import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../labelEditor';
 import { useSelectOnHandleClick } from './NodeHandles';
+import { labelFieldName } from '../ariaTexts';
+import { useCanvasPort } from '../port';
 
 /** `selectable` is the node's, as the canvas hands it to the node's component. */
 export function useNodeShape(id: string, data: Record<string, unknown>, selectable: boolean) {
   const commit = useLabelCommit('node', id);
+  const label = useInPlaceLabel(data.label, commit);
+  useLabelRequests('node', id, label.open, label.editing);
   return {
     colours: nodeColours(data),
-    label: useInPlaceLabel(data.label, commit),
+    label,
     onClick: useSelectOnHandleClick(id, selectable),
   };
 }
@@ -29,10 +33,13 @@ export function NodeLabel({
   lines?: readonly string[];
   fieldClassName: string;
 }) {
+  const port = useCanvasPort();
   return label.editing ? (
-    <input
+    <textarea
       ref={label.fieldRef}
+      aria-label={labelFieldName(port.settings().language)}
       className={fieldClassName}
+      rows={fieldRows(label.text)}
       value={label.text}
       onChange={(e) => label.setText(e.target.value)}
       onKeyDown={label.onKeyDown}

@@ -5,7 +5,10 @@ import { attrs, textLines } from '../../layout_export/svgText';
 import type { TextEnv } from '../../layout_export/textLayout';
 import { formatNumber as num } from '../../layout_export/creditLine';
 import { nodeColours } from '../../canvas/looks';
+import type { NodeData } from '../../model/records';
 import { SIX_HANDLES } from '../shared/handles';
+import { pathIcon } from '../shared/icons';
+import { NEW_NODE_DATA } from '../shared/newNode';
 import type { NodeBox, NodeKindModule, Size } from '../types';
 import { ConditionNode } from './ConditionNode';
 import {
@@ -54,10 +57,43 @@ function drawSvg(box: NodeBox, handles: string, env: TextEnv): string {
   return `<g>${shape}${handles}${text}</g>`;
 }
 
-export const conditionKind: NodeKindModule = {
+/** A node switched to a decision keeps its data; a missing or empty branch text gets its default. */
+function adopt(data: NodeData): NodeData {
+  const orDefault = (value: string | undefined, fallback: string) =>
+    value === undefined || value === null || value === '' ? fallback : value;
+  return {
+    ...data,
+    condition: orDefault(data.condition, ''),
+    yesLabel: orDefault(data.yesLabel, 'Yes'),
+    noLabel: orDefault(data.noLabel, 'No'),
+  };
+}
+
+export const conditionKind: NodeKindModule<'condition'> = {
   type: 'condition',
+  creation: {
+    name: 'decision',
+    type: 'condition',
+    labelPrefix: 'Decision ',
+    data: { ...NEW_NODE_DATA, condition: '', yesLabel: 'Yes', noLabel: 'No' },
+    caption: { en: 'Decision', zh: '判断' },
+    here: { en: 'New Decision Here', zh: '在此新建判断' },
+    icon: pathIcon('M9 3l6 6-6 6-6-6z'),
+    place: 'button',
+    size: { width: 140, height: 80 },
+    colour: { rest: '#0d9488', hover: '#0f766e' },
+    // A plain letter: Ctrl and Ctrl+Alt combinations belong to the editor and the desktop.
+    key: {
+      test: (e) => !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey && (e.key === 'd' || e.key === 'D'),
+      shown: 'D',
+    },
+  },
   fallbackText: CONDITION_FALLBACK_TEXT,
   shape: 'diamond',
+  shapeCaption: { en: 'Diamond', zh: '菱形' },
+  adopt,
+  // The diamond is drawn from its data alone; a colour change leaves its `style` as the file had it.
+  keepsStyle: false,
   handles: SIX_HANDLES,
   component: ConditionNode,
   layoutSize,

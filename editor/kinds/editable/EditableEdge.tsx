@@ -3,7 +3,10 @@ import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, type EdgeProps } from '@xyflow/react';
 import { connectionCurve, type Side } from '../../canvas/geometry';
 import { editableLook } from '../../canvas/looks';
-import { useInPlaceLabel, useLabelCommit } from '../../canvas/labelEditor';
+import { spreadPoint } from '../../canvas/spread';
+import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../../canvas/labelEditor';
+import { labelLines } from '../../layout_export/textLayout';
+import { labelFieldName } from '../../canvas/ariaTexts';
 import { applySelectionChanges, useCanvasPort } from '../../canvas/port';
 import { itemClickSelection } from '../../canvas/selectionPolicy';
 import { routePoints } from '../../model/routes';
@@ -53,6 +56,7 @@ function EdgeLabel({
   const port = useCanvasPort();
   const commit = useLabelCommit('edge', id);
   const editor = useInPlaceLabel(label, commit);
+  useLabelRequests('edge', id, editor.open, editor.editing);
   const text = typeof label === 'string' ? label : '';
 
   // The canvas's double-click zoom listens further up and stops the event there, so the label listens
@@ -90,16 +94,18 @@ function EdgeLabel({
         onClick={onClick}
       >
         {editor.editing ? (
-          <input
+          <textarea
             ref={editor.fieldRef}
+            aria-label={labelFieldName(port.settings().language)}
             className="plotmarch-edge-field nopan"
+            rows={fieldRows(editor.text)}
             value={editor.text}
             onChange={(e) => editor.setText(e.target.value)}
             onKeyDown={editor.onKeyDown}
             onBlur={editor.finish}
           />
         ) : (
-          text
+          labelLines(text).join('\n')
         )}
       </div>
     </EdgeLabelRenderer>
@@ -108,12 +114,14 @@ function EdgeLabel({
 
 export const EditableEdge = memo((props: EdgeProps) => {
   const source = { x: props.sourceX, y: props.sourceY };
-  const target = { x: props.targetX, y: props.targetY };
   const sourceSide = props.sourcePosition as Side;
   const targetSide = props.targetPosition as Side;
   const data = (props.data ?? {}) as Record<string, unknown>;
-  // A laid-out connection follows its stored route.
+  // A laid-out connection follows its stored route (the layout spreads its ends); others entering the
+  // same point end side by side (see `arrowSpread`).
   const route = routePoints(props);
+  const offset = !route && typeof data.spread === 'number' ? data.spread : 0;
+  const target = spreadPoint({ x: props.targetX, y: props.targetY }, targetSide, offset);
   const curve = route
     ? routedLine(route, source, sourceSide, target, targetSide)
     : { ...connectionCurve(source, sourceSide, target, targetSide), start: source, end: target };

@@ -5,8 +5,8 @@ import { connectionCurve, type Point } from '../../canvas/geometry';
 import { addPathBounds, BoundsBuilder } from '../../canvas/bounds';
 import { plainEdgeStyle } from '../../canvas/edgeStyle';
 import { editableLook } from '../../canvas/looks';
-import { attrs, baseline, escapeXml, fontAttrs, styleText } from '../../layout_export/svgText';
-import { collapseSpace, lineWidth, type TextEnv, type TextFont } from '../../layout_export/textLayout';
+import { attrs, baseline, escapeXml, fontAttrs, styleText, textLines } from '../../layout_export/svgText';
+import { labelLines, lineWidth, type TextEnv, type TextFont } from '../../layout_export/textLayout';
 import type { EdgeEnd, EdgeKindModule } from '../types';
 import { EditableEdge } from './EditableEdge';
 import { routePoints } from '../../model/routes';
@@ -60,24 +60,26 @@ function drawLine(
   return { line: out, label: curve.label };
 }
 
-/** The label box, drawn above the nodes as the canvas draws it. */
+/** The label box, drawn above the nodes as the canvas draws it: one row per line of the label. */
 function drawLabel(value: unknown, at: Point, env: TextEnv, bounds: BoundsBuilder): string {
   if (typeof value !== 'string' || value === '') return '';
-  const label = collapseSpace(value);
-  const width = lineWidth(label, LABEL_FONT, env) + 16;
-  const height = env.lineHeight + 4;
+  const lines = labelLines(value);
+  const width = Math.max(...lines.map((line) => lineWidth(line, LABEL_FONT, env))) + 16;
+  const height = lines.length * env.lineHeight + 4;
   const left = at.x - width / 2;
   const top = at.y - height / 2;
   bounds.addBox({ x: left, y: top, width, height });
+  const box = `<rect${attrs({ x: left, y: top, width, height, rx: 3, fill: '#fff' })}/>`;
+  if (lines.length > 1) return box + textLines(lines, at.x, top + 2, env.lineHeight, LABEL_FONT, '#666', env);
   return (
-    `<rect${attrs({ x: left, y: top, width, height, rx: 3, fill: '#fff' })}/>` +
+    box +
     `<text${attrs({
       ...fontAttrs(LABEL_FONT, env),
       x: at.x,
       y: baseline(top + 2, env.lineHeight, LABEL_FONT, env),
       fill: '#666',
       'text-anchor': 'middle',
-    })}>${escapeXml(label)}</text>`
+    })}>${escapeXml(lines[0])}</text>`
   );
 }
 

@@ -7,7 +7,7 @@ import { attrs, SHADOW_ID, textLines } from '../../layout_export/svgText';
 import { wrapText, type TextEnv, type TextFont } from '../../layout_export/textLayout';
 import { nodeColours, nonEmpty } from '../../canvas/looks';
 import type { HandleDef } from '../../canvas/handles';
-import type { NodeBox, NodeCreation, NodeKindModule, NodeType, Size } from '../types';
+import type { NodeBox, NodeCreation, NodeKindModule, Size } from '../types';
 
 const RECT_WIDTH = 150;
 const RECT_PADDING_Y = 10;
@@ -19,9 +19,11 @@ const UNMEASURED_SIZE = { width: 120, height: 40 };
 
 const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
-export interface RectKindParts {
-  type: Exclude<NodeType, 'condition'>;
+export interface RectKindParts<T extends string> {
+  type: T;
   creation?: NodeCreation;
+  /** False for Start and End: the panel's "rectangle" makes a process step. */
+  shapeTarget?: boolean;
   fallbackText: string;
   handles: readonly HandleDef[];
   component: FunctionComponent<NodeProps>;
@@ -37,7 +39,7 @@ export function rectLines(
 }
 
 /** A rectangle kind from its own parts: its type, creation defaults, fallback text, handles and component. */
-export function rectKind(parts: RectKindParts): NodeKindModule {
+export function rectKind<T extends string>(parts: RectKindParts<T>): NodeKindModule<T> {
   const lines = (node: FlowNode, env: TextEnv): string[] => rectLines(nodeData(node).label, parts.fallbackText, env);
 
   const exportSize = (node: FlowNode, env: TextEnv): Size => {
@@ -75,6 +77,7 @@ export function rectKind(parts: RectKindParts): NodeKindModule {
   return {
     ...parts,
     shape: 'rectangle',
+    shapeCaption: { en: 'Rectangle', zh: '矩形' },
     layoutSize: (measured) => ({
       width: finite(measured?.width) ? measured.width : UNMEASURED_SIZE.width,
       height: finite(measured?.height) ? measured.height : UNMEASURED_SIZE.height,

@@ -1,0 +1,64 @@
+// What assistive technologies call nodes and connections: a node by its kind and label ("Decision: In
+// stock?"), a connection by its label and its two ends ("Yes: In stock? → Pack items"). Ids never appear.
+import type { Language } from '../model/records';
+import { nodeKindOf, nodeText } from './index';
+import type { EdgeList, FlowEdge, FlowNode, NodeList } from '../model/records';
+
+const KIND_NAMES: Readonly<Record<string, Readonly<Record<Language, string>>>> = {
+  input: { en: 'Start', zh: '开始' },
+  output: { en: 'End', zh: '结束' },
+  condition: { en: 'Decision', zh: '判断' },
+  default: { en: 'Process', zh: '处理' },
+};
+
+/**
+ * The name of a node kind in `language`: the four first kinds by the table above, the others by their
+ * creation caption; unknown types are process steps.
+ */
+export function kindName(type: unknown, language: Language): string {
+  const kind = nodeKindOf(type);
+  const names = KIND_NAMES[kind.type] ?? kind.creation?.caption ?? KIND_NAMES.default;
+  return names[language === 'zh' ? 'zh' : 'en'];
+}
+
+/** Label text on one line: a line break reads as a space. */
+function oneLine(text: string): string {
+  return text.replace(/\s+/g, ' ').trim();
+}
+
+function separator(language: Language): string {
+  return language === 'zh' ? '：' : ': ';
+}
+
+export function nodeAccessibleName(node: FlowNode, language: Language): string {
+  return `${kindName(node.type, language)}${separator(language)}${oneLine(nodeText(node.type, node.data?.label))}`;
+}
+
+/** The ends are named by their text; an end that is missing has no name. */
+export function edgeAccessibleName(edge: FlowEdge, nodes: NodeList, language: Language): string {
+  const end = (id: string) => {
+    const node = nodes.find((n) => n.id === id);
+    return node ? oneLine(nodeText(node.type, node.data?.label)) : '?';
+  };
+  const ends = `${end(edge.source)} → ${end(edge.target)}`;
+  const label = typeof edge.label === 'string' ? oneLine(edge.label) : '';
+  return label === '' ? ends : `${label}${separator(language)}${ends}`;
+}
+
+/** Every connection's name by id, for a whole list at once (one look-up table of the nodes). */
+export function edgeNames(edges: EdgeList, nodes: NodeList, language: Language): Map<string, string> {
+  const byId = new Map(nodes.map((n) => [n.id, n]));
+  const names = new Map<string, string>();
+  for (const edge of edges) {
+    const ends = [edge.source, edge.target].map((id) => byId.get(id));
+    names.set(
+      edge.id,
+      edgeAccessibleName(
+        edge,
+        ends.filter((n): n is FlowNode => n !== undefined),
+        language,
+      ),
+    );
+  }
+  return names;
+}
