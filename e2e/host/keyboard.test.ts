@@ -27,10 +27,7 @@ describe('the keyboard in the real program', () => {
     home.remove();
   });
 
-  // Passed before the latest node-kind changes were merged in; since then the page stops answering in
-  // WebKitGTK while this chart is built (two nodes selected, or a second connection entering one point).
-  // Left out until that is mended; the browser tests build the same chart.
-  it.skip('builds the reference chart from key presses alone', async () => {
+  it('builds the reference chart from key presses alone', async () => {
     const [window] = app.windows();
     execFileSync('xdotool', ['windowfocus', '--sync', window!]);
     let presses = 0;
