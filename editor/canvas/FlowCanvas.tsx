@@ -258,7 +258,9 @@ function Canvas({
         e.target instanceof Element &&
         e.target.closest('.plotmarch-canvas') !== null &&
         e.target.closest('.react-flow__panel') === null;
-      store.pointerAt?.(over ? instance.screenToFlowPosition({ x: e.clientX, y: e.clientY }) : null);
+      store.pointerAt?.(
+        over ? instance.screenToFlowPosition({ x: e.clientX, y: e.clientY }, { snapToGrid: false }) : null,
+      );
     };
     const leave = () => store.pointerAt?.(null);
     window.addEventListener('pointermove', track, true);
@@ -380,7 +382,7 @@ function Canvas({
       if (state.isValid !== null || !state.fromNode || !state.fromHandle || !instance) return;
       const point = clientPoint(event);
       if (!point) return;
-      const at = instance.screenToFlowPosition(point);
+      const at = instance.screenToFlowPosition(point, { snapToGrid: false });
       const from = {
         nodeId: state.fromNode.id,
         handleId: state.fromHandle.id ?? null,
@@ -457,7 +459,7 @@ function Canvas({
     ) => {
       if (!onMenu || !instance || isTextField(event.target)) return;
       event.preventDefault();
-      const at = instance.screenToFlowPosition({ x: event.clientX, y: event.clientY });
+      const at = instance.screenToFlowPosition({ x: event.clientX, y: event.clientY }, { snapToGrid: false });
       // While locked nothing can be selected, so an item gets the canvas's menu.
       onMenu({ item: locked ? null : item, clientX: event.clientX, clientY: event.clientY, at: { x: at.x, y: at.y } });
     },

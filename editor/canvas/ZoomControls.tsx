@@ -35,7 +35,7 @@ function ZoomReadout({ title }: { title: string }) {
     <ControlButton
       className="plotmarch-zoom-readout"
       title={title}
-      aria-label={`${title} (${zoomPercent(zoom)})`}
+      aria-label={`${zoomPercent(zoom)}, ${title}`}
       onClick={() => void zoomTo(1)}
     >
       {zoomPercent(zoom)}

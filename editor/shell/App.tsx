@@ -229,10 +229,14 @@ function Announcements() {
   // Adds and deletes, whatever made them (keys, toolbar, menu, undo), are told by name.
   useEffect(() => {
     let seen = store.getSnapshot();
+    let generation = store.documentGeneration();
     return store.subscribe(() => {
       const now = store.getSnapshot();
       if (now.nodes === seen.nodes && now.edges === seen.edges) return;
-      const message = listChangeMessage(seen, now, now.settings.language, (key) => store.uiText(key));
+      // Another document (a file opened into a blank window too) is not an edit to tell.
+      const replaced = store.documentGeneration() !== generation;
+      generation = store.documentGeneration();
+      const message = replaced ? null : listChangeMessage(seen, now, now.settings.language, (key) => store.uiText(key));
       seen = now;
       if (message) announcer.announce(message);
     });

@@ -223,7 +223,7 @@ function CanvasSettings(p: PropertiesPanelProps) {
                 aria-pressed={value === p.theme}
                 onClick={() => p.onThemeChange?.(value)}
               >
-                <span className="pm-language-caption">{t(key)}</span>
+                <span className="pm-theme-caption">{t(key)}</span>
               </button>
             ))}
           </div>

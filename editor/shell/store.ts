@@ -830,6 +830,11 @@ export class EditorStore {
     void this.views.get()?.fitView({ padding: 0.2 });
   }
 
+  /** Counts replaced documents (Open, New, an import, a restore): a change across it is no edit. */
+  documentGeneration(): number {
+    return this.generation;
+  }
+
   /** The selected nodes, in the order they were selected. */
   selectedNodeOrder(): readonly string[] {
     return this.selectedOrder;
