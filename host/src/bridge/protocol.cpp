@@ -11,7 +11,8 @@ namespace plotmarch::bridge {
 // answer meant for a page that has since been reloaded never settles a call of the new one.
 std::string bridgeScript(const ScriptChannel& channel) {
     return R"JS((() => {
-  const send = )JS" + channel.send + R"JS(;
+  const send = )JS" +
+           channel.send + R"JS(;
   if (typeof send !== 'function') return;
   const pending = new Map();
   const load = Math.random().toString(36).slice(2) + Date.now().toString(36);
@@ -40,7 +41,8 @@ std::string bridgeScript(const ScriptChannel& channel) {
         reject(String(e && e.message || e));
       }
     });
-)JS" + channel.listen + R"JS(
+)JS" + channel.listen +
+           R"JS(
   const host = Object.freeze({
     invoke(name, args) {
       let plain;
@@ -61,8 +63,8 @@ std::string bridgeScript(const ScriptChannel& channel) {
 
 std::string callScript(std::string_view functionName, std::string_view text) {
     // JSON text is a JavaScript literal; text that is not UTF-8 is replaced rather than refused.
-    return std::string(functionName) + "(" + Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace) +
-           ");";
+    return std::string(functionName) + "(" +
+           Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
 }
 
 const char* const kCloseRequestScript =

@@ -43,9 +43,7 @@ void SignalConnection::disconnect() {
 
 GlibUiThread::GlibUiThread() : context_(g_main_context_ref_thread_default()) {}
 
-std::chrono::milliseconds GlibUiThread::now() const {
-    return std::chrono::milliseconds(g_get_monotonic_time() / 1000);
-}
+std::chrono::milliseconds GlibUiThread::now() const { return std::chrono::milliseconds(g_get_monotonic_time() / 1000); }
 
 std::unique_ptr<Pending> GlibUiThread::after(std::chrono::milliseconds delay, std::function<void()> task) {
     GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));

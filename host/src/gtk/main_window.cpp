@@ -111,7 +111,8 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     content_.reset(webkit_user_content_manager_new());
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
-    const UserScriptPtr script(webkit_user_script_new(bridge::bridgeScript(webkitChannel()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    const UserScriptPtr script(webkit_user_script_new(bridge::bridgeScript(webkitChannel()).c_str(),
+                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
     // Tests of the real program may take over the page's timers before its scripts run, as the browser
@@ -321,10 +322,10 @@ void MainWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResu
         }
         GCharPtr text(jsc_value_to_string(value));
         // The answer may come later, from a dialog or the background runner, when the window may be gone.
-        self->bridge_->receiveText(text.get(), [window = std::weak_ptr<MainWindow*>(self->alive_)](
-                                                   const std::string& answer) {
-            if (auto alive = window.lock()) (*alive)->sendToPage(answer);
-        });
+        self->bridge_->receiveText(text.get(),
+                                   [window = std::weak_ptr<MainWindow*>(self->alive_)](const std::string& answer) {
+                                       if (auto alive = window.lock()) (*alive)->sendToPage(answer);
+                                   });
     });
 }
 
