@@ -1,5 +1,5 @@
-# The Windows build of the host's core: the parts below the toolkit that have no platform file
-# layer of their own yet (the window's decisions, the page protocol's texts and policies, text
+# The Windows build of the host's core: the file layer on Win32 and the parts below the toolkit
+# that need no platform layer (the window's decisions, the page protocol's texts and policies, text
 # helpers, window placement), with their unit tests. Built with host/cmake/mingw-w64.cmake and run
 # under wine by scripts/test-host-windows.sh.
 
@@ -18,11 +18,14 @@ add_link_options(-static)
 
 add_library(plotmarch_core STATIC
   src/bridge/protocol.cpp
+  src/commands/files.cpp
   src/commands/text.cpp
+  src/commands/win32/files.cpp
+  src/commands/win32/os_error.cpp
   src/windows/close_guard.cpp
   src/windows/crash_reload.cpp
   src/windows/placement.cpp)
-target_include_directories(plotmarch_core PUBLIC src "${CMAKE_BINARY_DIR}/generated")
+target_include_directories(plotmarch_core PUBLIC src src/commands/win32 "${CMAKE_BINARY_DIR}/generated")
 target_include_directories(plotmarch_core SYSTEM PUBLIC "${JSON_INCLUDE}")
 
 enable_testing()
@@ -30,7 +33,8 @@ add_executable(host_core_tests
   tests/close_guard_test.cpp
   tests/crash_reload_test.cpp
   tests/placement_test.cpp
-  tests/text_test.cpp)
+  tests/text_test.cpp
+  tests/win32/files_test.cpp)
 target_link_libraries(host_core_tests PRIVATE plotmarch_core GTest::gtest_main)
 # One test: each start of a program under wine costs seconds.
 add_test(NAME host_core_tests COMMAND host_core_tests)
