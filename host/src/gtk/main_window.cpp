@@ -28,8 +28,9 @@ bridge::ScriptChannel webkitChannel() {
     return {std::string("(() => { const handler = window.webkit && window.webkit.messageHandlers && "
                         "window.webkit.messageHandlers.") +
                 bridge::kHandlerName + "; return handler ? (text) => handler.postMessage(text) : null; })()",
+            // Configurable so that a benchmark can watch the answers go by.
             "  Object.defineProperty(window, '__plotmarchReceive', { value: receive, writable: false, configurable: "
-            "false });"};
+            "true });"};
 }
 
 // Gives up waiting for a script's result when dropped.
