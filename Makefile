@@ -7,7 +7,7 @@ XVFB := xvfb-run -a -s "-screen 0 1600x1000x24"
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps page host build run install uninstall test lint lint-host test-host-unit test-host-sanitize test-install test-unit test-page test-app bench interop clean
+.PHONY: all deps page host build run install uninstall test lint lint-host test-host-unit test-host-sanitize test-host-windows test-install test-unit test-page test-app bench interop clean
 
 all: build
 
@@ -51,6 +51,9 @@ test-host-unit: host
 
 test-host-sanitize: host
 	bash scripts/test-host-sanitize.sh
+
+test-host-windows: deps
+	bash scripts/test-host-windows.sh
 
 # ESLint and Prettier over the page, the tests and the scripts (`npx prettier --write .` mends the format).
 lint: deps

@@ -37,12 +37,34 @@ const channel = window.webkit && window.webkit.messageHandlers && window.webkit.
 if (!channel) throw new Error('no host channel');
 if (!probe.hooked) {
   probe.hooked = true;
+  // Calls go out as JSON texts with an id; answers come back through the page's receive function.
+  const calls = new Map();
+  const receive = window.__plotmarchReceive;
+  Object.defineProperty(window, '__plotmarchReceive', {
+    configurable: true,
+    value: (text) => {
+      try {
+        const answer = JSON.parse(text);
+        if (calls.has(answer.id)) {
+          probe.hostAnswers.push({ name: calls.get(answer.id), at: performance.now() });
+          calls.delete(answer.id);
+        }
+      } catch (e) {}
+      return receive(text);
+    },
+  });
   const post = channel.postMessage;
   Object.defineProperty(channel, 'postMessage', {
     configurable: true,
     writable: true,
-    value: function (message) {
-      if (!message || message.kind !== 'invoke') return post.call(this, message);
+    value: function (text) {
+      let message;
+      try {
+        message = JSON.parse(text);
+      } catch (e) {
+        return post.call(this, text);
+      }
+      if (!message || message.kind !== 'invoke') return post.call(this, text);
       const name = message.name;
       probe.hostCalls.push({ name, at: performance.now() });
       if (name === 'save_binary_file' && message.args && typeof message.args.base64Data === 'string') {
@@ -53,12 +75,12 @@ if (!probe.hooked) {
       }
       if (Object.prototype.hasOwnProperty.call(probe.dialogAnswers, name)) {
         probe.hostAnswers.push({ name, at: performance.now() });
-        return Promise.resolve(probe.dialogAnswers[name]);
+        const answer = JSON.stringify({ id: message.id, ok: true, value: probe.dialogAnswers[name] });
+        queueMicrotask(() => receive(answer));
+        return;
       }
-      return post.call(this, message).then((value) => {
-        probe.hostAnswers.push({ name, at: performance.now() });
-        return value;
-      });
+      calls.set(message.id, name);
+      return post.call(this, text);
     },
   });
 }

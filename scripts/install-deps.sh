@@ -7,6 +7,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   nlohmann-json3-dev libbrotli-dev brotli
   libgtest-dev googletest
+  g++-mingw-w64-x86-64-posix wine64
   clang-format clang-tidy
   chromium xvfb xauth x11-utils xdotool xclip librsvg2-bin libx11-dev dbus-daemon
   desktop-file-utils appstream libxml2-utils shared-mime-info gtk-update-icon-cache

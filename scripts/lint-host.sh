@@ -18,7 +18,8 @@ if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
   exit 1
 fi
 # The host's own sources only (not the tests, not the generated page table), two at a time.
-mapfile -t sources < <(git ls-files 'host/src/*.cpp')
+# The Windows files are compiled by the mingw-w64 build (scripts/test-host-windows.sh), not this one.
+mapfile -t sources < <(git ls-files 'host/src/*.cpp' ':!:host/src/*/win32/*')
 runner=$(command -v run-clang-tidy || command -v run-clang-tidy-14 || true)
 if [ -n "$runner" ]; then
   paths=()

@@ -19,6 +19,7 @@ run_suite "host format and lint (clang-format, clang-tidy)" bash scripts/lint-ho
 run_suite "host unit tests (ctest)" \
   bash -c 'cd build/host && ctest --output-on-failure --output-junit ../test-results/ctest.xml'
 run_suite "host unit tests under ASan and UBSan" bash scripts/test-host-sanitize.sh "$RESULTS/ctest-asan.xml"
+run_suite "host core for Windows (mingw-w64, wine)" bash scripts/test-host-windows.sh "$RESULTS/ctest-windows.xml"
 run_suite "install and desktop files" bash scripts/test-install.sh
 run_suite "type check" npx tsc --noEmit -p tsconfig.json
 run_suite "page unit tests" npx vitest run --reporter=default --reporter=json --outputFile="$RESULTS/unit.json"
@@ -37,7 +38,7 @@ for (const f of ["unit.json", "page.json", "app.json"]) {
     passed += r.numPassedTests; failed += r.numFailedTests; skipped += r.numPendingTests + (r.numTodoTests || 0);
   } catch { failed += 1; console.log("no results from " + f); }
 }
-for (const f of ["ctest.xml", "ctest-asan.xml"]) {
+for (const f of ["ctest.xml", "ctest-asan.xml", "ctest-windows.xml"]) {
   try {
     const x = fs.readFileSync(dir + "/" + f, "utf8");
     const tests = +(x.match(/\stests="(\d+)"/) || [0, 0])[1];

@@ -69,24 +69,25 @@ describe('the real program', () => {
     expect(await app.invoke('no_such_command', {})).toEqual({ error: 'Command no_such_command not found' });
   });
 
-  it('saves half a surrogate pair as U+FFFD and names a malformed message', async () => {
+  it('saves half a surrogate pair as U+FFFD and drops a message it cannot answer', async () => {
     const path = join(files, 'surrogate.pmarch');
     const answers = await app.runAsync<unknown[]>(
       `const done = arguments[arguments.length - 1];
        const settle = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error && error.message || error) }));
        const label = 'a' + String.fromCharCode(0xd800) + 'b';
+       // Without an id there is no call to answer: the host drops these and goes on answering.
        const channel = window.webkit.messageHandlers.plotmarch;
+       channel.postMessage('not json');
+       channel.postMessage({ kind: 'nonsense' });
        Promise.all([
          settle(window.plotmarchHost.invoke('save_flowchart', { path: arguments[0], data: label })),
-         settle(channel.postMessage(undefined)),
-         settle(channel.postMessage({ kind: 'nonsense' })),
+         settle(window.plotmarchHost.invoke('no_such_command', {})),
        ]).then(done);`,
       path,
     );
     expect(answers[0]).toEqual({ value: { fingerprint: expect.objectContaining({ size: 5 }) } });
     expect(readFileSync(path, 'utf8')).toBe('a\ufffdb');
-    expect(answers[1]).toEqual({ error: expect.stringMatching(/^malformed bridge message: /) });
-    expect(answers[2]).toEqual({ error: 'unknown bridge message' });
+    expect(answers[1]).toEqual({ error: 'Command no_such_command not found' });
   });
 
   it('keeps IndexedDB data across a restart', async () => {

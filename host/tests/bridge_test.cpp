@@ -279,5 +279,53 @@ TEST_F(PageBridgeTest, FollowedWebLinksAreHandedToTheBrowser) {
     EXPECT_EQ(opener.opened, std::vector<std::string>{"https://plotmarch.app/"});
 }
 
+TEST_F(PageBridgeTest, TextMessagesAreAnsweredOnceWithTheirOwnId) {
+    const struct {
+        const char* text;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {R"({"id":"a:1","kind":"invoke","name":"echo","args":{"x":[1,"\ud800"]}})",
+         {R"({"id":"a:1","ok":true,"value":{"x":[1,"�"]}})"}},
+        {R"({"id":7,"kind":"invoke","name":"fail"})", {R"({"id":7,"ok":false,"error":"it failed"})"}},
+        {R"({"id":"a:2","kind":"nope"})", {R"({"id":"a:2","ok":false,"error":"unknown bridge message"})"}},
+        {R"({"id":"a:3","kind":"invoke","name":"answers_then_throws"})", {R"({"id":"a:3","ok":true,"value":1})"}},
+        {R"({"id":"a:4","kind":"setTitle","text":"t"})", {R"({"id":"a:4","ok":true,"value":null})"}},
+        // Nothing to answer to: dropped.
+        {R"({"kind":"invoke","name":"echo"})", {}},
+        {R"({"id":{"x":1},"kind":"invoke","name":"echo"})", {}},
+        {"not json", {}},
+        {R"("a:5")", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> sent;
+        bridge.receiveText(c.text, [&sent](const std::string& text) { sent.push_back(text); });
+        EXPECT_EQ(sent, c.answers) << c.text;
+    }
+}
+
+TEST_F(PageBridgeTest, ALaterTextAnswerKeepsItsIdAndAStrangerPageGetsARefusal) {
+    std::vector<std::string> sent;
+    const auto collect = [&sent](const std::string& text) { sent.push_back(text); };
+    bridge.receiveText(R"({"id":"b:1","kind":"invoke","name":"later"})", collect);
+    bridge.receiveText(R"({"id":"b:2","kind":"invoke","name":"echo","args":{}})", collect);
+    pending(Json("done"));
+    EXPECT_EQ(sent, (std::vector<std::string>{R"({"id":"b:2","ok":true,"value":{}})",
+                                              R"({"id":"b:1","ok":true,"value":"done"})"}));
+    sent.clear();
+    window.address = "https://elsewhere.example/";
+    bridge.receiveText(R"({"id":"b:3","kind":"setTitle","text":"taken over"})", collect);
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        R"({"id":"b:3","ok":false,"error":"host commands are only answered for the app's page"})"});
+    EXPECT_EQ(window.title, "");
+}
+
+TEST(BridgeScript, CarriesTheChannelAndCallsWithTextLiterals) {
+    const std::string script = bridgeScript({"SEND_EXPRESSION", "LISTEN_STATEMENTS;"});
+    EXPECT_NE(script.find("const send = SEND_EXPRESSION;"), std::string::npos);
+    EXPECT_NE(script.find("LISTEN_STATEMENTS;"), std::string::npos);
+    EXPECT_EQ(callScript("window.f", "{\"a\":\"</script>\\n\"}\xff"),
+              "window.f(\"{\\\"a\\\":\\\"</script>\\\\n\\\"}\xEF\xBF\xBD\");");
+}
+
 }  // namespace
 }  // namespace plotmarch::bridge

@@ -4,26 +4,18 @@
 // toolkit's values into these plain ones and carries the answers back.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "bridge/protocol.h"
 #include "commands/command_table.h"
 #include "platform/dialogs.h"
+#include "platform/page_window.h"
 
 namespace plotmarch::bridge {
-
-// What the bridge needs from the window its page runs in.
-class PageWindow {
-public:
-    virtual ~PageWindow() = default;
-    // The address the web view shows now, if any.
-    virtual std::optional<std::string> pageAddress() const = 0;
-    // False once the window is closing: its page gets no more answers.
-    virtual bool isOpen() const = 0;
-    virtual void setTitle(const std::string& text) = 0;
-};
 
 struct BridgeAnswer {
     bool ok = true;
@@ -31,8 +23,12 @@ struct BridgeAnswer {
 };
 // Carries one answer back to the page; called exactly once per message.
 using BridgeReply = std::function<void(const BridgeAnswer& answer)>;
+// Carries one text to the page (the backend's half of the page's `receive`).
+using SendToPage = std::function<void(const std::string& text)>;
 // Told about each document a command read or wrote (for the desktop's recent files).
 using DocumentUsed = std::function<void(const std::string& path)>;
+
+class OnceReply;
 
 class PageBridge {
 public:
@@ -42,10 +38,17 @@ public:
     // called exactly once, now or when the command finishes, whatever goes wrong on the way.
     void receive(std::optional<std::string_view> jsonText, BridgeReply reply) noexcept;
 
+    // Handles one text the page sent: a message with the id of its call. The answer goes back as one
+    // text through `send` (see `answerText`), exactly once, now or when the command finishes. A text
+    // without an id cannot be answered and is dropped.
+    void receiveText(std::string_view text, SendToPage send) noexcept;
+
     // Decides where a navigation may go, handing a followed web link to the browser.
     NavigationDecision navigate(const NavigationRequest& request) noexcept;
 
 private:
+    void dispatch(std::variant<PageMessage, std::string> decoded, const std::shared_ptr<OnceReply>& once);
+
     PageWindow& window_;
     const CommandTable& commands_;
     UrlOpener& opener_;

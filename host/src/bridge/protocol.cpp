@@ -7,11 +7,42 @@
 namespace plotmarch::bridge {
 
 // The page's only way to the host. Answers come back as JSON values; failures reject with the
-// host's error text as a plain string.
-const char* const kBridgeScript = R"JS((() => {
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plotmarch;
-  if (!channel) return;
-  const post = (message) => channel.postMessage(message);
+// host's error text as a plain string. The ids carry a mark of the page load they belong to, so an
+// answer meant for a page that has since been reloaded never settles a call of the new one.
+std::string bridgeScript(const ScriptChannel& channel) {
+    return R"JS((() => {
+  const send = )JS" +
+           channel.send + R"JS(;
+  if (typeof send !== 'function') return;
+  const pending = new Map();
+  const load = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  let last = 0;
+  const receive = (text) => {
+    let answer;
+    try {
+      answer = JSON.parse(String(text));
+    } catch (e) {
+      return;
+    }
+    const call = answer && typeof answer === 'object' ? pending.get(answer.id) : undefined;
+    if (!call) return;
+    pending.delete(answer.id);
+    if (answer.ok === true) call.resolve(answer.value === undefined ? null : answer.value);
+    else call.reject(String(answer.error));
+  };
+  const post = (message) =>
+    new Promise((resolve, reject) => {
+      const id = load + ':' + ++last;
+      pending.set(id, { resolve, reject });
+      try {
+        send(JSON.stringify({ id, ...message }));
+      } catch (e) {
+        pending.delete(id);
+        reject(String(e && e.message || e));
+      }
+    });
+)JS" + channel.listen +
+           R"JS(
   const host = Object.freeze({
     invoke(name, args) {
       let plain;
@@ -20,9 +51,7 @@ const char* const kBridgeScript = R"JS((() => {
       } catch (e) {
         return Promise.reject('invalid args for command `' + String(name) + '`: ' + String(e && e.message || e));
       }
-      return post({ kind: 'invoke', name: String(name), args: plain }).then(
-        (value) => (value === undefined ? null : value),
-        (error) => { throw (error && typeof error.message === 'string') ? error.message : String(error); });
+      return post({ kind: 'invoke', name: String(name), args: plain });
     },
     setTitle(text) {
       post({ kind: 'setTitle', text: String(text) }).catch(() => {});
@@ -30,6 +59,13 @@ const char* const kBridgeScript = R"JS((() => {
   });
   Object.defineProperty(window, 'plotmarchHost', { value: host, writable: false, configurable: false });
 })();)JS";
+}
+
+std::string callScript(std::string_view functionName, std::string_view text) {
+    // JSON text is a JavaScript literal; text that is not UTF-8 is replaced rather than refused.
+    return std::string(functionName) + "(" +
+           Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+}
 
 const char* const kCloseRequestScript =
     "(() => { const e = new Event('plotmarch:close-requested', { cancelable: true }); "
@@ -128,7 +164,10 @@ std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::stri
     if (!jsonText) return std::string("malformed bridge message: not a JSON value");
     auto parsed = parsePageJson(*jsonText);
     if (const auto* reason = std::get_if<std::string>(&parsed)) return "malformed bridge message: " + *reason;
-    const Json& message = std::get<Json>(parsed);
+    return decodeParsedMessage(std::get<Json>(parsed));
+}
+
+std::variant<PageMessage, std::string> decodeParsedMessage(const Json& message) {
     // A field that is missing or not a text reads as empty.
     const auto field = [&](const char* key) -> std::string {
         if (!message.is_object()) return {};
@@ -140,6 +179,16 @@ std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::stri
     if (kind != "invoke") return std::string("unknown bridge message");
     const auto args = message.find("args");
     return PageMessage{InvokeMessage{field("name"), args != message.end() ? *args : Json::object()}};
+}
+
+std::string answerText(const Json& id, bool ok, std::string_view text) {
+    const std::string idText = encodeAnswer(id);
+    if (ok) return "{\"id\":" + idText + ",\"ok\":true,\"value\":" + std::string(text) + "}";
+    Json answer = Json::object();
+    answer["id"] = id;
+    answer["ok"] = false;
+    answer["error"] = std::string(text);
+    return encodeAnswer(answer);
 }
 
 std::string encodeAnswer(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }

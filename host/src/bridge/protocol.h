@@ -21,8 +21,22 @@ inline constexpr const char* kOrigin = "plotmarch://app";
 // The name the page posts its messages to.
 inline constexpr const char* kHandlerName = "plotmarch";
 
-// Injected before any page script, in the top frame of the app's own page only.
-extern const char* const kBridgeScript;
+// How a web view carries texts between the page and the host; the rest of the bridge script is
+// the same for every platform.
+struct ScriptChannel {
+    // A JavaScript expression for a function that sends one text to the host, or for null when
+    // the page has no way to the host (then the page gets no `plotmarchHost`).
+    std::string send;
+    // JavaScript statements run once with `receive`, the function that takes each text from the
+    // host, in scope: they hand it whatever the backend delivers the host's texts through.
+    std::string listen;
+};
+// The script injected before any page script, in the top frame of the app's own page only. It
+// gives the page `window.plotmarchHost`, sends each call as one text with an id of its own and
+// matches the host's answers to the calls by that id.
+std::string bridgeScript(const ScriptChannel& channel);
+// A script that calls the page's function `functionName` with `text` as its one argument.
+std::string callScript(std::string_view functionName, std::string_view text);
 // Run when the user closes a window; true means the page keeps it open (it has edits and asks).
 extern const char* const kCloseRequestScript;
 
@@ -51,6 +65,13 @@ using PageMessage = std::variant<InvokeMessage, SetTitleMessage>;
 // Decodes a message given as the web view's JSON text of it (nothing when the view could not
 // write it as JSON). A message that cannot be read gives the error text the page receives.
 std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::string_view> jsonText);
+
+// The same for a message already read as JSON.
+std::variant<PageMessage, std::string> decodeParsedMessage(const Json& message);
+
+// The text the page receives for the call with this id: `{id, ok: true, value}` with the JSON text
+// of the value, or `{id, ok: false, error}` with the error text.
+std::string answerText(const Json& id, bool ok, std::string_view text);
 
 // The JSON text of an answer; text that is not UTF-8 is replaced rather than refused.
 std::string encodeAnswer(const Json& value);

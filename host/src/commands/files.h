@@ -2,23 +2,16 @@
 // File access of the host commands: whole-file reads and crash-safe replacement of a file. Both
 // block on the disk, so the commands run them on a worker thread.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace plotmarch {
+// The system calls a write goes through (`WriteOps`, `systemWriteOps()`): one header per platform.
+#include "write_ops.h"
 
-// The system calls a write goes through; tests replace them to inject failures.
-struct WriteOps {
-    ssize_t (*write)(int fd, const void* data, size_t size);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-};
-const WriteOps& systemWriteOps();
+namespace plotmarch {
 
 // Descriptions of refusals that are not an operating-system error.
 inline constexpr const char* kInvalidPath = "invalid path";

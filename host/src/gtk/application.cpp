@@ -24,6 +24,7 @@
 #include "gtk/callback_guard.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/main_loop.h"
 #include "gtk/main_window.h"
 #include "windows/recovery.h"
 
@@ -73,14 +74,14 @@ public:
         // window to another test's program.
         const auto flags = GApplicationFlags(G_APPLICATION_HANDLES_OPEN | (automation_ ? G_APPLICATION_NON_UNIQUE : 0));
         app_.reset(gtk_application_new(AppIdentity::kIdentifier, flags));
-        g_signal_connect(app_.get(), "startup", G_CALLBACK(&Application::onStartup), this);
-        g_signal_connect(app_.get(), "activate", G_CALLBACK(&Application::onActivate), this);
-        g_signal_connect(app_.get(), "open", G_CALLBACK(&Application::onOpen), this);
+        signals_.emplace_back(app_.get(), "startup", G_CALLBACK(&Application::onStartup), this);
+        signals_.emplace_back(app_.get(), "activate", G_CALLBACK(&Application::onActivate), this);
+        signals_.emplace_back(app_.get(), "open", G_CALLBACK(&Application::onOpen), this);
     }
 
     ~Application() {
         windows_.clear();
-        if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+        signals_.clear();
     }
 
     int run(int argc, char** argv) { return g_application_run(G_APPLICATION(app_.get()), argc, argv); }
@@ -109,7 +110,8 @@ private:
             webkit_security_manager_register_uri_scheme_as_cors_enabled(security, bridge::kScheme);
             if (self->automation_) {
                 webkit_web_context_set_automation_allowed(context, TRUE);
-                g_signal_connect(context, "automation-started", G_CALLBACK(&Application::onAutomationStarted), self);
+                self->signals_.emplace_back(context, "automation-started",
+                                            G_CALLBACK(&Application::onAutomationStarted), self);
             }
             trace("web-context-made");
         });
@@ -227,35 +229,15 @@ private:
     void forget(MainWindow* window) {
         // A window closed before its page loaded lets the next waiting file go on.
         windowReady(window);
-        struct Later {
-            Application* app;
-            MainWindow* window;
-        };
-        auto later = std::make_unique<Later>(Later{this, window});
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer data) -> gboolean {
-                guarded("forgetting a window", [data] {
-                    auto* later = static_cast<Later*>(data);
-                    auto& windows = later->app->windows_;
-                    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                                 [&](const auto& w) { return w.get() == later->window; }),
-                                  windows.end());
-                    auto& driven = later->app->driven_;
-                    driven.erase(std::remove(driven.begin(), driven.end(), later->window), driven.end());
-                });
-                return G_SOURCE_REMOVE;
-            },
-            later.release(), [](gpointer data) { delete static_cast<Later*>(data); });
-        // The idle call must run before the application stops for lack of windows.
+        uiThread_.post([this, window] {
+            windows_.erase(
+                std::remove_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == window; }),
+                windows_.end());
+            driven_.erase(std::remove(driven_.begin(), driven_.end(), window), driven_.end());
+        });
+        // The task above must run before the application stops for lack of windows.
         g_application_hold(G_APPLICATION(app_.get()));
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer app) -> gboolean {
-                g_application_release(G_APPLICATION(app));
-                return G_SOURCE_REMOVE;
-            },
-            app_.get(), nullptr);
+        uiThread_.post([app = G_APPLICATION(app_.get())] { g_application_release(app); });
     }
 
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -287,6 +269,8 @@ private:
     bool automation_;
     GObjectPtr<GtkApplication> app_;
     GObjectPtr<WebKitWebContext> context_;
+    std::vector<SignalConnection> signals_;
+    GlibUiThread uiThread_;
     // Outlives the worker, which may still write a copy queued when a window closed.
     std::unique_ptr<RecoveryFolder> recovery_;
     // Made before the windows and gone after them: saves still queued when a window closes are finished.

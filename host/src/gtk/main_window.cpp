@@ -19,10 +19,34 @@
 namespace plotmarch {
 namespace {
 
-// A page that does not answer the close request in this time is not waited for.
-constexpr guint kCloseAnswerMs = 2000;
+// The page's function that takes the host's texts; the bridge script defines it.
+constexpr const char* kReceiveFunction = "window.__plotmarchReceive";
 
-using ScriptReplyPtr = GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+// The WebKitGTK side of the bridge script: texts go out through the script message handler and
+// come back as a call of the receive function.
+bridge::ScriptChannel webkitChannel() {
+    return {std::string("(() => { const handler = window.webkit && window.webkit.messageHandlers && "
+                        "window.webkit.messageHandlers.") +
+                bridge::kHandlerName + "; return handler ? (text) => handler.postMessage(text) : null; })()",
+            // Configurable so that a benchmark can watch the answers go by.
+            "  Object.defineProperty(window, '__plotmarchReceive', { value: receive, writable: false, configurable: "
+            "true });"};
+}
+
+// Gives up waiting for a script's result when dropped.
+class CancelOnDrop : public Pending {
+public:
+    CancelOnDrop() : cancellable_(g_cancellable_new()) {}
+    ~CancelOnDrop() override { g_cancellable_cancel(cancellable_.get()); }
+    CancelOnDrop(const CancelOnDrop&) = delete;
+    CancelOnDrop& operator=(const CancelOnDrop&) = delete;
+    GCancellable* get() const { return cancellable_.get(); }
+
+private:
+    GObjectPtr<GCancellable> cancellable_;
+};
+
+using JavascriptResultPtr = GHandle<WebKitJavascriptResult, webkit_javascript_result_unref>;
 using UserScriptPtr = GHandle<WebKitUserScript, webkit_user_script_unref>;
 using DirPtr = GHandle<GDir, g_dir_close>;
 using BytesPtr = GHandle<GBytes, g_bytes_unref>;
@@ -80,11 +104,16 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     : services_(services),
       number_(services.recovery->openWindow()),
       startupFile_(std::move(startupFile)),
-      currentFile_(startupFile_) {
+      currentFile_(startupFile_),
+      crash_(uiThread_, [this] { loadPage(); }),
+      closeGuard_(
+          uiThread_, [this](std::function<void(PageCloseAnswer)> answer) { return askPageToClose(std::move(answer)); },
+          [this](bool clean) { closeNow(clean); }) {
     content_.reset(webkit_user_content_manager_new());
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
-    const UserScriptPtr script(webkit_user_script_new(bridge::kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    const UserScriptPtr script(webkit_user_script_new(bridge::bridgeScript(webkitChannel()).c_str(),
+                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
     // Tests of the real program may take over the page's timers before its scripts run, as the browser
@@ -96,10 +125,9 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
                                                         nullptr));
         webkit_user_content_manager_add_script(content_.get(), hook.get());
     }
-    const std::string messageSignal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
-    g_signal_connect(content_.get(), messageSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), bridge::kHandlerName,
-                                                                           nullptr);
+    const std::string messageSignal = std::string("script-message-received::") + bridge::kHandlerName;
+    connect(content_.get(), messageSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage));
+    webkit_user_content_manager_register_script_message_handler(content_.get(), bridge::kHandlerName);
 
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.context,
                                               "user-content-manager", content_.get(), "is-controlled-by-automation",
@@ -116,12 +144,12 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 
-    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&MainWindow::onDecidePolicy), this);
-    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&MainWindow::onScriptDialog), this);
-    g_signal_connect(view_.get(), "context-menu", G_CALLBACK(&MainWindow::onContextMenu), this);
-    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&MainWindow::onWebProcessTerminated), this);
-    g_signal_connect(view_.get(), "close", G_CALLBACK(&MainWindow::onViewClose), this);
-    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&MainWindow::onLoadChanged), this);
+    connect(view_.get(), "decide-policy", G_CALLBACK(&MainWindow::onDecidePolicy));
+    connect(view_.get(), "script-dialog", G_CALLBACK(&MainWindow::onScriptDialog));
+    connect(view_.get(), "context-menu", G_CALLBACK(&MainWindow::onContextMenu));
+    connect(view_.get(), "web-process-terminated", G_CALLBACK(&MainWindow::onWebProcessTerminated));
+    connect(view_.get(), "close", G_CALLBACK(&MainWindow::onViewClose));
+    connect(view_.get(), "load-changed", G_CALLBACK(&MainWindow::onLoadChanged));
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_application(GTK_WINDOW(window_), services_.application);
@@ -134,8 +162,8 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     const bool first = g_list_length(gtk_application_get_windows(services_.application)) <= 1;
     placement_ = std::make_unique<WindowPlacementKeeper>(GTK_WINDOW(window_), windowPlacementFile(), first);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
-    g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy), this);
+    connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent));
+    connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy));
 
     dialogs_ = std::make_unique<WindowDialogs>(GTK_WINDOW(window_));
     commands_ = makeCommandTable(*dialogs_, *services_.opener, *services_.background);
@@ -156,17 +184,18 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
 }
 
 MainWindow::~MainWindow() {
-    endGuard();
-    if (reloadTimer_) g_source_remove(reloadTimer_);
+    signals_.clear();
+    closeGuard_.end();
     dialogs_->cancel();
-    g_signal_handlers_disconnect_by_data(content_.get(), this);
-    g_signal_handlers_disconnect_by_data(view_.get(), this);
     webkit_user_content_manager_unregister_script_message_handler(content_.get(), bridge::kHandlerName);
     if (!destroyed_) {
-        g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(window_);
         services_.recovery->closeWindow(number_);
     }
+}
+
+void MainWindow::connect(gpointer instance, const char* signal, GCallback handler) {
+    signals_.emplace_back(instance, signal, handler, this);
 }
 
 void MainWindow::loadPage() {
@@ -182,21 +211,9 @@ void MainWindow::show() {
 }
 
 void MainWindow::runSoon(std::function<void(MainWindow&)> task) {
-    struct Soon {
-        std::weak_ptr<MainWindow*> window;
-        std::function<void(MainWindow&)> task;
-    };
-    auto soon = std::make_unique<Soon>(Soon{alive_, std::move(task)});
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            guarded("a deferred window task", [data] {
-                auto* soon = static_cast<Soon*>(data);
-                if (auto window = soon->window.lock()) soon->task(**window);
-            });
-            return G_SOURCE_REMOVE;
-        },
-        soon.release(), [](gpointer data) { delete static_cast<Soon*>(data); });
+    uiThread_.post([window = std::weak_ptr<MainWindow*>(alive_), task = std::move(task)] {
+        if (auto alive = window.lock()) task(**alive);
+    });
 }
 
 bool MainWindow::printPage() {
@@ -223,8 +240,8 @@ StartupState MainWindow::takeStartupState() {
     // After a crash the page comes back with the document it showed: its file, read again (edits come
     // back through the recovery copy).
     std::optional<std::string> file = std::exchange(startupFile_, std::nullopt);
-    if (!file && crashed_) file = currentFile_;
-    return {std::move(file), crashed_};
+    if (!file && crash_.crashed()) file = currentFile_;
+    return {std::move(file), crash_.crashed()};
 }
 
 bool MainWindow::presentOtherWindowWith(const std::string& path) {
@@ -248,9 +265,7 @@ void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
     if (event == WEBKIT_LOAD_FINISHED && !std::exchange(self->loadedOnce_, true) && self->services_.loaded) {
         self->services_.loaded(self);
     }
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    // `crashed` describes the page load that follows the web process's death, and only that one.
-    self->crashed_ = std::exchange(self->crashReload_, false);
+    if (event == WEBKIT_LOAD_COMMITTED) self->crash_.loadCommitted();
 }
 
 std::optional<std::string> MainWindow::pageAddress() const {
@@ -297,28 +312,29 @@ void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     }
 }
 
-gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                     gpointer data) {
-    auto* self = static_cast<MainWindow*>(data);
-    const bool passed = guarded("a page message", false, [&] {
-        // The answer may come later, from a dialog or the background runner: the reply and the page's
-        // script context are held until then.
-        auto held = std::make_shared<ScriptReplyPtr>(webkit_script_message_reply_ref(reply));
-        auto js = std::make_shared<GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
-        bridge::BridgeReply answer = [held, js](const bridge::BridgeAnswer& result) {
-            if (result.ok) {
-                GObjectPtr<JSCValue> value(jsc_value_new_from_json(js->get(), result.text.c_str()));
-                webkit_script_message_reply_return_value(held->get(), value.get());
-            } else {
-                webkit_script_message_reply_return_error_message(held->get(), result.text.c_str());
-            }
-        };
-        GCharPtr json(jsc_value_to_json(message, 0));
-        self->bridge_->receive(optionalText(json.get()), std::move(answer));
-        return true;
+void MainWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
+    guarded("a page message", [&] {
+        auto* self = static_cast<MainWindow*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(message);
+        // The bridge script sends texts only; anything else has no id to answer to.
+        if (!jsc_value_is_string(value)) {
+            std::fprintf(stderr, "Plotmarch: a page message that is not a text was dropped\n");
+            return;
+        }
+        GCharPtr text(jsc_value_to_string(value));
+        // The answer may come later, from a dialog or the background runner, when the window may be gone.
+        self->bridge_->receiveText(text.get(),
+                                   [window = std::weak_ptr<MainWindow*>(self->alive_)](const std::string& answer) {
+                                       if (auto alive = window.lock()) (*alive)->sendToPage(answer);
+                                   });
     });
-    if (!passed) webkit_script_message_reply_return_error_message(reply, "host error");
-    return TRUE;
+}
+
+void MainWindow::sendToPage(const std::string& text) {
+    if (destroyed_) return;
+    const std::string script = bridge::callScript(kReceiveFunction, text);
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -384,24 +400,8 @@ void MainWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminat
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->destroyed_) return;
         // The dead page's questions have no one to answer to any more.
         self->dialogs_->cancel();
-        self->endGuard();
-        self->crashReload_ = true;
-        // Never a white window: the page comes back, and its recovery copy brings the work back. A page
-        // that keeps dying is reloaded after a growing pause instead of in a tight loop.
-        const gint64 now = g_get_monotonic_time();
-        self->quickCrashes_ = now - self->lastCrash_ < gint64{60} * G_USEC_PER_SEC ? self->quickCrashes_ + 1 : 0;
-        self->lastCrash_ = now;
-        if (self->reloadTimer_) g_source_remove(self->reloadTimer_);
-        const guint delayMs = self->quickCrashes_ == 0 ? 0 : std::min(30000u, 500u << std::min(self->quickCrashes_, 6));
-        self->reloadTimer_ = g_timeout_add(
-            delayMs,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<MainWindow*>(data);
-                self->reloadTimer_ = 0;
-                self->loadPage();
-                return G_SOURCE_REMOVE;
-            },
-            self);
+        self->closeGuard_.end();
+        self->crash_.pageDied();
     });
 }
 
@@ -416,50 +416,34 @@ gboolean MainWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
     return guarded("the window's close request", gboolean(FALSE), [&]() -> gboolean {
         auto* self = static_cast<MainWindow*>(data);
         if (self->closeAllowed_) return FALSE;
-        if (self->guard_) return TRUE;  // still waiting for the page's answer to the first request
-        // A page that does not respond cannot guard anything; the window must still close.
-        if (!webkit_web_view_get_is_web_process_responsive(self->view_.get())) {
-            self->closeNow(false);
-            return TRUE;
-        }
-        self->guard_.reset(g_cancellable_new());
-        webkit_web_view_evaluate_javascript(self->view_.get(), bridge::kCloseRequestScript, -1, nullptr, nullptr,
-                                            self->guard_.get(), &MainWindow::onGuardAnswer, self);
-        self->guardTimer_ = g_timeout_add(kCloseAnswerMs, &MainWindow::onGuardTimeout, self);
+        self->closeGuard_.request(webkit_web_view_get_is_web_process_responsive(self->view_.get()) != FALSE);
         return TRUE;
     });
 }
 
-void MainWindow::onGuardAnswer(GObject* view, GAsyncResult* result, gpointer data) {
+std::unique_ptr<Pending> MainWindow::askPageToClose(std::function<void(PageCloseAnswer)> answer) {
+    auto asking = std::make_unique<CancelOnDrop>();
+    auto held = std::make_unique<std::function<void(PageCloseAnswer)>>(std::move(answer));
+    webkit_web_view_evaluate_javascript(view_.get(), bridge::kCloseRequestScript, -1, nullptr, nullptr, asking->get(),
+                                        &MainWindow::onCloseAnswer, held.release());
+    return asking;
+}
+
+void MainWindow::onCloseAnswer(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<std::function<void(PageCloseAnswer)>> answer(
+        static_cast<std::function<void(PageCloseAnswer)>*>(data));
     guarded("the page's close answer", [&] {
         GErrorOut error;
         GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error));
-        // Cancelled: the window has closed (and may be gone) or the wait has ended.
+        // Cancelled: the wait has ended, and the window may be gone.
         if (error.get() && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-        auto* self = static_cast<MainWindow*>(data);
-        self->endGuard();
-        const bool answered = value && jsc_value_is_boolean(value.get());
-        if (answered && jsc_value_to_boolean(value.get())) return;  // the page asks the user and closes itself
-        // false: nothing to keep, the copy goes; a script error: close, but keep the copy.
-        self->closeNow(answered);
+        // true: the page asks the user and closes itself; false: nothing to keep; a script error: no answer.
+        if (!value || !jsc_value_is_boolean(value.get())) {
+            (*answer)(PageCloseAnswer::NoAnswer);
+        } else {
+            (*answer)(jsc_value_to_boolean(value.get()) ? PageCloseAnswer::KeepOpen : PageCloseAnswer::NothingToKeep);
+        }
     });
-}
-
-gboolean MainWindow::onGuardTimeout(gpointer data) {
-    return guarded("the close answer's timeout", gboolean(G_SOURCE_REMOVE), [&]() -> gboolean {
-        auto* self = static_cast<MainWindow*>(data);
-        self->guardTimer_ = 0;
-        self->endGuard();
-        self->closeNow(false);
-        return G_SOURCE_REMOVE;
-    });
-}
-
-void MainWindow::endGuard() {
-    if (guardTimer_) g_source_remove(guardTimer_);
-    guardTimer_ = 0;
-    if (guard_) g_cancellable_cancel(guard_.get());
-    guard_.reset();
 }
 
 void MainWindow::closeNow(bool clean) {
@@ -474,7 +458,7 @@ void MainWindow::onDestroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<MainWindow*>(data);
         if (self->destroyed_) return;
         self->destroyed_ = true;
-        self->endGuard();
+        self->closeGuard_.end();
         // A dialog still open for this window is answered now, so no request is left waiting.
         self->dialogs_->cancel();
         self->services_.recovery->closeWindow(self->number_);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/identity.h"
 #include "bridge/page_bridge.h"
@@ -18,10 +19,13 @@
 #include "gtk/clipboard.h"
 #include "gtk/desktop.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/main_loop.h"
 #include "gtk/window_placement.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
+#include "windows/close_guard.h"
+#include "windows/crash_reload.h"
 #include "windows/recovery.h"
 
 namespace plotmarch {
@@ -44,7 +48,7 @@ struct WindowServices {
     std::function<void(MainWindow*)> loaded;
 };
 
-class MainWindow final : public WindowContext, public bridge::PageWindow {
+class MainWindow final : public WindowContext, public PageWindow {
 public:
     MainWindow(const WindowServices& services, std::optional<std::string> startupFile);
     ~MainWindow() override;
@@ -64,7 +68,7 @@ public:
     bool holdsFile(dev_t device, ino_t inode) const;
     void present();
 
-    // bridge::PageWindow
+    // PageWindow
     std::optional<std::string> pageAddress() const override;
     bool isOpen() const override { return !destroyed_; }
     void setTitle(const std::string& text) override;
@@ -72,8 +76,7 @@ public:
     static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer);
 
 private:
-    static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer self);
+    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
@@ -83,14 +86,17 @@ private:
     static void onViewClose(WebKitWebView*, gpointer self);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
-    static void onGuardAnswer(GObject* view, GAsyncResult* result, gpointer self);
-    static gboolean onGuardTimeout(gpointer self);
+    static void onCloseAnswer(GObject* view, GAsyncResult* result, gpointer answer);
     static void onDestroy(GtkWidget*, gpointer self);
 
     void loadPage();
     // Shows the print dialog for the page; whether the user chose to print.
     bool printPage();
-    void endGuard();
+    // Asks the page whether it keeps the window open.
+    std::unique_ptr<Pending> askPageToClose(std::function<void(PageCloseAnswer)> answer);
+    // Hands one text to the page's bridge script.
+    void sendToPage(const std::string& text);
+    void connect(gpointer instance, const char* signal, GCallback handler);
     // Closes the window now; `clean` when the page said it has no edits, so its recovery copy goes.
     void closeNow(bool clean);
     void runSoon(std::function<void(MainWindow&)> task);
@@ -101,11 +107,8 @@ private:
     // The file the window's document was last read from or written to (or is about to be read from).
     std::optional<std::string> currentFile_;
     bool loadedOnce_ = false;
-    bool crashed_ = false;      // the current page load follows a crash
-    bool crashReload_ = false;  // the next page load does
-    gint64 lastCrash_ = 0;
-    int quickCrashes_ = 0;
-    guint reloadTimer_ = 0;
+    GlibUiThread uiThread_;
+    CrashReload crash_;
 
     CommandTable commands_;
     std::unique_ptr<bridge::PageBridge> bridge_;
@@ -118,8 +121,8 @@ private:
 
     bool closeAllowed_ = false;
     bool destroyed_ = false;
-    GObjectPtr<GCancellable> guard_;
-    guint guardTimer_ = 0;
+    CloseGuard closeGuard_;
+    std::vector<SignalConnection> signals_;
     std::shared_ptr<MainWindow*> alive_ = std::make_shared<MainWindow*>(this);
 };
 

@@ -59,13 +59,9 @@ WindowPlacementKeeper::WindowPlacementKeeper(GtkWindow* window, std::string file
         if (withPosition && restored.position) gtk_window_move(window_, restored.position->x, restored.position->y);
         if (restored.maximised) gtk_window_maximize(window_);
     }
-    g_signal_connect(window_, "configure-event", G_CALLBACK(&WindowPlacementKeeper::onConfigure), this);
-    g_signal_connect(window_, "window-state-event", G_CALLBACK(&WindowPlacementKeeper::onWindowState), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(&WindowPlacementKeeper::onDestroy), this);
-}
-
-WindowPlacementKeeper::~WindowPlacementKeeper() {
-    if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+    signals_.emplace_back(window_, "configure-event", G_CALLBACK(&WindowPlacementKeeper::onConfigure), this);
+    signals_.emplace_back(window_, "window-state-event", G_CALLBACK(&WindowPlacementKeeper::onWindowState), this);
+    signals_.emplace_back(window_, "destroy", G_CALLBACK(&WindowPlacementKeeper::onDestroy), this);
 }
 
 void WindowPlacementKeeper::note() {
@@ -93,7 +89,7 @@ void WindowPlacementKeeper::onDestroy(GtkWidget*, gpointer self) {
     guarded("saving the window's place", [self] {
         auto* keeper = static_cast<WindowPlacementKeeper*>(self);
         keeper->save();
-        g_signal_handlers_disconnect_by_data(keeper->window_, keeper);
+        keeper->signals_.clear();
         keeper->window_ = nullptr;
     });
 }

@@ -6,7 +6,9 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
+#include "gtk/main_loop.h"
 #include "windows/placement.h"
 
 namespace plotmarch {
@@ -20,7 +22,6 @@ public:
     // (the first window; later ones are placed by the window manager), and saves the window's
     // placement to `file` when it goes.
     WindowPlacementKeeper(GtkWindow* window, std::string file, bool withPosition);
-    ~WindowPlacementKeeper();
     WindowPlacementKeeper(const WindowPlacementKeeper&) = delete;
     WindowPlacementKeeper& operator=(const WindowPlacementKeeper&) = delete;
 
@@ -35,6 +36,7 @@ private:
     std::string file_;
     WindowPlacement placement_;
     bool seen_ = false;  // the window has been configured at least once
+    std::vector<SignalConnection> signals_;
 };
 
 }  // namespace plotmarch

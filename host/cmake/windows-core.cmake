@@ -1,0 +1,40 @@
+# The Windows build of the host's core: the file layer on Win32 and the parts below the toolkit
+# that need no platform layer (the window's decisions, the page protocol's texts and policies, text
+# helpers, window placement), with their unit tests. Built with host/cmake/mingw-w64.cmake and run
+# under wine by scripts/test-host-windows.sh.
+
+# Only nlohmann/json from the build machine's headers: the rest of /usr/include is Linux's own.
+set(JSON_INCLUDE "${CMAKE_BINARY_DIR}/json-include")
+file(MAKE_DIRECTORY "${JSON_INCLUDE}")
+file(CREATE_LINK /usr/include/nlohmann "${JSON_INCLUDE}/nlohmann" SYMBOLIC)
+
+# GoogleTest from Debian's sources, built here for the target.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+# Static runtime: the tests run under wine without the compiler's DLLs beside them.
+add_link_options(-static)
+
+add_library(plotmarch_core STATIC
+  src/bridge/protocol.cpp
+  src/commands/files.cpp
+  src/commands/text.cpp
+  src/commands/win32/files.cpp
+  src/commands/win32/os_error.cpp
+  src/windows/close_guard.cpp
+  src/windows/crash_reload.cpp
+  src/windows/placement.cpp)
+target_include_directories(plotmarch_core PUBLIC src src/commands/win32 "${CMAKE_BINARY_DIR}/generated")
+target_include_directories(plotmarch_core SYSTEM PUBLIC "${JSON_INCLUDE}")
+
+enable_testing()
+add_executable(host_core_tests
+  tests/close_guard_test.cpp
+  tests/crash_reload_test.cpp
+  tests/placement_test.cpp
+  tests/text_test.cpp
+  tests/win32/files_test.cpp)
+target_link_libraries(host_core_tests PRIVATE plotmarch_core GTest::gtest_main)
+# One test: each start of a program under wine costs seconds.
+add_test(NAME host_core_tests COMMAND host_core_tests)
