@@ -266,12 +266,13 @@ describe('editor shell', () => {
 
       const pressed = () =>
         p.locator('.pm-choice').evaluateAll((els) => els.map((e) => e.getAttribute('aria-pressed')));
-      // Handle style, language, PNG scale (3× by default).
-      expect(await pressed()).toEqual(['true', 'false', 'false', 'true', 'false', 'false', 'false', 'true']);
+      // Handle style, language, theme (System), PNG scale (3× by default).
+      const theme = ['true', 'false', 'false'];
+      expect(await pressed()).toEqual(['true', 'false', 'false', 'true', 'false', ...theme, 'false', 'false', 'true']);
       await p.getByRole('button', { name: 'Hollow Black' }).click();
-      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', 'false', 'false', 'true']);
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', ...theme, 'false', 'false', 'true']);
       await p.getByRole('button', { name: '2×' }).click();
-      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', 'false', 'true', 'false']);
+      expect(await pressed()).toEqual(['false', 'true', 'false', 'true', 'false', ...theme, 'false', 'true', 'false']);
 
       const watermark = p.getByLabel('Export Watermark');
       expect(await watermark.isChecked()).toBe(true);
