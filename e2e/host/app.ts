@@ -153,9 +153,25 @@ export class AppSession {
     await send(this.base, 'POST', `/session/${this.id}/window`, { handle });
   }
 
+  /**
+   * The page as drawn. WebKitGTK answers a screenshot after the page's next paint, and a page coming to
+   * rest (no animated connection, no transition) may not paint again: under CPU load the request was left
+   * waiting for good, the page itself answering everything else. While no answer has come, the page paints
+   * a box that shows nothing.
+   */
   async screenshot(): Promise<Buffer> {
-    const data = (await send(this.base, 'GET', `/session/${this.id}/screenshot`)) as string;
-    return Buffer.from(data, 'base64');
+    const shot = send(this.base, 'GET', `/session/${this.id}/screenshot`) as Promise<string>;
+    const answered = shot.then(
+      () => true,
+      () => true,
+    );
+    let nudged = false;
+    for (let n = 0; !(await Promise.race([answered, sleep(REPAINT_AFTER_MS).then(() => false)])); n++) {
+      await this.run(REPAINT, n);
+      nudged = true;
+    }
+    if (nudged) await this.run(`document.getElementById('${REPAINT_BOX}')?.remove();`);
+    return Buffer.from(await shot, 'base64');
   }
 
   /** Ends the driver without a goodbye to the program (for a program that is already gone). */
@@ -170,6 +186,20 @@ export class AppSession {
     await new Promise((r) => this.driver.once('exit', r));
   }
 }
+
+/** How long a screenshot may wait for the page's next paint before the page is asked for one. */
+const REPAINT_AFTER_MS = 500;
+const REPAINT_BOX = 'plotmarch-test-repaint';
+/** A paint that changes no pixel: a transparent 1 px box in the corner, another transparent colour each time. */
+const REPAINT = `let box = document.getElementById('${REPAINT_BOX}');
+  if (!box) {
+    box = document.createElement('div');
+    box.id = '${REPAINT_BOX}';
+    box.setAttribute('aria-hidden', 'true');
+    box.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';
+    document.body.append(box);
+  }
+  box.style.background = arguments[0] % 2 ? 'rgba(255, 255, 255, 0)' : 'rgba(0, 0, 0, 0)';`;
 
 async function send(base: string, method: string, path: string, body?: unknown): Promise<unknown> {
   const response = await fetch(base + path, {
