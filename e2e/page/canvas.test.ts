@@ -545,11 +545,10 @@ describe('canvas gestures', () => {
     try {
       await page.getByRole('button', { name: '中文' }).click();
       const names = () =>
-        page
-          .locator('.plotmarch-zoom-controls button')
-          .evaluateAll((els) =>
-            els.map((e) => [e.getAttribute('title'), e.getAttribute('aria-label')?.split(' (')[0]]),
-          );
+        page.locator('.plotmarch-zoom-controls button').evaluateAll((els) =>
+          // The readout's name starts with the zoom it shows (its visible text), then what a click does.
+          els.map((e) => [e.getAttribute('title'), e.getAttribute('aria-label')?.replace(/^\d+%, /, '')]),
+        );
       await expect.poll(names).toEqual([
         ['放大', '放大'],
         ['缩小', '缩小'],
