@@ -19,6 +19,15 @@ describe('a routed connection', () => {
     expect(line.path.endsWith('L300,191')).toBe(true);
   });
 
+  it('keeps an end spread away from its dot on the node border, so the line touches the shape', () => {
+    // The layout spread both ends 16 px from their handles; its route starts and ends on the borders.
+    const line = routedLine(route, { x: 59, y: 57 }, 'bottom', { x: 316, y: 191 }, 'top');
+    expect([line.start, line.end]).toEqual([
+      { x: 75, y: 48 },
+      { x: 300, y: 200 },
+    ]);
+  });
+
   it("leaves a side point from the point itself, where the route starts, and enters one at its dot's edge", () => {
     const side = [
       { x: 140, y: 40 },

@@ -14,6 +14,19 @@ function onto(end: RoutePoint, attach: Point, side: Side): Point {
   return side === 'top' || side === 'bottom' ? { x: end.x, y: attach.y } : { x: attach.x, y: end.y };
 }
 
+/**
+ * A route's end where it meets its node. On the handle's own line it moves onto the attach point (the dot
+ * covers the rest); an end the layout spread along the side, away from the dot, keeps the layout's place
+ * on the node's border, so the line touches the shape instead of stopping short of it.
+ */
+function settle(end: RoutePoint, attach: Point, side: Side): Point {
+  const along = side === 'top' || side === 'bottom' ? end.x - attach.x : end.y - attach.y;
+  return Math.abs(along) > SPREAD_TOLERANCE ? { x: end.x, y: end.y } : onto(end, attach, side);
+}
+
+/** How far along its side an end may lie from its handle and still sit by its dot (handles are at most 10 px). */
+const SPREAD_TOLERANCE = 10;
+
 /** The point halfway along the polyline. */
 function halfway(points: readonly Point[]): Point {
   const lengths = points.slice(1).map((p, i) => Math.hypot(p.x - points[i]!.x, p.y - points[i]!.y));
@@ -45,8 +58,8 @@ export function routedLine(
   targetSide: Side,
 ): RoutedLine {
   const points: Point[] = route.map((p) => ({ x: p.x, y: p.y }));
-  if (sourceSide === 'top' || sourceSide === 'bottom') points[0] = onto(points[0]!, source, sourceSide);
-  points[points.length - 1] = onto(points[points.length - 1]!, target, targetSide);
+  if (sourceSide === 'top' || sourceSide === 'bottom') points[0] = settle(points[0]!, source, sourceSide);
+  points[points.length - 1] = settle(points[points.length - 1]!, target, targetSide);
   return {
     path: roundedPolyline(points, ROUTE_CORNER_RADIUS),
     label: halfway(points),
