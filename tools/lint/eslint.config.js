@@ -42,7 +42,12 @@ export default tseslint.config(
     },
   },
   {
-    files: ['editor/kinds/**/*.{ts,tsx}', 'editor/canvas/**/*.{ts,tsx}', 'editor/layout_export/**/*.{ts,tsx}'],
+    files: [
+      'editor/kinds/**/*.{ts,tsx}',
+      'editor/canvas/**/*.{ts,tsx}',
+      'editor/layout_export/**/*.{ts,tsx}',
+      'editor/interchange/**/*.{ts,tsx}',
+    ],
     rules: {
       'no-restricted-imports': [
         'error',
