@@ -1,22 +1,5 @@
 // Outline icons of the toolbar, drawn in the current text colour.
-import type { ReactNode } from 'react';
-
-function Outline({ size, stroke, children }: { size: number; stroke: number; children: ReactNode }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox={`0 0 ${size} ${size}`}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={stroke}
-      aria-hidden="true"
-      focusable="false"
-    >
-      {children}
-    </svg>
-  );
-}
+import { Outline } from '../kinds/shared/icons';
 
 export function SaveIcon() {
   return (
