@@ -174,7 +174,7 @@ describe('flowchart-first creation', () => {
       await page.locator(line('e3-4')).click({ force: true });
       await page.keyboard.up('Control');
       const panel = page.locator('.pm-side-panel');
-      await expect.poll(() => panel.locator('.pm-ident').textContent()).toBe('e1-2, e3-4');
+      await expect.poll(() => panel.locator('.pm-ident').textContent()).toBe('next, done');
       const style = panel.locator('select').nth(2);
       expect(await style.inputValue()).toBe('solid');
       await style.selectOption('dashed');

@@ -285,7 +285,7 @@ describe('editor shell', () => {
       await page.locator('.react-flow__node[data-id="2"]').click();
       expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
       await page.locator('.react-flow__node[data-id="3"]').click({ modifiers: ['Control'] });
-      await expect.poll(() => panel(page).locator('.pm-ident').textContent()).toBe('2, 3');
+      await expect.poll(() => panel(page).locator('.pm-ident').textContent()).toBe('Process, Decision');
       expect(await panel(page).locator('h3').textContent()).toBe('Node Properties');
       // A rectangle and a diamond: the shape is mixed; both borders are solid.
       const [shape, border] = [panel(page).locator('select').nth(0), panel(page).locator('select').nth(1)];

@@ -32,6 +32,7 @@ import {
   hexToRgba,
   isColorRinged,
   lineStyles,
+  nodeCaption,
   pickedColorPatch,
   shapeSwitch,
   shownBorderStyle,
@@ -503,7 +504,8 @@ function ManyNodes({
   return (
     <>
       <h3 className="pm-heading">{t('nodeProperties')}</h3>
-      <div className="pm-ident">{nodes.map((n) => n.id).join(', ')}</div>
+      {/* The nodes by their text: ids appear nowhere in the interface. */}
+      <div className="pm-ident">{nodes.map((n) => nodeCaption(n)).join(', ')}</div>
       <Row label={t('shape')}>
         <select
           className="pm-field"
@@ -572,7 +574,10 @@ function ManyEdges({
   return (
     <>
       <h3 className="pm-heading">{t('edgeProperties')}</h3>
-      <div className="pm-ident">{edges.map((e) => e.id).join(', ')}</div>
+      {/* The connections by their labels ("—" for one without): ids appear nowhere in the interface. */}
+      <div className="pm-ident">
+        {edges.map((e) => (typeof e.label === 'string' && e.label.trim() !== '' ? e.label : '—')).join(', ')}
+      </div>
       <Row label={t('type')}>
         <select
           className="pm-field"
