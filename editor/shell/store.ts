@@ -1,6 +1,15 @@
 // The editor state: one EditorStore per window owns the diagram and everything the page shows about it.
-// It holds three parts and publishes them side by side as one snapshot: the document (documentPart.ts,
-// with the undo history), the file session (fileSession.ts) and the preferences (preferences.ts).
+// It holds three parts and publishes them side by side as one snapshot: the document (store/documentPart.ts),
+// the file session (store/fileSession.ts) and the preferences (preferences.ts). The rules around them have
+// one owner each in store/ and the store composes them:
+//   store/editHistory.ts     what is one undo step
+//   store/revisions.ts       whether the document differs from what was last written ("*", periodic save)
+//   store/fileSession.ts     Save, Save As, Open, the periodic save, the file changed on disk, Reload
+//   store/unsavedWork.ts     the questions before closing and before New or Open replace the document
+//   store/recoveryCopy.ts    the recovery copy: its timer, its writes and removal, the lasting status
+//   store/startUp.ts         the first drawing, the recovery copy offered, the start-up file, a crash told
+//   store/drawingRollback.ts the document last drawn, to go back to when drawing fails
+// The diagram's edits, the clipboard and the React bindings are the store's own.
 //
 // API (all edits go through these; the lists are never changed in place):
 //   getSnapshot(), subscribe(listener)          for useSyncExternalStore; the snapshot object is replaced on
@@ -43,35 +52,10 @@ import type { TextEnv } from '../layout_export/textLayout';
 import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
 import { newConnectionLabel } from '../kinds/condition/branches';
 import { centredAt, freeSpot, pasteOffset, type Box, type Point } from '../model/placement';
-import type { DocumentProblem, ReadDocument } from '../model/documentText';
 import type { DocumentTextService } from '../model/documentTextService';
 import { workerDocumentText } from './documentTextWorker';
-import {
-  emptyHistory,
-  hasEdits,
-  HISTORY_LIMIT,
-  markSaved,
-  recordStep,
-  redoStep,
-  restoreLists,
-  sealStep,
-  undoStep,
-  type History,
-  type Lists,
-  type StepOptions,
-} from '../model/history';
-import {
-  DocumentLifecycle,
-  fileName,
-  sameFingerprint,
-  UNTITLED,
-  windowTitle,
-  type ChangedFileChoice,
-  type Clock,
-  type DocumentHost,
-  type DocumentState,
-  type Fingerprint,
-} from '../model/lifecycle';
+import type { Lists } from '../model/history';
+import { windowTitle, type Clock, type DocumentHost, type Fingerprint } from '../model/lifecycle';
 import {
   copyGroup,
   deleteSelected,
@@ -96,47 +80,30 @@ import {
 import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
 import { appendImported } from '../interchange/merge';
 import { importMermaid, importReportText, isMermaidPath, type Arrange } from './mermaidTransfer';
-import { dayAndTime } from '../model/timeStamps';
 import { LabelEditRequests } from '../canvas/labelEditRequests';
 import { selectionOrder } from './keyboardEdits';
+import { documentHost, sessionHost, setWindowTitle, type SessionHost, type StartupState } from './hostCommands';
+import { DOCUMENT_KEYS, type DocumentFields, type DocumentSnapshot } from './store/documentPart';
+import { DrawingRollback, unwrittenOf } from './store/drawingRollback';
+import { EditHistory, type Step } from './store/editHistory';
 import {
-  documentHost,
-  isMissingCommand,
-  sessionHost,
-  setWindowTitle,
-  type RecoveryCopy,
-  type SessionHost,
-  type StartupState,
-} from './hostCommands';
-import {
-  DOCUMENT_KEYS,
-  historyFlags,
-  initialDocument,
-  type DocumentFields,
-  type DocumentSnapshot,
-} from './documentPart';
-import {
-  afterWrite,
   FILE_SESSION_KEYS,
+  FileSession,
   initialFileSession,
   replacedSession,
   type FileSessionSnapshot,
-} from './fileSession';
+} from './store/fileSession';
+import { RecoveryCopies } from './store/recoveryCopy';
+import { Revisions, type Unwritten } from './store/revisions';
+import { firstDocument, startUp } from './store/startUp';
+import { UnsavedWork } from './store/unsavedWork';
 import { initialPreferences, Preferences, type PreferencesState } from './preferences';
 import { indexedDbBackend, type SettingsBackend } from './settings';
-import {
-  diskTexts,
-  historyText,
-  openFailText,
-  restoreQuestionText,
-  saveQuestionText,
-  uiText,
-  type DiskTexts,
-  type SaveQuestionReason,
-  type UiKey,
-} from './strings';
+import { openFailText, uiText, type UiKey } from './strings';
 
 export type { CanvasViewHandle, Viewport } from '../canvas/port';
+export { RECOVERY_DELAY_MS } from './store/recoveryCopy';
+export { TYPING_PAUSE_MS } from './store/editHistory';
 
 /** Where a connection being drawn started: its node, point and the point's role. */
 export interface ConnectionEnd {
@@ -145,12 +112,12 @@ export interface ConnectionEnd {
   role: 'source' | 'target';
 }
 
-export type { DocumentSnapshot } from './documentPart';
-export type { FileSessionSnapshot } from './fileSession';
+export type { DocumentSnapshot } from './store/documentPart';
+export type { FileSessionSnapshot } from './store/fileSession';
 
 /**
- * The three parts side by side; each field has one owner: the document (`documentPart.ts`, with the undo
- * history), the file session (`fileSession.ts`) and the preferences (`Preferences`).
+ * The three parts side by side; each field has one owner: the document (`documentPart.ts`, with what the
+ * history and the last write say of it), the file session (`fileSession.ts`) and the preferences.
  */
 export type EditorSnapshot = DocumentSnapshot & FileSessionSnapshot & PreferencesState;
 
@@ -182,11 +149,6 @@ export interface EditorStoreDeps {
   blank?: boolean;
 }
 
-/** The recovery copy is written at most this long after an edit. */
-export const RECOVERY_DELAY_MS = 4_000;
-/** Typing in one field with pauses no longer than this is one step. */
-export const TYPING_PAUSE_MS = 1_000;
-
 /** Stands in for the session commands when a test gives a document host alone. */
 const absentSession: SessionHost = {
   questionDialog: () => Promise.reject('Command question_dialog not found'),
@@ -197,56 +159,10 @@ const absentSession: SessionHost = {
   startupState: () => Promise.reject('Command startup_state not found'),
 };
 
-/** A step of the history, and whether it ends the step it opens. */
-type Step = StepOptions & { seal?: boolean };
-
-/** What a node change set is for the history: a step, or null for selection and measurement alone. */
-function nodeStepOf(changes: readonly NodeChange[], nodes: NodeList, dragOpen: boolean, turn: number): Step | null {
-  if (changes.some((c) => c.type === 'remove')) return { key: `delete:${turn}` };
-  const moves = changes.filter((c) => c.type === 'position');
-  if (moves.length === 0) return null;
-  if (moves.some((c) => c.dragging === true)) return { key: 'drag' };
-  if (moves.some((c) => c.dragging === false)) {
-    // The release of a press that never moved anything is no step.
-    if (!dragOpen && moves.every((c) => !c.position || samePosition(nodes, c.id, c.position))) return null;
-    return { key: 'drag', seal: true };
-  }
-  // A move by an arrow key.
-  return {};
-}
-
-function samePosition(nodes: NodeList, id: string, p: { x: number; y: number }): boolean {
-  const node = nodes.find((n) => n.id === id);
-  return node !== undefined && node.position?.x === p.x && node.position?.y === p.y;
-}
-
 function stillThere(selection: Selection | null, lists: Lists): Selection | null {
   if (!selection) return null;
   const list: readonly { id: string }[] = selection.type === 'node' ? lists.nodes : lists.edges;
   return list.some((r) => r.id === selection.id) ? selection : null;
-}
-
-/**
- * Resolves once the page has drawn (two frames), or after half a second when frames do not come (a
- * hidden window): an alert blocks the page, and it should not hide the editor behind it.
- */
-function afterPaint(): Promise<void> {
-  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
-  return new Promise((resolve) => {
-    setTimeout(resolve, 500);
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
-  });
-}
-
-function problemOf(error: unknown): DocumentProblem | null {
-  return error instanceof Error && 'problem' in error ? (error as { problem: DocumentProblem }).problem : null;
-}
-
-/** A file no disk holds: a save expecting it is always refused, so it asks first. */
-const UNKNOWN_FILE: Fingerprint = { size: 0, mtimeNs: '0000000000', device: '0', inode: '0', hash: 'unknown' };
-
-function reasonOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /** Every record with its `selected` flag cleared (records not selected stay as they are). */
@@ -282,12 +198,14 @@ const realClock: Clock = {
   clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
 };
 
+const CLEAN = { hasEdits: false, unsaved: false, canUndo: false, canRedo: false } as const;
+
 export function initialSnapshot(): EditorSnapshot {
-  return { ...initialDocument(), ...initialFileSession(), ...initialPreferences(), ...historyFlags(emptyHistory()) };
+  return { ...firstDocument(), ...initialFileSession(), ...initialPreferences(), ...CLEAN };
 }
 
 export class EditorStore {
-  /** The document part (its undo history is `history`). */
+  /** The document part. */
   private document: DocumentFields;
   /** The file session part. */
   private file: FileSessionSnapshot;
@@ -298,123 +216,90 @@ export class EditorStore {
   private readonly labelEditRequests = new LabelEditRequests();
   /** The selected nodes in the order they were selected (which end a connection by key starts from). */
   private selectedOrder: string[] = [];
-  /** A node just grown by key whose first label commit joins the growth's step, and the state after it. */
-  private namingStep: { id: string; presentId: number } | null = null;
-  private readonly lifecycle: DocumentLifecycle;
   private readonly setTitle: (text: string) => void;
   /** The preferences part: it owns the settings, the side panel and the watermark. */
   private readonly preferences: Preferences;
-  /** Counts successful Opens. */
-  private generation = 0;
   private readonly clock: Clock;
   private readonly session: SessionHost;
   private readonly alert: (text: string) => void;
   private readonly log: (prefix: string, error: unknown) => void;
   private readonly documentText: DocumentTextService;
-  private readonly documentHost: DocumentHost;
-  private history: History<Lists> = emptyHistory();
-  /** The history state of each list set handed to a write, so its end can mark that state saved. */
-  private readonly writtenStates = new WeakMap<object, number>();
-  /** Steps in one task (a node and its connections deleted together) are one step. */
-  private turn = 0;
-  private turnOpen = false;
-  private recoveryTimer: unknown = undefined;
-  /** The copy's delay ran out during a drag; it is written when the drag ends. */
-  private recoveryDue = false;
-  /** Recovery commands run one after another, so a late write never follows a removal. */
-  private recoveryChain: Promise<void> = Promise.resolve();
-  /** A recovery copy may exist for this window. */
-  private recoveryKept = false;
-  /** A question about the unsaved edits is being answered. */
-  private asking = false;
+  private readonly history: EditHistory;
+  private readonly revisions = new Revisions();
+  private readonly files: FileSession;
+  private readonly unsavedWork: UnsavedWork;
+  private readonly recovery: RecoveryCopies;
+  private readonly rollback = new DrawingRollback();
   private arranger: Arrange | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
-    this.snapshot = initialSnapshot();
     // A window started for a file never shows the sample first: nothing is drawn until the file is read.
-    if (deps.blank) this.snapshot = { ...this.snapshot, nodes: [], edges: [] };
-    this.document = picked(this.snapshot, DOCUMENT_KEYS) as DocumentFields;
-    this.file = picked(this.snapshot, FILE_SESSION_KEYS) as FileSessionSnapshot;
+    this.document = firstDocument(deps.blank);
+    this.file = initialFileSession();
     this.textMetrics = deps.textMetrics;
     this.setTitle = deps.setTitle ?? setWindowTitle;
     this.preferences = new Preferences(deps.settings ?? indexedDbBackend(), () => this.update({}));
-    const alert = deps.alert ?? ((text: string) => window.alert(text));
-    const log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
-    this.alert = alert;
-    this.log = log;
+    this.snapshot = { ...this.document, ...this.file, ...this.preferences.state, ...CLEAN };
+    this.alert = deps.alert ?? ((text: string) => window.alert(text));
+    this.log = deps.log ?? ((prefix: string, error: unknown) => console.error(prefix, error));
     this.clock = deps.clock ?? realClock;
     this.session = deps.session ?? (deps.host ? absentSession : sessionHost);
     this.documentText = deps.documentText ?? workerDocumentText();
-    const state: DocumentState = {
-      lists: () => {
-        const lists = { nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation };
-        this.writtenStates.set(lists, this.history.presentId);
-        return lists;
-      },
-      currentPath: () => this.snapshot.currentPath,
-      unsaved: () => this.snapshot.unsaved,
-      saved: (path, written, time, status, fingerprint) => {
-        const s = this.snapshot;
-        if (written.generation !== this.generation) {
-          // A file was opened while this write ran: the write belongs to the old document, so it must
-          // not retitle the new one or mark it saved.
-          if (status !== null) this.update({ statusMessage: status });
-          return;
-        }
-        const unchanged = s.nodes === written.nodes && s.edges === written.edges;
-        const session = afterWrite(this.file, { path, unchanged, time, status, fingerprint });
-        if (!session) return;
-        const state = this.writtenStates.get(written);
-        if (state !== undefined) this.history = markSaved(this.history, state);
-        // The periodic save shows that it wrote, so the user sees what happened to the file.
-        const autosaved = status === null ? { statusMessage: this.diskText().autosaved(time.slice(0, 5)) } : {};
-        this.update({ ...session, ...autosaved });
-        if (status !== null && !hasEdits(this.history)) this.dropRecovery();
-      },
-      importFile: (path, text) => this.importFile(path, text),
-      fingerprint: () => this.file.fingerprint,
-      changedOnDisk: (path) => {
-        if (path === this.file.currentPath && !this.file.diskChanged) this.update({ diskChanged: true });
-      },
-      opened: (path, nodes, edges, fingerprint) => {
-        const s = this.snapshot;
-        this.generation++;
-        const nextNodes = nodes ?? s.nodes;
-        const nextEdges = edges ?? s.edges;
-        this.history = emptyHistory();
-        this.dropRecovery();
-        this.update({
-          nodes: nextNodes,
-          edges: nextEdges,
-          selection: selectionFromFlags(nextNodes, nextEdges),
-          ...replacedSession(path, false, fingerprint),
-        });
-        // A document drawn where the view does not look would open to an empty-looking canvas.
-        if (nodes) void this.views.get()?.fitView({ padding: 0.1, unlessInView: true });
-      },
-    };
-    this.documentHost = deps.host ?? documentHost;
-    this.lifecycle = new DocumentLifecycle(state, {
-      host: this.documentHost,
+    this.history = new EditHistory(() => this.clock.now().getTime());
+    const hasEdits = () => this.revisions.flags(this.history.presentId).hasEdits;
+    const language = () => this.snapshot.settings.language;
+    this.recovery = new RecoveryCopies({
       clock: this.clock,
-      alert,
-      log,
+      session: this.session,
       documentText: this.documentText,
-      showStatus: (text) => this.update({ statusMessage: text }),
-      texts: {
-        saveSuccess: () => this.uiText('saveSuccess'),
-        saveFail: () => this.uiText('saveFail'),
-        openFail: (problem) => openFailText(this.snapshot.settings.language, problem),
-        autosaveFail: () => this.uiText('autosaveFail'),
-        savedAgain: (name, time) => this.diskText().savedAgain(name, time),
+      log: this.log,
+      hasEdits,
+      dragOpen: () => this.history.dragOpen(),
+      content: () => ({ nodes: this.snapshot.nodes, edges: this.snapshot.edges, path: this.snapshot.currentPath }),
+      fingerprint: () => this.file.fingerprint,
+      problem: (reason) => {
+        if (this.file.recoveryProblem !== reason) this.update({ recoveryProblem: reason });
       },
-      askChangedFile: (name) => this.askChangedFile(name),
     });
-  }
-
-  private diskText(): DiskTexts {
-    return diskTexts(this.snapshot.settings.language);
+    this.unsavedWork = new UnsavedWork({
+      session: this.session,
+      log: this.log,
+      hasEdits,
+      language,
+      path: () => this.snapshot.currentPath,
+      save: () => this.saveDocument(),
+      giveUp: () => this.recovery.giveUp(),
+      recoverySettled: () => this.recovery.settled(),
+    });
+    this.files = new FileSession({
+      host: deps.host ?? documentHost,
+      clock: this.clock,
+      alert: this.alert,
+      log: this.log,
+      documentText: this.documentText,
+      language,
+      part: () => this.file,
+      update: (patch) => this.update(patch),
+      lists: () => ({
+        nodes: this.snapshot.nodes,
+        edges: this.snapshot.edges,
+        revision: this.revisions.now(this.history.presentId),
+      }),
+      wrote: (revision) => {
+        if (!this.revisions.wrote(revision)) return false;
+        this.history.markWritten(this.revisions.writtenStep());
+        return true;
+      },
+      generation: () => this.revisions.documentGeneration,
+      hasEdits,
+      unsaved: () => this.revisions.flags(this.history.presentId).unsaved,
+      savedClean: () => this.recovery.drop(),
+      opened: (path, nodes, edges, fingerprint) => this.opened(path, nodes, edges, fingerprint),
+      importFile: (path, text) => this.importFile(path, text),
+      questions: this.unsavedWork,
+      session: this.session,
+    });
   }
 
   // --- subscription -------------------------------------------------------------------------------
@@ -429,12 +314,12 @@ export class EditorStore {
   /** Sets the title and starts the periodic save. */
   start(): void {
     this.setTitle(windowTitle(this.snapshot.currentPath));
-    this.lifecycle.start();
+    this.files.start();
   }
 
   dispose(): void {
-    this.lifecycle.stop();
-    this.cancelRecoveryTimer();
+    this.files.stop();
+    this.recovery.cancel();
   }
 
   /** Applies a change to the document and file session parts and publishes the new snapshot. */
@@ -446,7 +331,9 @@ export class EditorStore {
       ...this.document,
       ...this.file,
       ...this.preferences.state,
-      ...historyFlags(this.history),
+      ...this.revisions.flags(this.history.presentId),
+      canUndo: this.history.canUndo,
+      canRedo: this.history.canRedo,
     };
     this.snapshot = next;
     if (next.nodes !== prev.nodes) this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
@@ -455,17 +342,17 @@ export class EditorStore {
     if (pathChanged || next.hasEdits !== prev.hasEdits) {
       this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
     }
-    if (listsChanged || pathChanged) this.lifecycle.postpone();
+    if (listsChanged || pathChanged) this.files.postpone();
     if (prev.hasEdits && !next.hasEdits) {
       // Back to what is on disk: the copy would only offer what the file holds.
-      this.cancelRecoveryTimer();
-      this.dropRecovery();
+      this.recovery.cancel();
+      this.recovery.drop();
     }
     for (const listener of [...this.listeners]) listener();
   }
 
   /**
-   * Replaces the lists as an edit: the document becomes unsaved. The same versions are no change.
+   * Replaces the lists as an edit: a new revision of the document. The same versions are no change.
    * `step` says how the history takes it; null for selection and measurement, which are no step.
    */
   private edit(nodes: NodeList, edges: EdgeList, patch: StatePatch = {}, step: Step | null = {}): void {
@@ -474,39 +361,34 @@ export class EditorStore {
       if (Object.keys(patch).length > 0) this.update(patch);
       return;
     }
-    if (step) {
-      const at = this.clock.now().getTime();
-      this.history = recordStep(this.history, { nodes: s.nodes, edges: s.edges }, { ...step, at });
-      if (step.seal) this.history = sealStep(this.history);
-    }
-    this.update({ ...patch, nodes, edges, unsaved: true });
-    if (step) this.scheduleRecovery();
+    if (step) this.history.record({ nodes: s.nodes, edges: s.edges }, step);
+    this.revisions.changed();
+    this.update({ ...patch, nodes, edges });
+    if (step) this.recovery.schedule();
   }
 
-  /** A number shared by all changes reported in one task. */
-  private currentTurn(): number {
-    if (!this.turnOpen) {
-      this.turnOpen = true;
-      queueMicrotask(() => {
-        this.turnOpen = false;
-        this.turn++;
-      });
-    }
-    return this.turn;
+  /**
+   * Another document replaces this one (Open, New, an import, a restored copy, a drawing rollback): a new
+   * history, and `unwritten` says what it holds that its file does not.
+   */
+  private replaceDocument(unwritten: Unwritten, patch: StatePatch): void {
+    this.revisions.replaced(unwritten);
+    this.history.reset();
+    this.history.markWritten(this.revisions.writtenStep());
+    this.update(patch);
   }
 
   // --- diagram operations ---------------------------------------------------------------------------
 
   applyNodeChangeSet(changes: readonly NodeChange[]): void {
     const s = this.snapshot;
-    const dragOpen = this.history.group?.key === 'drag';
-    const step = nodeStepOf(changes, s.nodes, dragOpen, this.currentTurn());
+    const step = this.history.nodeStep(changes, s.nodes);
     // A moved node's connections leave the route a layout gave them.
     this.edit(applyNodeChanges(s.nodes, changes), dropRoutesOfMoved(s.nodes, s.edges, changes), {}, step);
   }
 
   applyEdgeChangeSet(changes: readonly EdgeChange[]): void {
-    const step = changes.some((c) => c.type === 'remove') ? { key: `delete:${this.currentTurn()}` } : null;
+    const step = this.history.edgeStep(changes);
     this.edit(this.snapshot.nodes, applyEdgeChanges(this.snapshot.edges, changes), {}, step);
   }
 
@@ -603,14 +485,7 @@ export class EditorStore {
    * came before (a finished label edit on the canvas).
    */
   updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
-    let step: Step = single || type !== undefined ? { seal: true } : this.fieldStep('node', id, patch);
-    if (single && this.namingStep?.id === id && this.namingStep.presentId === this.history.presentId) {
-      // The name typed into a node just grown by key completes that step.
-      const key = `grown:${id}`;
-      this.history = { ...this.history, group: { key, at: this.clock.now().getTime() } };
-      step = { key, seal: true };
-    }
-    this.namingStep = null;
+    const step = this.history.nodeEditStep(id, patch, type, single);
     let nodes: NodeList = updateNode(this.snapshot.nodes, id, patch, type, keepsStyle);
     // A new label resizes the shape about its centre, in the same step as the label.
     if ('label' in patch && type === undefined) nodes = this.keepCentre(this.snapshot.nodes, nodes, id);
@@ -635,7 +510,7 @@ export class EditorStore {
   }
 
   updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {
-    const step = single ? { seal: true } : this.fieldStep('edge', id, patch);
+    const step = this.history.edgeEditStep(id, patch, single);
     this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch), {}, step);
   }
 
@@ -651,10 +526,6 @@ export class EditorStore {
     let edges: EdgeList = this.snapshot.edges;
     for (const { id, patch } of changes) edges = updateEdge(edges, id, patch);
     this.edit(this.snapshot.nodes, edges, {}, { seal: true });
-  }
-
-  private fieldStep(kind: string, id: string, patch: object): Step {
-    return { key: `field:${kind}:${id}:${Object.keys(patch).sort().join(',')}`, within: TYPING_PAUSE_MS };
   }
 
   /** Copies the selected node; false when the selection is not a node. */
@@ -785,10 +656,10 @@ export class EditorStore {
 
   private async importFile(path: string, text: string): Promise<boolean> {
     if (!isMermaidPath(path)) return false;
-    const generation = this.generation;
+    const generation = this.revisions.documentGeneration;
     const imported = await importMermaid(text, this.arranger);
     // Another document came meanwhile; it stays.
-    if (this.generation !== generation) return true;
+    if (this.revisions.documentGeneration !== generation) return true;
     this.openImported(
       imported.nodes,
       imported.edges,
@@ -802,19 +673,16 @@ export class EditorStore {
    * holds edits until it is written as a document: Save asks for a name and never writes over the source.
    */
   openImported(nodes: FlowNode[], edges: FlowEdge[], status: string | null): void {
-    this.generation++;
-    this.history = emptyHistory(HISTORY_LIMIT, false);
-    this.cancelRecoveryTimer();
-    this.dropRecovery(true);
-    this.update({
+    this.recovery.giveUp();
+    this.replaceDocument('edits', {
       nodes,
       edges,
       selection: null,
       nodeCounter: 1,
-      ...replacedSession(null, true),
+      ...replacedSession(null),
       statusMessage: status,
     });
-    this.scheduleRecovery();
+    this.recovery.schedule();
     void this.views.get()?.fitView({ padding: 0.2 });
   }
 
@@ -832,7 +700,7 @@ export class EditorStore {
 
   /** Counts replaced documents (Open, New, an import, a restore): a change across it is no edit. */
   documentGeneration(): number {
-    return this.generation;
+    return this.revisions.documentGeneration;
   }
 
   /** The selected nodes, in the order they were selected. */
@@ -847,7 +715,7 @@ export class EditorStore {
    */
   applyKeyEdit(nodes: NodeList, edges: EdgeList, nodeCounter = this.snapshot.nodeCounter, naming?: string): void {
     this.edit(nodes, edges, { nodeCounter, selection: selectionFromFlags(nodes, edges) }, { seal: true });
-    this.namingStep = naming === undefined ? null : { id: naming, presentId: this.history.presentId };
+    this.history.startNaming(naming);
   }
 
   /** Replaces both lists as one counted change (automatic layout). */
@@ -859,26 +727,24 @@ export class EditorStore {
 
   /** Goes one step back; the view, and the selection of items that still exist, stay. */
   undo(): boolean {
-    return this.moveInHistory(undoStep);
+    return this.moveInHistory(this.history.undo(this.snapshot));
   }
 
   redo(): boolean {
-    return this.moveInHistory(redoStep);
+    return this.moveInHistory(this.history.redo(this.snapshot));
   }
 
   /** Ends the step that typing in a field keeps open (the field lost focus). */
   sealHistory(): void {
-    this.history = sealStep(this.history);
+    this.history.seal();
   }
 
-  private moveInHistory(move: typeof undoStep<Lists>): boolean {
-    const s = this.snapshot;
-    const moved = move(this.history, { nodes: s.nodes, edges: s.edges });
-    if (!moved) return false;
-    this.history = moved.history;
-    const lists = restoreLists(moved.value, s);
-    this.update({ nodes: lists.nodes, edges: lists.edges, selection: stillThere(s.selection, lists), unsaved: true });
-    this.scheduleRecovery();
+  private moveInHistory(lists: Lists | null): boolean {
+    if (!lists) return false;
+    const selection = stillThere(this.snapshot.selection, lists);
+    this.revisions.changed();
+    this.update({ nodes: lists.nodes, edges: lists.edges, selection });
+    this.recovery.schedule();
     return true;
   }
 
@@ -928,32 +794,50 @@ export class EditorStore {
   // --- document lifecycle ----------------------------------------------------------------------------
 
   saveDocument(): Promise<void> {
-    return this.lifecycle.saveDocument();
+    return this.files.save();
   }
 
   saveDocumentAs(): Promise<void> {
-    return this.lifecycle.saveDocumentAs();
+    return this.files.saveAs();
   }
 
   /** Asks about unsaved edits first; a cancelled question stops before the file dialog. */
   async openDocument(): Promise<void> {
-    if (!(await this.settleEdits())) return;
-    return this.lifecycle.openDocument();
+    if (!(await this.unsavedWork.settle())) return;
+    return this.files.open();
+  }
+
+  /** An Open succeeded: the document read replaces this one (a list the file did not hold stays). */
+  private opened(
+    path: string,
+    nodes: FlowNode[] | undefined,
+    edges: FlowEdge[] | undefined,
+    fingerprint: Fingerprint | null,
+  ): void {
+    const s = this.snapshot;
+    const nextNodes = nodes ?? s.nodes;
+    const nextEdges = edges ?? s.edges;
+    this.recovery.drop();
+    this.replaceDocument('nothing', {
+      nodes: nextNodes,
+      edges: nextEdges,
+      selection: selectionFromFlags(nextNodes, nextEdges),
+      ...replacedSession(path, fingerprint),
+    });
+    // A document drawn where the view does not look would open to an empty-looking canvas.
+    if (nodes) void this.views.get()?.fitView({ padding: 0.1, unlessInView: true });
   }
 
   /** An empty untitled document, after the question about unsaved edits. Keeps the node clipboard. */
   async newDocument(): Promise<void> {
-    if (!(await this.settleEdits())) return;
-    this.generation++;
-    this.history = emptyHistory();
-    this.cancelRecoveryTimer();
-    this.dropRecovery(true);
-    this.update({
+    if (!(await this.unsavedWork.settle())) return;
+    this.recovery.giveUp();
+    this.replaceDocument('nothing', {
       nodes: [],
       edges: [],
       selection: null,
       nodeCounter: 1,
-      ...replacedSession(null, false),
+      ...replacedSession(null),
     });
   }
 
@@ -962,324 +846,72 @@ export class EditorStore {
    * host reads the answer when this returns) and the user is asked.
    */
   closeRequested(event: { preventDefault(): void }): void {
-    if (!hasEdits(this.history)) return;
-    event.preventDefault();
-    if (!this.asking) void this.closeAfterQuestion();
-  }
-
-  private async closeAfterQuestion(): Promise<void> {
-    let close = false;
-    this.asking = true;
-    try {
-      const choice = await this.askToSave('close');
-      if (choice === 'save') {
-        await this.saveDocument();
-        close = !hasEdits(this.history);
-      } else if (choice === 'discard') {
-        this.cancelRecoveryTimer();
-        this.dropRecovery(true);
-        close = true;
-      }
-    } finally {
-      this.asking = false;
-    }
-    if (!close) return;
-    try {
-      await this.recoveryChain;
-      await this.session.closeWindow();
-    } catch (error) {
-      this.log('Close failed:', error);
-    }
-  }
-
-  /** Whether the document may be replaced: no edits, or they were saved or given up. */
-  private async settleEdits(): Promise<boolean> {
-    if (!hasEdits(this.history)) return true;
-    if (this.asking) return false;
-    this.asking = true;
-    try {
-      const choice = await this.askToSave('replace');
-      if (choice === 'cancel') return false;
-      if (choice === 'discard') return true;
-      await this.saveDocument();
-      return !hasEdits(this.history);
-    } finally {
-      this.asking = false;
-    }
-  }
-
-  private async askToSave(reason: SaveQuestionReason): Promise<'save' | 'discard' | 'cancel'> {
-    const language = this.snapshot.settings.language;
-    const path = this.snapshot.currentPath;
-    const message = saveQuestionText(language, path === null ? UNTITLED : fileName(path), reason);
-    const buttons = [historyText(language, 'save'), historyText(language, 'dontSave'), historyText(language, 'cancel')];
-    try {
-      const choice = await this.session.questionDialog(message, '', buttons);
-      return choice === 0 ? 'save' : choice === 1 ? 'discard' : 'cancel';
-    } catch (error) {
-      // A host without the question has no guard, as before it; any other failure keeps the work.
-      if (isMissingCommand(error)) return 'discard';
-      this.log('Question failed:', error);
-      return 'cancel';
-    }
-  }
-
-  /** "“NAME” was changed by another program.": Overwrite, Save As… or Cancel. */
-  private async askChangedFile(name: string): Promise<ChangedFileChoice> {
-    const t = this.diskText();
-    try {
-      const choice = await this.session.questionDialog(t.changedMessage(name), t.changedDetail, [
-        t.overwrite,
-        t.saveAs,
-        t.cancel,
-      ]);
-      return choice === 0 ? 'overwrite' : choice === 1 ? 'saveAs' : 'cancel';
-    } catch (error) {
-      // Without an answer nothing is written over the other program's change.
-      if (!isMissingCommand(error)) this.log('Question failed:', error);
-      return 'cancel';
-    }
+    this.unsavedWork.closeRequested(event);
   }
 
   /** Whether Reload has a file to read again. */
   canReload(): boolean {
-    return this.snapshot.currentPath !== null;
+    return this.files.canReload();
   }
 
   /**
    * Reads the document's file again. Edits are given up only after the user agrees; `silent` reloads
    * (the window got focus and nothing was edited) say so in the status alone.
    */
-  async reloadDocument(): Promise<boolean> {
-    const path = this.snapshot.currentPath;
-    if (path === null) return false;
-    if (hasEdits(this.history)) {
-      if (this.asking) return false;
-      const t = this.diskText();
-      this.asking = true;
-      let choice: number | null;
-      try {
-        choice = await this.session.questionDialog(t.reloadMessage(fileName(path)), t.reloadDetail, [
-          t.reload,
-          t.cancel,
-        ]);
-      } catch (error) {
-        if (!isMissingCommand(error)) this.log('Question failed:', error);
-        choice = null;
-      } finally {
-        this.asking = false;
-      }
-      if (choice !== 0 || this.snapshot.currentPath !== path) return false;
-    }
-    return this.readAgain(path);
+  reloadDocument(): Promise<boolean> {
+    return this.files.reload();
   }
-
-  private async readAgain(path: string): Promise<boolean> {
-    const generation = this.generation;
-    await this.lifecycle.openPath(path);
-    if (this.generation === generation) return false;
-    this.update({ statusMessage: this.diskText().reloaded(fileName(path)) });
-    return true;
-  }
-
-  /** Checks at most once at a time whether the file changed on disk while the window was away. */
-  private checkingDisk = false;
 
   /**
    * The window got focus: when the document's file changed on disk, a document without edits is read
    * again; one with edits keeps them, and the lasting status offers Reload.
    */
-  async windowFocused(): Promise<void> {
-    const host = this.documentHost;
-    const path = this.snapshot.currentPath;
-    const known = this.file.fingerprint;
-    if (!host.fileFingerprint || path === null || known === null || this.checkingDisk) return;
-    // A write of ours is moving the file; its answer brings the new fingerprint.
-    if (this.lifecycle.isWriting()) return;
-    this.checkingDisk = true;
-    let now: Fingerprint | null;
-    try {
-      now = await host.fileFingerprint(path);
-    } catch (error) {
-      if (!isMissingCommand(error)) this.log('File check failed:', error);
-      return;
-    } finally {
-      this.checkingDisk = false;
-    }
-    // The document moved on meanwhile (saved, opened, reloaded): this look is out of date.
-    if (this.snapshot.currentPath !== path || this.file.fingerprint !== known || this.lifecycle.isWriting()) return;
-    // Deleted: nothing to read; the next save writes the file again.
-    if (now === null || sameFingerprint(now, known)) return;
-    if (hasEdits(this.history) || this.asking) {
-      if (!this.file.diskChanged) this.update({ diskChanged: true });
-      return;
-    }
-    await this.readAgain(path);
+  windowFocused(): Promise<void> {
+    return this.files.windowFocused();
   }
 
-  // --- recovery copy and start-up ------------------------------------------------------------------
-
-  private scheduleRecovery(): void {
-    if (this.recoveryDue && !this.dragOpen()) {
-      this.recoveryDue = false;
-      this.writeRecovery();
-      return;
-    }
-    if (this.recoveryTimer !== undefined || this.recoveryDue || !hasEdits(this.history)) return;
-    this.recoveryTimer = this.clock.setInterval(() => {
-      this.cancelRecoveryTimer();
-      // Building the copy's text takes a while in a big document: not in the middle of a drag.
-      if (this.dragOpen()) this.recoveryDue = true;
-      else this.writeRecovery();
-    }, RECOVERY_DELAY_MS);
+  /** One tick of the periodic save (the timer calls it; exposed for tests). */
+  autoSaveTick(): Promise<void> {
+    return this.files.tick();
   }
 
-  private dragOpen(): boolean {
-    return this.history.group?.key === 'drag';
-  }
-
-  private cancelRecoveryTimer(): void {
-    if (this.recoveryTimer !== undefined) this.clock.clearInterval(this.recoveryTimer);
-    this.recoveryTimer = undefined;
-    this.recoveryDue = false;
-  }
-
-  private writeRecovery(): void {
-    if (!hasEdits(this.history)) return;
-    const s = this.snapshot;
-    this.recoveryKept = true;
-    // The text is built in the queue, so a removal asked for meanwhile still comes after this write.
-    this.recoveryCommand(async () => {
-      let text: string;
-      try {
-        text = await this.documentText.write(s.nodes, s.edges);
-      } catch (error) {
-        this.log('Recovery copy failed:', error);
-        return;
-      }
-      // The file's fingerprint goes along, so a restore can tell whether the file moved on meanwhile.
-      try {
-        await this.session.writeRecovery(text, s.currentPath, this.file.fingerprint);
-      } catch (error) {
-        if (isMissingCommand(error)) return;
-        // Not protected until a copy is written again: a lasting status says so.
-        this.log('Recovery copy failed:', error);
-        const reason = reasonOf(error).replace(/^Failed to write the recovery copy: /, '');
-        if (this.file.recoveryProblem !== reason) this.update({ recoveryProblem: reason });
-        return;
-      }
-      if (this.file.recoveryProblem !== null) this.update({ recoveryProblem: null });
-    });
-  }
-
-  /** Removes the copy when one may exist; `always` asks the host even when this page wrote none. */
-  private dropRecovery(always = false): void {
-    if (!this.recoveryKept && !always) return;
-    this.recoveryKept = false;
-    this.recoveryCommand(() => this.session.discardRecovery());
-  }
-
-  private recoveryCommand(run: () => Promise<void>): void {
-    this.recoveryChain = this.recoveryChain.then(run).catch((error: unknown) => {
-      if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
-    });
-  }
+  // --- start-up ------------------------------------------------------------------------------------
 
   /**
    * Once at start, after the settings (for the language): offers the recovery copy, opens the file the
    * window was started for (unless a copy was restored), then tells about a crash.
    */
-  async startUp(given?: StartupState): Promise<void> {
-    // The host hands the state out once: a caller that asked already (to start blank) passes it on.
-    const state: StartupState =
-      given ??
-      (await this.session.startupState().catch((error: unknown) => {
-        if (!isMissingCommand(error)) this.log('Start-up state failed:', error);
-        return { file: null, crashed: false };
-      }));
-    const language = this.snapshot.settings.language;
-    const copy: RecoveryCopy | null = await this.session.takeRecovery().catch((error: unknown) => {
-      if (!isMissingCommand(error)) this.log('Recovery copy failed:', error);
-      return null;
-    });
-    let restored = false;
-    if (copy?.setAside?.length) {
-      this.update({ statusMessage: this.diskText().setAside(copy.setAside.join(', ')) });
-    }
-    // A copy with no time is no copy: the answer only told of copies set aside.
-    if (copy && Number.isFinite(copy.time)) {
-      // The copy is this window's now: it goes when this document is saved or given up.
-      this.recoveryKept = true;
-      const buttons = [historyText(language, 'restore'), historyText(language, 'discard')];
-      const name = copy.path === null ? null : fileName(copy.path);
-      const when = dayAndTime(new Date(copy.time), this.clock.now());
-      const choice = await this.session
-        .questionDialog(restoreQuestionText(language, name, when), '', buttons)
-        .catch((error: unknown) => {
-          if (!isMissingCommand(error)) this.log('Question failed:', error);
-          return null;
-        });
-      if (choice === 0) restored = await this.restoreRecovery(copy);
-      else if (choice === 1) this.dropRecovery();
-    }
-    if (!restored && state.file !== null) {
-      const generation = this.generation;
-      await this.lifecycle.openPath(state.file);
-      if (this.generation !== generation) void this.views.get()?.fitView({ padding: 0.1 });
-    }
-    // Told once the window shows its document again, so the notice never stands over an empty page.
-    if (state.crashed) {
-      await afterPaint();
-      this.alert(historyText(language, 'crashed'));
-    }
-  }
-
-  /** Shows the copy's document with its path, as holding edits; false when the reader refuses it. */
-  private async restoreRecovery(copy: RecoveryCopy): Promise<boolean> {
-    let doc: ReadDocument;
-    try {
-      doc = await this.documentText.read(copy.data);
-    } catch (error) {
-      this.log('Restore failed:', error);
-      this.alert(openFailText(this.snapshot.settings.language, problemOf(error)));
-      return false;
-    }
-    const nodes = doc.nodes ?? [];
-    const edges = doc.edges ?? [];
-    this.generation++;
-    // Nothing in this history was ever saved: the document holds edits until it is written.
-    this.history = emptyHistory(HISTORY_LIMIT, false);
-    // The copy's document never becomes the file's silently: its first save is checked against the file
-    // as it was when the copy was made. A copy that did not record that is checked against nothing that
-    // can match, so its first save asks.
-    const fingerprint = copy.path === null ? null : (copy.fingerprint ?? UNKNOWN_FILE);
-    this.update({
-      nodes,
-      edges,
-      selection: selectionFromFlags(nodes, edges),
-      ...replacedSession(copy.path, true, fingerprint),
-    });
-    void this.views.get()?.fitView({ padding: 0.1 });
-    return true;
-  }
-
-  /** One tick of the periodic save (the timer calls it; exposed for tests). */
-  autoSaveTick(): Promise<void> {
-    return this.lifecycle.tick();
+  startUp(given?: StartupState): Promise<void> {
+    return startUp(
+      {
+        session: this.session,
+        recovery: this.recovery,
+        documentText: this.documentText,
+        clock: this.clock,
+        alert: this.alert,
+        log: this.log,
+        language: () => this.snapshot.settings.language,
+        showStatus: (text) => this.update({ statusMessage: text }),
+        openPath: (path) => this.files.openPath(path),
+        // Nothing in this history was ever saved: the document holds edits until it is written.
+        restored: (nodes, edges, path, fingerprint) =>
+          this.replaceDocument('edits', {
+            nodes,
+            edges,
+            selection: selectionFromFlags(nodes, edges),
+            ...replacedSession(path, fingerprint),
+          }),
+        fitView: () => void this.views.get()?.fitView({ padding: 0.1 }),
+      },
+      given,
+    );
   }
 
   // --- drawing failures ------------------------------------------------------------------------------
 
-  /** The document as the canvas last drew it without error. */
-  private drawn: Pick<
-    EditorSnapshot,
-    'nodes' | 'edges' | 'currentPath' | 'unsaved' | 'lastSaveTime' | 'hasEdits'
-  > | null = null;
-
   /** The canvas has drawn the current lists. */
   markDrawn(): void {
-    const { nodes, edges, currentPath, unsaved, lastSaveTime, hasEdits } = this.snapshot;
-    this.drawn = { nodes, edges, currentPath, unsaved, lastSaveTime, hasEdits };
+    this.rollback.markDrawn(this.snapshot);
   }
 
   /**
@@ -1289,14 +921,17 @@ export class EditorStore {
    */
   drawingFailed(error: unknown): string | null {
     const s = this.snapshot;
-    const back = this.drawn;
-    if (!back || (back.nodes === s.nodes && back.edges === s.edges)) return null;
-    this.generation++;
+    const back = this.rollback.failed(s);
+    if (!back) return null;
     // The steps since then led to what cannot be drawn: the history starts again at the document drawn,
     // which keeps whether it held edits.
-    this.history = emptyHistory(HISTORY_LIMIT, !back.hasEdits);
-    const { hasEdits: _edits, ...lists } = back;
-    this.update({ ...lists, selection: selectionFromFlags(back.nodes, back.edges) });
+    this.replaceDocument(unwrittenOf(back), {
+      nodes: back.nodes,
+      edges: back.edges,
+      currentPath: back.currentPath,
+      lastSaveTime: back.lastSaveTime,
+      selection: selectionFromFlags(back.nodes, back.edges),
+    });
     const reason = error instanceof Error ? error.message : String(error);
     return `${openFailText(s.settings.language, null)}\n${reason}`;
   }

@@ -1,10 +1,10 @@
 // The document part of the editor state: the two lists and what belongs to them (selection, node
-// counter, clipboard). Its undo history is kept beside it by the store, and the snapshot shows what the
-// history says about it (edits, undo, redo).
-import { canRedo, canUndo, hasEdits, type History, type Lists } from '../model/history';
-import type { EdgeList, FlowNode, NodeList, Selection } from '../model/records';
-import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../model/sample';
-import type { NodeGroup } from '../model/selectionEdits';
+// counter, clipboard). Its undo history (`EditHistory`) and whether it was written (`Revisions`) are kept
+// beside it, and the snapshot shows what they say about it.
+import type { EdgeList, FlowNode, NodeList, Selection } from '../../model/records';
+import { FIRST_NODE_NUMBER, sampleEdges, sampleNodes } from '../../model/sample';
+import type { NodeGroup } from '../../model/selectionEdits';
+import type { EditFlags } from './revisions';
 
 export interface DocumentFields {
   readonly nodes: NodeList;
@@ -16,10 +16,8 @@ export interface DocumentFields {
   readonly clipboardGroup: NodeGroup | null;
 }
 
-/** What the undo history says about the document. */
-export interface HistoryFlags {
-  /** The document differs from what was last written or opened (the title shows "*"). */
-  readonly hasEdits: boolean;
+/** What the undo history and the last write say about the document. */
+export interface HistoryFlags extends EditFlags {
   readonly canUndo: boolean;
   readonly canRedo: boolean;
 }
@@ -45,8 +43,4 @@ export function initialDocument(): DocumentFields {
     clipboardNode: null,
     clipboardGroup: null,
   };
-}
-
-export function historyFlags(history: History<Lists>): HistoryFlags {
-  return { hasEdits: hasEdits(history), canUndo: canUndo(history), canRedo: canRedo(history) };
 }

@@ -8,24 +8,10 @@ describe('afterWrite', () => {
   it.each([
     [
       'Save of an untitled document takes the path and tells',
-      at({ unsaved: true }),
-      { path: '/d/a.pmarch', unchanged: true, time: '09:30:05', status: 'Saved' },
+      at({}),
+      { path: '/d/a.pmarch', time: '09:30:05', status: 'Saved' },
       {
         currentPath: '/d/a.pmarch',
-        unsaved: false,
-        lastSaveTime: '09:30:05',
-        statusMessage: 'Saved',
-        fingerprint: null,
-        diskChanged: false,
-      },
-    ],
-    [
-      'edits made during the write stay unsaved',
-      at({ currentPath: '/d/a.pmarch', unsaved: true }),
-      { path: '/d/a.pmarch', unchanged: false, time: '09:30:05', status: 'Saved' },
-      {
-        currentPath: '/d/a.pmarch',
-        unsaved: true,
         lastSaveTime: '09:30:05',
         statusMessage: 'Saved',
         fingerprint: null,
@@ -34,17 +20,16 @@ describe('afterWrite', () => {
     ],
     [
       'the periodic save tells nothing and keeps the status',
-      at({ currentPath: '/d/a.pmarch', unsaved: true, statusMessage: 'Opened' }),
-      { path: '/d/a.pmarch', unchanged: true, time: '09:31:00', status: null },
-      { unsaved: false, lastSaveTime: '09:31:00', fingerprint: null, diskChanged: false },
+      at({ currentPath: '/d/a.pmarch', statusMessage: 'Opened' }),
+      { path: '/d/a.pmarch', time: '09:31:00', status: null },
+      { lastSaveTime: '09:31:00', fingerprint: null, diskChanged: false },
     ],
     [
       'a write over a file that had changed on disk takes its new fingerprint and ends the warning',
-      at({ currentPath: '/d/a.pmarch', unsaved: true, diskChanged: true, fingerprint: { ...written, hash: 'old' } }),
-      { path: '/d/a.pmarch', unchanged: true, time: '09:32:00', status: 'Saved', fingerprint: written },
+      at({ currentPath: '/d/a.pmarch', diskChanged: true, fingerprint: { ...written, hash: 'old' } }),
+      { path: '/d/a.pmarch', time: '09:32:00', status: 'Saved', fingerprint: written },
       {
         currentPath: '/d/a.pmarch',
-        unsaved: false,
         lastSaveTime: '09:32:00',
         statusMessage: 'Saved',
         fingerprint: written,
@@ -53,8 +38,8 @@ describe('afterWrite', () => {
     ],
     [
       'a periodic save to a path the document has left changes nothing',
-      at({ currentPath: '/d/b.pmarch', unsaved: true }),
-      { path: '/d/a.pmarch', unchanged: true, time: '09:31:00', status: null },
+      at({ currentPath: '/d/b.pmarch' }),
+      { path: '/d/a.pmarch', time: '09:31:00', status: null },
       null,
     ],
   ])('%s', (_name, session, write, expected) => {
