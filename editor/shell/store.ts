@@ -930,6 +930,8 @@ export class EditorStore {
       edges: back.edges,
       currentPath: back.currentPath,
       lastSaveTime: back.lastSaveTime,
+      fingerprint: back.fingerprint,
+      diskChanged: back.diskChanged,
       selection: selectionFromFlags(back.nodes, back.edges),
     });
     const reason = error instanceof Error ? error.message : String(error);

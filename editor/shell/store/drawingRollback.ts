@@ -1,5 +1,6 @@
 // Drawing rollback: the document as the canvas last drew it without error, so a document the canvas cannot
 // draw (a file read, a step) gives way to it instead of leaving an editor that shows nothing.
+import type { Fingerprint } from '../../model/lifecycle';
 import type { EdgeList, NodeList } from '../../model/records';
 import type { Unwritten } from './revisions';
 
@@ -9,6 +10,9 @@ export interface DrawnDocument {
   readonly edges: EdgeList;
   readonly currentPath: string | null;
   readonly lastSaveTime: string | null;
+  /** The file as that document knew it, so its next save and look at the disk compare with its own file. */
+  readonly fingerprint: Fingerprint | null;
+  readonly diskChanged: boolean;
   readonly hasEdits: boolean;
   readonly unsaved: boolean;
 }
@@ -23,8 +27,8 @@ export class DrawingRollback {
 
   /** The canvas has drawn `now`. */
   markDrawn(now: DrawnDocument): void {
-    const { nodes, edges, currentPath, lastSaveTime, hasEdits, unsaved } = now;
-    this.drawn = { nodes, edges, currentPath, lastSaveTime, hasEdits, unsaved };
+    const { nodes, edges, currentPath, lastSaveTime, fingerprint, diskChanged, hasEdits, unsaved } = now;
+    this.drawn = { nodes, edges, currentPath, lastSaveTime, fingerprint, diskChanged, hasEdits, unsaved };
   }
 
   /**
