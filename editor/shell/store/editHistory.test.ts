@@ -1,6 +1,7 @@
 // The rules of what is one undo step, through the store and on the history alone.
 import { describe, expect, it } from 'vitest';
 import type { NodeChange } from '../../model/records';
+import { EditHistory, TYPING_PAUSE_MS } from './editHistory';
 import { storeHarness } from './storeHarness';
 
 /** With the session commands, the sample measured as after its first drawing. */
@@ -136,5 +137,99 @@ describe('undo and redo in the editor state', () => {
     let undone = 0;
     while (store.undo()) undone++;
     expect(undone).toBe(200);
+  });
+});
+
+describe('EditHistory on its own', () => {
+  const lists = (label: string) => ({ nodes: [{ id: 'a', position: { x: 0, y: 0 }, data: { label } }], edges: [] });
+  const nodes = lists('a').nodes;
+
+  it.each<[string, NodeChange[], boolean, string | null]>([
+    ['a removal', [{ type: 'remove', id: 'a' }], false, 'delete'],
+    ['a drag frame', [move('a', 5, 0, true)], false, 'drag'],
+    ['the release of a drag', [move('a', 5, 0, false)], true, 'drag, sealed'],
+    ['a release where the press was, no drag open', [move('a', 0, 0, false)], false, null],
+    ['a release elsewhere, no drag open', [move('a', 5, 0, false)], false, 'drag, sealed'],
+    ['an arrow-key move', [move('a', 5, 0)], false, 'own step'],
+    ['a selection', [{ type: 'select', id: 'a', selected: true }], false, null],
+    ['a measurement', [{ type: 'dimensions', id: 'a', dimensions: { width: 1, height: 1 } }], false, null],
+  ])('a node change set: %s', (_name, changes, dragOpen, expected) => {
+    const history = new EditHistory(() => 0);
+    if (dragOpen) history.record(lists('a'), { key: 'drag' });
+    const step = history.nodeStep(changes, nodes);
+    const described =
+      step === null
+        ? null
+        : step.key === undefined
+          ? 'own step'
+          : `${step.key.replace(/:\d+$/, '')}${step.seal ? ', sealed' : ''}`;
+    expect(described).toBe(expected);
+  });
+
+  it('connections and nodes removed in one task are one step; the next task starts another', async () => {
+    const history = new EditHistory(() => 0);
+    const first = history.edgeStep([{ type: 'remove', id: 'e' }]);
+    expect(history.nodeStep([{ type: 'remove', id: 'a' }], nodes)).toEqual(first);
+    await Promise.resolve();
+    expect(history.nodeStep([{ type: 'remove', id: 'a' }], nodes)).not.toEqual(first);
+    expect(history.edgeStep([{ type: 'select', id: 'e', selected: true }])).toBeNull();
+  });
+
+  /** Typing in one field: each call records the change from the label typed before. */
+  function typing() {
+    let now = 0;
+    let label = '';
+    const history = new EditHistory(() => now);
+    const type = (next: string, after = 0) => {
+      now += after;
+      history.record(lists(label), history.nodeEditStep('a', { label: next }, undefined, false));
+      label = next;
+    };
+    const undoAll = () => {
+      const seen: string[] = [];
+      for (let back = history.undo(lists(label)); back; back = history.undo(back))
+        seen.push(back.nodes[0]!.data!.label!);
+      return seen;
+    };
+    return { history, type, undoAll };
+  }
+
+  it('typing joins one step while the pauses are no longer than the limit', () => {
+    const { type, undoAll } = typing();
+    type('a');
+    type('ab', TYPING_PAUSE_MS);
+    type('abc', TYPING_PAUSE_MS + 1);
+    expect(undoAll()).toEqual(['ab', '']);
+  });
+
+  it('typing never joins a written state, and a sealed step is not joined either', () => {
+    const { history, type, undoAll } = typing();
+    type('a');
+    history.markWritten(history.presentId);
+    type('ab');
+    history.seal();
+    type('abc');
+    expect(undoAll()).toEqual(['ab', 'a', '']);
+  });
+
+  it('the name typed into a node grown by key joins the growth; anything in between ends that', () => {
+    const history = new EditHistory(() => 0);
+    history.record(lists('before'), { seal: true });
+    history.startNaming('a');
+    expect(history.nodeEditStep('a', { label: 'x' }, undefined, true)).toEqual({ key: 'grown:a', seal: true });
+
+    history.record(lists('x'), { seal: true });
+    history.startNaming('a');
+    history.record(lists('moved'), {});
+    expect(history.nodeEditStep('a', { label: 'y' }, undefined, true)).toEqual({ seal: true });
+  });
+
+  it('a shape switch and a finished canvas edit are steps of their own; reset empties the history', () => {
+    const history = new EditHistory(() => 0);
+    expect(history.nodeEditStep('a', { label: 'x' }, 'condition', false)).toEqual({ seal: true });
+    expect(history.edgeEditStep('e', { label: 'x' }, true)).toEqual({ seal: true });
+    history.record(lists('a'), {});
+    history.reset();
+    expect([history.canUndo, history.canRedo, history.presentId]).toEqual([false, false, 0]);
   });
 });

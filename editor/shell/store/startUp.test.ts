@@ -139,3 +139,17 @@ describe('a window started for a file', () => {
     expect(session.names()).toEqual(['take_recovery']);
   });
 });
+
+describe('a copy that cannot be read', () => {
+  it('is told of, and the start-up file opens instead', async () => {
+    const { store, session, host, alerts, s } = withSession();
+    session.startup = { file: '/d/started.pmarch', crashed: false };
+    session.recovery = { data: '{"nodes":[{"id":"a"}],"edges":[]}', path: '/d/kept.pmarch', time: START.getTime() };
+    session.answers.push(0);
+    host.files.set('/d/started.pmarch', '{"nodes":[{"id":"f","position":{"x":0,"y":0}}],"edges":[]}');
+    await store.startUp();
+    expect(alerts).toEqual(['Failed to open the file\nnode 1 has no position with numeric x and y']);
+    expect(s()).toMatchObject({ currentPath: '/d/started.pmarch', hasEdits: false });
+    expect(s().nodes.map((n) => n.id)).toEqual(['f']);
+  });
+});

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { settle } from '../testDoubles';
 import { RECOVERY_DELAY_MS } from './recoveryCopy';
+import { UnsavedWork } from './unsavedWork';
 import { storeHarness } from './storeHarness';
 
 /** With the session commands, the sample measured as after its first drawing. */
@@ -106,5 +107,70 @@ describe('questions about unsaved edits', () => {
     expect(titles.at(-1)).toBe('未命名 - Plotmarch');
     expect(store.pasteNode()).toBe(true);
     expect(s().nodes.map((n) => n.id)).toEqual(['node-1']);
+  });
+});
+
+describe('UnsavedWork on its own', () => {
+  /** The questions with a scripted session; `edits` says whether the document holds edits. */
+  function questions(answer: () => Promise<number | null>, saveWrites = true) {
+    const calls: string[] = [];
+    const state = { edits: true };
+    const work = new UnsavedWork({
+      session: {
+        questionDialog: (message) => (calls.push(`ask ${message}`), answer()),
+        closeWindow: async () => void calls.push('close'),
+      },
+      log: (prefix) => calls.push(`log ${prefix}`),
+      hasEdits: () => state.edits,
+      language: () => 'en',
+      path: () => '/d/a.pmarch',
+      save: async () => {
+        calls.push('save');
+        if (saveWrites) state.edits = false;
+      },
+      giveUp: () => calls.push('give up'),
+      recoverySettled: async () => void calls.push('copy settled'),
+    });
+    return { work, calls, state };
+  }
+
+  it.each<[string, () => Promise<number | null>, boolean, string[]]>([
+    ['Save', async () => 0, true, ['save']],
+    // The document that replaces this one takes the copy away.
+    ["Don't Save", async () => 1, true, []],
+    ['Cancel', async () => 2, false, []],
+    // A host without the question has no guard, as before it.
+    ['a host without the question', () => Promise.reject('Command question_dialog not found'), true, []],
+    // Any other failure keeps the work.
+    ['a question that fails', () => Promise.reject('broken'), false, ['log Question failed:']],
+  ])('New or Open over edits: %s', async (_name, answer, replaces, between) => {
+    const { work, calls } = questions(answer);
+    expect(await work.settle()).toBe(replaces);
+    expect(calls).toEqual(['ask Save changes to “a.pmarch” before opening another document?', ...between]);
+    expect(work.isAsking()).toBe(false);
+  });
+
+  it('asks one question at a time: a second close or replace meanwhile asks nothing', async () => {
+    let answer: (choice: number | null) => void = () => undefined;
+    const { work, calls } = questions(() => new Promise((resolve) => (answer = resolve)));
+    let prevented = 0;
+    work.closeRequested({ preventDefault: () => prevented++ });
+    work.closeRequested({ preventDefault: () => prevented++ });
+    expect(await work.settle()).toBe(false);
+    expect(await work.hold(async () => 'asked', 'busy')).toBe('busy');
+    expect(prevented).toBe(2);
+    answer(1);
+    await settle();
+    expect(calls).toEqual(['ask Save changes to “a.pmarch” before closing?', 'give up', 'copy settled', 'close']);
+  });
+
+  it.each([
+    ['writes', true, ['save', 'copy settled', 'close']],
+    ['is cancelled in its dialog', false, ['save']],
+  ])('a close answered Save closes only when the save %s', async (_name, saveWrites, after) => {
+    const { work, calls } = questions(async () => 0, saveWrites);
+    work.closeRequested({ preventDefault: () => undefined });
+    await settle();
+    expect(calls).toEqual(['ask Save changes to “a.pmarch” before closing?', ...after]);
   });
 });
