@@ -14,7 +14,7 @@ import {
   type DocumentLists,
   type Fingerprint,
 } from '../../model/lifecycle';
-import type { FlowEdge, FlowNode, Language } from '../../model/records';
+import type { EdgeList, FlowEdge, FlowNode, Language, NodeList } from '../../model/records';
 import { isMissingCommand } from '../hostCommands';
 import { diskTexts, openFailText, uiText, type DiskTexts } from '../strings';
 import type { Revision } from './revisions';
@@ -99,7 +99,7 @@ export interface FileSessionDeps {
   /** Changes the part (published with the rest of the state). */
   update(patch: Partial<FileSessionSnapshot>): void;
   /** The lists now and the revision they are. */
-  lists(): { nodes: FlowNode[] | readonly FlowNode[]; edges: FlowEdge[] | readonly FlowEdge[]; revision: Revision };
+  lists(): { nodes: NodeList; edges: EdgeList; revision: Revision };
   /** Records that the file holds `revision`; false when it belongs to a document since replaced. */
   wrote(revision: Revision): boolean;
   /** Counts replaced documents. */
