@@ -38,7 +38,9 @@ function holds(rule: ModifierRule | undefined, held: boolean): boolean {
 
 /** Whether a key press is the chord. */
 export function matchesChord(chord: KeyChord, press: ChordPress): boolean {
-  const named = chord.keys.includes(press.key) || (press.key === 'Unidentified' && press.code === chord.code);
+  const named =
+    chord.keys.includes(press.key) ||
+    (chord.code !== undefined && press.key === 'Unidentified' && press.code === chord.code);
   return (
     named &&
     holds(chord.mod, press.ctrlKey || press.metaKey) &&
