@@ -28,7 +28,6 @@ export interface NodeBox extends Size {
   y: number;
 }
 
-
 /**
  * How the editor creates a node of a kind: the name its commands use, the new node's defaults, and the
  * texts, icon and colours of its toolbar button or Shapes entry and of its "New … Here" menu entry.

@@ -25,15 +25,7 @@ function buttonColours({ rest, hover }: NodeCreation['colour']): CSSProperties {
 }
 
 /** The Shapes drop-down: one entry per drawn shape; a choice, Escape or a press outside closes it. */
-function ShapesList({
-  t,
-  commands,
-  run,
-}: {
-  t: UiText;
-  commands: CommandRegistry;
-  run(id: string): void;
-}) {
+function ShapesList({ t, commands, run }: { t: UiText; commands: CommandRegistry; run(id: string): void }) {
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {

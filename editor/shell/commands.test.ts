@@ -1,11 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import {
-  CommandRegistry,
-  createEditorCommands,
-  isTextField,
-  type CommandContext,
-  type KeyPress,
-} from './commands';
+import { CommandRegistry, createEditorCommands, isTextField, type CommandContext, type KeyPress } from './commands';
 import type { EditorStore } from './store';
 import { uiText } from './strings';
 import { modLetter, type KeyChord } from '../model/keyChord';

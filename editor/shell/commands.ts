@@ -18,17 +18,7 @@ import type { ConnectionEnd, EditorStore } from './store';
 import type { UiKey } from './strings';
 import { keyboardCommands } from './keyboardCommands';
 import { announcerOf } from './announcer';
-import {
-  ExportIcon,
-  FitIcon,
-  LayoutIcon,
-  NewIcon,
-  OpenIcon,
-  PadlockIcon,
-  RedoIcon,
-  SaveIcon,
-  UndoIcon,
-} from './icons';
+import { ExportIcon, FitIcon, LayoutIcon, NewIcon, OpenIcon, PadlockIcon, RedoIcon, SaveIcon, UndoIcon } from './icons';
 
 /** The parts of a key press that the commands read. */
 export interface KeyPress {

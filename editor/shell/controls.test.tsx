@@ -120,17 +120,16 @@ describe('the controls and the registry', () => {
       for (const shiftKey of [false, true]) {
         const owner = registry.forKey({ ...plain, key, shiftKey });
         // Enter edits the label only when pressed on the selected item, and is the canvas's otherwise.
-        expect(owner?.id, `${shiftKey ? 'Shift+' : ''}${key}`).toBe(key === 'Enter' && !shiftKey ? 'editLabel' : undefined);
+        expect(owner?.id, `${shiftKey ? 'Shift+' : ''}${key}`).toBe(
+          key === 'Enter' && !shiftKey ? 'editLabel' : undefined,
+        );
       }
     }
   });
 });
 
 describe.each<[Language, Record<string, string>]>([
-  [
-    'en',
-    { newDocument: 'New (Ctrl+N)', undo: 'Undo (Ctrl+Z)', open: 'Open', addDecisionNode: 'Decision (D)' },
-  ],
+  ['en', { newDocument: 'New (Ctrl+N)', undo: 'Undo (Ctrl+Z)', open: 'Open', addDecisionNode: 'Decision (D)' }],
   ['zh', { newDocument: '新建 (Ctrl+N)', undo: '撤销 (Ctrl+Z)', open: '打开', addDecisionNode: '判断 (D)' }],
 ])('the controls as drawn (%s)', (language, tooltips) => {
   const t = (key: UiKey | string) => uiText(language, key);
@@ -152,7 +151,9 @@ describe.each<[Language, Record<string, string>]>([
     }
     for (const id of ['newDocument', 'undo', 'open']) expect(action(id).title).toBe(tooltips[id]);
     expect(el.querySelector<HTMLButtonElement>('.pm-create-decision')!.title).toBe(tooltips.addDecisionNode);
-    expect(el.querySelectorAll('.pm-create-card > button:not(.pm-create-shapes)')).toHaveLength(CREATION_BUTTONS.length);
+    expect(el.querySelectorAll('.pm-create-card > button:not(.pm-create-shapes)')).toHaveLength(
+      CREATION_BUTTONS.length,
+    );
     expect(el.querySelector('.pm-toolbar-about')!.textContent).toBe(t(registry.get(ABOUT_COMMAND).label));
     // Nothing to undo or redo yet; an edit makes Undo live, its undo makes Redo live.
     expect(ACTION_BUTTONS.filter(({ id }) => action(id).disabled).map((b) => b.id)).toEqual(['undo', 'redo']);
@@ -183,9 +184,7 @@ describe.each<[Language, Record<string, string>]>([
       const name = button.getAttribute('aria-label') ?? '';
       expect(name === button.title || name.endsWith(`, ${button.title}`), `${id}: ${name}`).toBe(true);
     }
-    expect(el.querySelector('.plotmarch-zoom-readout')!.getAttribute('aria-label')).toBe(
-      `100%, ${t('zoomReset')}`,
-    );
+    expect(el.querySelector('.plotmarch-zoom-readout')!.getAttribute('aria-label')).toBe(`100%, ${t('zoomReset')}`);
     const padlock = el.querySelector<HTMLButtonElement>('.react-flow__controls-interactive')!;
     expect(padlock.getAttribute('aria-pressed')).toBe('false');
     act(() => padlock.click());
@@ -201,7 +200,12 @@ describe.each<[Language, Record<string, string>]>([
     const context = { ...contextOf(store), at: { x: 0, y: 0 } };
     const el = draw(
       <EditorProvider store={store}>
-        <ContextMenu request={{ items, clientX: 0, clientY: 0, context }} commands={registry} t={t} onClose={() => {}} />
+        <ContextMenu
+          request={{ items, clientX: 0, clientY: 0, context }}
+          commands={registry}
+          t={t}
+          onClose={() => {}}
+        />
       </EditorProvider>,
     );
     const entries = [...el.querySelectorAll('.pm-context-item')].map((item) => [
