@@ -155,6 +155,8 @@ export interface ConnectionDropRequest {
 
 const DROP_TARGET_CLASS = 'pm-drop-target';
 
+const DELETE_KEYS = ['Delete'];
+
 function clientPoint(event: MouseEvent | TouchEvent): { x: number; y: number } | null {
   if ('clientX' in event) return { x: event.clientX, y: event.clientY };
   const touch = event.changedTouches[0];
@@ -174,9 +176,11 @@ export interface FlowCanvasProps {
   locked?: boolean;
   /** Controls drawn over the canvas, inside it (they may use the canvas library's view hooks). */
   controls?: ReactNode;
+  /** The keys that delete the selection, which the canvas library answers itself (the editor declares them). */
+  deleteKeys?: readonly string[];
 }
 
-function Canvas({ onMenu, onConnectionDrop, locked = false, controls }: FlowCanvasProps) {
+function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys = DELETE_KEYS }: FlowCanvasProps) {
   const store = useCanvasPort();
   const nodes = useCanvasValue((p) => p.nodes());
   const edges = useCanvasValue((p) => p.edges());
@@ -551,7 +555,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls }: FlowCanv
         onNodeDragStop={onNodeDragStop}
         nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
-        deleteKeyCode="Delete"
+        deleteKeyCode={deleteKeys as string[]}
         connectionRadius={20}
         connectionLineComponent={RubberBand}
         connectionLineStyle={CONNECTION_LINE_STYLE}

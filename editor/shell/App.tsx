@@ -286,6 +286,11 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
   const [locked, setLocked] = useState(false);
   const lock = useMemo(() => ({ isOn: () => locked, set: setLocked }), [locked]);
   const context = useMemo(() => commandContext(store, drawing, undefined, lock), [store, drawing, lock]);
+  // Delete is the canvas library's own key; the registry declares it (the sheet and the menu show it there).
+  const deleteKeys = useMemo(
+    () => (commands.has('delete') ? (commands.get('delete').keys ?? []).flatMap((chord) => chord.keys) : []),
+    [commands],
+  );
   const zoomControls = useMemo(
     () => <ZoomControls commands={commands} context={context} t={t} />,
     [commands, context, t],
@@ -330,7 +335,13 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <CanvasPortProvider port={canvasPort}>
-          <FlowCanvas onMenu={openMenu} onConnectionDrop={openChooser} locked={locked} controls={zoomControls} />
+          <FlowCanvas
+            onMenu={openMenu}
+            onConnectionDrop={openChooser}
+            locked={locked}
+            controls={zoomControls}
+            deleteKeys={deleteKeys}
+          />
         </CanvasPortProvider>
         <Toolbar t={t} commands={commands} context={context} />
         {finding && <FindBar onClose={closeFind} />}

@@ -15,7 +15,8 @@ import {
   type CommandRegistry,
 } from './commands';
 import { ContextMenu } from './ContextMenu';
-import { shortcutRows } from './ShortcutSheet';
+import { CANVAS_KEYS, shortcutRows } from './ShortcutSheet';
+import { chordText } from '../model/keyChord';
 import { EditorProvider, EditorStore } from './store';
 import { uiText, type UiKey } from './strings';
 import { FakeClock, FakeHost, MemorySettings } from './testDoubles';
@@ -111,20 +112,22 @@ describe('the controls and the registry', () => {
     );
   });
 
-  it('leaves the keys the canvas answers itself to the canvas, and claims no key of the canvas but Enter', () => {
-    const plain = { ctrlKey: false, metaKey: false, shiftKey: false, preventDefault() {} };
+  it('leaves the keys the canvas answers itself to the canvas, and claims none of the sheet’s canvas keys but Enter', () => {
+    const plain = { ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, preventDefault() {} };
     expect(registry.get('delete').keys).toEqual([{ keys: ['Delete'] }]);
     expect(registry.forKey({ ...plain, key: 'Delete' })).toBeUndefined();
-    const canvasKeys = ['ArrowUp', 'Enter', ' ', 'Escape'];
-    for (const key of canvasKeys) {
-      for (const shiftKey of [false, true]) {
-        const owner = registry.forKey({ ...plain, key, shiftKey });
-        // Enter edits the label only when pressed on the selected item, and is the canvas's otherwise.
-        expect(owner?.id, `${shiftKey ? 'Shift+' : ''}${key}`).toBe(
-          key === 'Enter' && !shiftKey ? 'editLabel' : undefined,
-        );
+    const claimed: string[] = [];
+    for (const [, chords] of CANVAS_KEYS) {
+      for (const chord of chords) {
+        for (const key of chord.keys) {
+          const held = { ctrlKey: chord.mod === true, shiftKey: chord.shift === true, altKey: chord.alt === true };
+          const owner = registry.forKey({ ...plain, ...held, key });
+          if (owner) claimed.push(`${chordText({ ...chord, keys: [key] })}: ${owner.id}`);
+        }
       }
     }
+    // Enter edits the label when pressed on the selected item (or the page), and selects on the canvas otherwise.
+    expect(claimed).toEqual(['Enter: editLabel']);
   });
 });
 
