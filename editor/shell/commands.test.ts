@@ -148,12 +148,22 @@ describe('CommandRegistry', () => {
     ['a key whatever the modifiers', [{ keys: ['a'], mod: 'any', shift: 'any', alt: 'any' }], 'selectAll'],
     ['a key the canvas answers itself', [{ keys: ['Delete'] }], 'delete'],
     ['the key of a kind', [{ keys: ['d'] }], 'addDecisionNode'],
+    ['Shift+Tab as WebKitGTK reports it, by its code', [{ keys: ['F24'], code: 'Tab', shift: true }], 'walkItems'],
   ] as const)('refuses a second command claiming %s', (_name, keys, owner) => {
     const registry = createEditorCommands();
     expect(() => registry.register(command('other', [...keys]))).toThrow(
       `commands "${owner}" and "other" both claim the key`,
     );
     expect(registry.has('other')).toBe(false);
+  });
+
+  it('refuses two commands on any key, not only the usual ones', () => {
+    expect(
+      () => new CommandRegistry([command('a', [{ keys: ['F13'] }]), command('b', [{ keys: ['F13'], shift: 'any' }])]),
+    ).toThrow('commands "a" and "b" both claim the key "F13"');
+    expect(
+      () => new CommandRegistry([command('a', [{ keys: ['F13'] }]), command('b', [{ keys: ['F13'], shift: true }])]),
+    ).not.toThrow();
   });
 
   it('takes a command on a free key and runs it by id, key and enabled state', () => {

@@ -1,5 +1,5 @@
-// The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
-// menu all run from, so a command's key, label and action are written once.
+// The editor's commands as data: one registry that the keyboard listener, the toolbar, the zoom controls,
+// the menus and the shortcut sheet all run from, so a command's keys, name, picture and action are written once.
 import type { FunctionComponent } from 'react';
 import { isTextField } from '../canvas/textField';
 import {
@@ -112,28 +112,27 @@ export function commandTooltip(label: string, shortcut: string | undefined): str
   return shortcut ? `${label} (${shortcut})` : label;
 }
 
-// Every key press a registry checks for two commands claiming the same key.
-const PROBE_KEYS: readonly string[] = [
-  ...'abcdefghijklmnopqrstuvwxyz0123456789',
-  ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
-  ..."+-=[];',./\\`",
-  ...['Delete', 'Backspace', 'Escape', 'Enter', 'Tab', ' ', 'Insert', 'Home', 'End', 'PageUp', 'PageDown'],
-  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', '?'],
-  ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
-];
-
-function probePresses(): KeyPress[] {
+/**
+ * Every press a command's keys answer: each key it names (and the unnamed key of a chord's `code`) with
+ * every set of modifiers. Another command claiming one of them claims the same key.
+ */
+function pressesOf(command: EditorCommand): KeyPress[] {
   const out: KeyPress[] = [];
-  for (const key of PROBE_KEYS) {
-    for (let mods = 0; mods < 16; mods++) {
-      out.push({
-        key,
-        ctrlKey: (mods & 1) !== 0,
-        metaKey: (mods & 2) !== 0,
-        shiftKey: (mods & 4) !== 0,
-        altKey: (mods & 8) !== 0,
-        preventDefault: () => undefined,
-      });
+  for (const chord of command.keys ?? []) {
+    const named = chord.keys.map((key) => ({ key }));
+    const keys = chord.code === undefined ? named : [...named, { key: 'Unidentified', code: chord.code }];
+    for (const key of keys) {
+      for (let mods = 0; mods < 16; mods++) {
+        const press = {
+          ...key,
+          ctrlKey: (mods & 1) !== 0,
+          metaKey: (mods & 2) !== 0,
+          shiftKey: (mods & 4) !== 0,
+          altKey: (mods & 8) !== 0,
+          preventDefault: () => undefined,
+        };
+        if (matchesChord(chord, press)) out.push(press);
+      }
     }
   }
   return out;
@@ -146,7 +145,6 @@ function describePress(p: KeyPress): string {
 
 export class CommandRegistry {
   private readonly byId = new Map<string, EditorCommand>();
-  private probes: KeyPress[] | null = null;
 
   /** `platform` names the keys as its keyboard does ("Ctrl+S", or "⌘S" on a Mac). */
   constructor(
@@ -159,14 +157,10 @@ export class CommandRegistry {
   /** Adds a command; an id already registered, or a key another command already claims, is an error. */
   register(command: EditorCommand): void {
     if (this.byId.has(command.id)) throw new Error(`command "${command.id}" is registered twice`);
-    if (command.keys?.length) {
-      this.probes ??= probePresses();
-      for (const press of this.probes) {
-        if (!answersKey(command, press)) continue;
-        for (const other of this.byId.values()) {
-          if (answersKey(other, press)) {
-            throw new Error(`commands "${other.id}" and "${command.id}" both claim the key ${describePress(press)}`);
-          }
+    for (const press of pressesOf(command)) {
+      for (const other of this.byId.values()) {
+        if (answersKey(other, press)) {
+          throw new Error(`commands "${other.id}" and "${command.id}" both claim the key ${describePress(press)}`);
         }
       }
     }
