@@ -177,7 +177,7 @@ export interface FlowCanvasProps {
   /** Controls drawn over the canvas, inside it (they may use the canvas library's view hooks). */
   controls?: ReactNode;
   /** The keys that delete the selection, which the canvas library answers itself (the editor declares them). */
-  deleteKeys?: readonly string[];
+  deleteKeys?: string[];
 }
 
 function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys = DELETE_KEYS }: FlowCanvasProps) {
@@ -555,7 +555,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
         onNodeDragStop={onNodeDragStop}
         nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
-        deleteKeyCode={deleteKeys as string[]}
+        deleteKeyCode={deleteKeys}
         connectionRadius={20}
         connectionLineComponent={RubberBand}
         connectionLineStyle={CONNECTION_LINE_STYLE}
