@@ -1,7 +1,15 @@
 // The diagram canvas: draws the editor state's lists and reports every gesture back to it.
 import '@xyflow/react/dist/base.css';
 import './canvas.css';
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent as ReactMouseEvent,
+  type ReactNode,
+} from 'react';
 import {
   MiniMap,
   ReactFlow,
@@ -47,7 +55,6 @@ import { plainClickSelection, TOGGLE_SELECTION_KEYS } from './selectionPolicy';
 import { isTextField } from './textField';
 import { RubberBand } from './RubberBand';
 import { MAX_ZOOM, MIN_ZOOM, type Box } from './viewport';
-import { ZoomControls } from './ZoomControls';
 import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
 
 const SNAP_GRID: [number, number] = [20, 20];
@@ -97,6 +104,9 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
       getViewport: () => instance.getViewport(),
       setViewport: (viewport, options) => instance.setViewport(viewport, options),
       getElement: () => optionsStore.getState().domNode,
+      zoomIn: () => instance.zoomIn(),
+      zoomOut: () => instance.zoomOut(),
+      zoomTo: (zoom) => instance.zoomTo(zoom),
     };
   }, [instance, nodesStore, viewportStore, optionsStore]);
 }
@@ -145,6 +155,8 @@ export interface ConnectionDropRequest {
 
 const DROP_TARGET_CLASS = 'pm-drop-target';
 
+const DELETE_KEYS = ['Delete'];
+
 function clientPoint(event: MouseEvent | TouchEvent): { x: number; y: number } | null {
   if ('clientX' in event) return { x: event.clientX, y: event.clientY };
   const touch = event.changedTouches[0];
@@ -156,19 +168,24 @@ function nodeElementAt(x: number, y: number): Element | null {
   return document.elementFromPoint(x, y)?.closest('.react-flow__node') ?? null;
 }
 
-function Canvas({
-  onMenu,
-  onConnectionDrop,
-}: {
+/** What the editor hands the canvas besides its port: menus, the lock, and the overlay controls it draws. */
+export interface FlowCanvasProps {
   onMenu?: (request: CanvasMenuRequest) => void;
   onConnectionDrop?: (request: ConnectionDropRequest) => void;
-}) {
+  /** While locked nothing on the canvas can be moved, connected or selected; the view still pans and zooms. */
+  locked?: boolean;
+  /** Controls drawn over the canvas, inside it (they may use the canvas library's view hooks). */
+  controls?: ReactNode;
+  /** The keys that delete the selection, which the canvas library answers itself (the editor declares them). */
+  deleteKeys?: string[];
+}
+
+function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys = DELETE_KEYS }: FlowCanvasProps) {
   const store = useCanvasPort();
   const nodes = useCanvasValue((p) => p.nodes());
   const edges = useCanvasValue((p) => p.edges());
   const settings = useCanvasValue((p) => p.settings());
   const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
-  const [locked, setLocked] = useState(false);
   const shiftHeld = useShiftHeld();
   // One node dragged alone follows the alignment guides (the grid elsewhere); Alt turns them off.
   const guided = useRef<string | null>(null);
@@ -480,8 +497,6 @@ function Canvas({
   );
   const onPaneContextMenu = useCallback((event: MouseEvent | ReactMouseEvent) => menuAt(event, null), [menuAt]);
 
-  const fitFromButton = useCallback(() => void viewHandle?.fitView({ padding: 0.1 }), [viewHandle]);
-
   // The canvas library's own tooltips and accessible names, in the interface language.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the language, read by the port, changes the texts
   const text = useCallback((key: CanvasTextKey) => store.uiText(key), [store, settings.language]);
@@ -540,7 +555,7 @@ function Canvas({
         onNodeDragStop={onNodeDragStop}
         nodeDragThreshold={0}
         snapGrid={SNAP_GRID}
-        deleteKeyCode="Delete"
+        deleteKeyCode={deleteKeys}
         connectionRadius={20}
         connectionLineComponent={RubberBand}
         connectionLineStyle={CONNECTION_LINE_STYLE}
@@ -575,22 +590,16 @@ function Canvas({
             </svg>
           </ViewportPortal>
         )}
-        <ZoomControls locked={locked} onToggleLock={() => setLocked((l) => !l)} onFitView={fitFromButton} text={text} />
+        {controls}
       </ReactFlow>
     </CanvasSharedContext.Provider>
   );
 }
 
-export function FlowCanvas({
-  onMenu,
-  onConnectionDrop,
-}: {
-  onMenu?: (request: CanvasMenuRequest) => void;
-  onConnectionDrop?: (request: ConnectionDropRequest) => void;
-}) {
+export function FlowCanvas(props: FlowCanvasProps) {
   return (
     <ReactFlowProvider>
-      <Canvas onMenu={onMenu} onConnectionDrop={onConnectionDrop} />
+      <Canvas {...props} />
     </ReactFlowProvider>
   );
 }

@@ -16,6 +16,10 @@ export interface CanvasViewHandle {
   setViewport(viewport: Viewport, options?: { duration?: number }): void | Promise<unknown>;
   /** The canvas's root element (its size is the visible area), when it is mounted. */
   getElement?(): HTMLElement | null;
+  /** One step in or out, as the zoom controls' buttons take it. */
+  zoomIn?(): void | Promise<unknown>;
+  zoomOut?(): void | Promise<unknown>;
+  zoomTo?(zoom: number): void | Promise<unknown>;
 }
 
 /** Holds the view handle of the mounted canvas (no state of the document: it is not in any snapshot). */

@@ -3,6 +3,7 @@
 import type { FunctionComponent } from 'react';
 import type { EdgeProps, NodeProps } from '@xyflow/react';
 import type { NodeDefaults } from '../model/diagram';
+import type { KeyChord } from '../model/keyChord';
 import type { FlowEdge, FlowNode, NodeData } from '../model/records';
 import type { Point, RouteGeometry, Side } from '../canvas/geometry';
 import type { HandleDef } from '../canvas/handles';
@@ -27,12 +28,6 @@ export interface NodeBox extends Size {
   y: number;
 }
 
-/** A key that creates a node of a kind, as tested and as tooltips show it. */
-export interface CreationKey {
-  test(event: { key: string; ctrlKey: boolean; metaKey: boolean; shiftKey: boolean; altKey?: boolean }): boolean;
-  shown: string;
-}
-
 /**
  * How the editor creates a node of a kind: the name its commands use, the new node's defaults, and the
  * texts, icon and colours of its toolbar button or Shapes entry and of its "New … Here" menu entry.
@@ -50,7 +45,8 @@ export interface NodeCreation extends NodeDefaults {
   place: 'button' | 'shapes';
   /** The button's colour and its colour under the pointer. */
   colour: { rest: string; hover: string };
-  key?: CreationKey;
+  /** The key that creates one; its handler and its text in tooltips both come from it. */
+  key?: KeyChord;
 }
 
 /** The outline's point in the middle of one side, relative to the node's box (handles sit 4 px beyond it). */

@@ -12,6 +12,7 @@ import {
   ITEM_MENU,
   type CommandContext,
   type CommandRegistry,
+  type CommandServices,
 } from './commands';
 import { announcerOf, listChangeMessage, shortcutSheetOf } from './announcer';
 import { ContextMenu, type MenuRequest } from './ContextMenu';
@@ -28,6 +29,7 @@ import { createStatusLifetime } from './statusLifetime';
 import { useEditorSnapshot, useEditorStore, useUiText, type EditorStore } from './store';
 import { diskTexts } from './strings';
 import { Toolbar } from './Toolbar';
+import { ZoomControls } from './ZoomControls';
 import { fileName } from '../model/lifecycle';
 import './shell.css';
 import './dark.css';
@@ -41,8 +43,16 @@ function openProductPage(store: EditorStore): void {
   });
 }
 
-/** What the commands run against; `at` is the canvas position a menu was opened at. */
-export function commandContext(store: EditorStore, drawing: DrawingServices, at?: XY): CommandContext {
+/**
+ * What the commands run against; `at` is the canvas position a menu was opened at, `lock` the canvas's
+ * lock where the page holds one.
+ */
+export function commandContext(
+  store: EditorStore,
+  drawing: DrawingServices,
+  at?: XY,
+  lock?: CommandServices['lock'],
+): CommandContext {
   return {
     store,
     services: {
@@ -60,6 +70,7 @@ export function commandContext(store: EditorStore, drawing: DrawingServices, at?
           failText: () => store.uiText('printFail'),
           log: (prefix, error) => console.error(prefix, error),
         }),
+      ...(lock ? { lock } : {}),
     },
     ...(at ? { at } : {}),
   };
@@ -271,15 +282,18 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
   const sidePanelOpen = useEditorSnapshot((s) => s.sidePanelOpen);
   const t = useUiText();
   const commands = useMemo(() => given ?? createEditorCommands(), [given]);
-  const run = useCallback(
-    (id: string) => void commands.run(id, commandContext(store, drawing)),
-    [commands, store, drawing],
+  // The canvas's lock is the page's: the canvas obeys it, the lock command in the zoom controls turns it.
+  const [locked, setLocked] = useState(false);
+  const lock = useMemo(() => ({ isOn: () => locked, set: setLocked }), [locked]);
+  const context = useMemo(() => commandContext(store, drawing, undefined, lock), [store, drawing, lock]);
+  // Delete is the canvas library's own key; the registry declares it (the sheet and the menu show it there).
+  const deleteKeys = useMemo(
+    () => (commands.has('delete') ? (commands.get('delete').keys ?? []).flatMap((chord) => chord.keys) : []),
+    [commands],
   );
-  const canUndo = useEditorSnapshot((s) => s.canUndo);
-  const canRedo = useEditorSnapshot((s) => s.canRedo);
-  const disabled = useMemo(
-    () => new Set([...(canUndo ? [] : ['undo']), ...(canRedo ? [] : ['redo'])]),
-    [canUndo, canRedo],
+  const zoomControls = useMemo(
+    () => <ZoomControls commands={commands} context={context} t={t} />,
+    [commands, context, t],
   );
   const canvasPort = useMemo(() => canvasPortOf(store), [store]);
   const theme = useEditorSnapshot((s) => s.settings.theme);
@@ -297,9 +311,14 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
   const openMenu = useCallback(
     ({ item, clientX, clientY, at }: CanvasMenuRequest) => {
       if (item) store.selectItem(item);
-      setMenu({ items: item ? ITEM_MENU : CANVAS_MENU, clientX, clientY, context: commandContext(store, drawing, at) });
+      setMenu({
+        items: item ? ITEM_MENU : CANVAS_MENU,
+        clientX,
+        clientY,
+        context: commandContext(store, drawing, at, lock),
+      });
     },
-    [store, drawing],
+    [store, drawing, lock],
   );
   // A connection dropped on the empty canvas offers the kinds it can connect to, at the pointer.
   const openChooser = useCallback(
@@ -308,17 +327,23 @@ export function App({ commands: given, drawing }: { commands?: CommandRegistry; 
         items: connectionChooser(from.role),
         clientX,
         clientY,
-        context: { ...commandContext(store, drawing, at), connectFrom: from },
+        context: { ...commandContext(store, drawing, at, lock), connectFrom: from },
       }),
-    [store, drawing],
+    [store, drawing, lock],
   );
   return (
     <div className="app pm-app">
       <div className="pm-canvas-area">
         <CanvasPortProvider port={canvasPort}>
-          <FlowCanvas onMenu={openMenu} onConnectionDrop={openChooser} />
+          <FlowCanvas
+            onMenu={openMenu}
+            onConnectionDrop={openChooser}
+            locked={locked}
+            controls={zoomControls}
+            deleteKeys={deleteKeys}
+          />
         </CanvasPortProvider>
-        <Toolbar t={t} commands={commands} run={run} disabled={disabled} />
+        <Toolbar t={t} commands={commands} context={context} />
         {finding && <FindBar onClose={closeFind} />}
       </div>
       <div className="pm-right-column">

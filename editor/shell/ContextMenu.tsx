@@ -85,6 +85,7 @@ export function ContextMenu({
       {request.items.map((id) => {
         const command = commands.get(id);
         const enabled = commands.isEnabled(id, request.context);
+        const shortcut = commands.shortcutOf(id);
         return (
           <button
             key={id}
@@ -98,7 +99,7 @@ export function ContextMenu({
             }}
           >
             <span className="pm-context-label">{t(command.label)}</span>
-            {command.shortcut && <span className="pm-context-key">{command.shortcut}</span>}
+            {shortcut && <span className="pm-context-key">{shortcut}</span>}
           </button>
         );
       })}

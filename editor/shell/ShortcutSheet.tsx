@@ -4,25 +4,27 @@
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import type { CommandRegistry } from './commands';
 import type { UiKey } from './strings';
+import { arrows, chordText, type KeyChord } from '../model/keyChord';
 
 /** Keys the canvas and the label editor answer themselves, beside the registry's. */
-const CANVAS_KEYS: readonly [UiKey, string][] = [
-  ['keyMoveNodes', 'Arrow, Shift+Arrow'],
-  ['keySelectFocused', 'Enter, Space'],
-  ['keyLineBreak', 'Shift+Enter'],
-  ['keyDeselect', 'Escape'],
+export const CANVAS_KEYS: readonly [UiKey, readonly KeyChord[]][] = [
+  ['keyMoveNodes', [arrows(), arrows({ shift: true })]],
+  ['keySelectFocused', [{ keys: ['Enter'] }, { keys: [' '] }]],
+  ['keyLineBreak', [{ keys: ['Enter'], shift: true }]],
+  ['keyDeselect', [{ keys: ['Escape'] }]],
 ];
 
-/** The sheet's rows: the commands with a key, in registry order, then the canvas's own keys. */
+/** The sheet's rows: the commands with a key, in registry order, with every key; then the canvas's own keys. */
 export function shortcutRows(commands: CommandRegistry, t: (key: UiKey) => string): [string, string][] {
   const rows: [string, string][] = commands
     .all()
-    .filter((c) => c.shortcut)
-    .map((c) => [
-      t(c.label),
-      c.id === 'editLabel' ? `${c.shortcut}, Enter` : c.id === 'showShortcuts' ? `${c.shortcut}, ?` : c.shortcut!,
-    ]);
-  return [...rows, ...CANVAS_KEYS.map(([key, keys]): [string, string] => [t(key), keys])];
+    .filter((c) => c.keys?.length)
+    .map((c) => [t(c.label), commands.keysOf(c.id).join(', ')]);
+  const canvas = CANVAS_KEYS.map(([key, chords]): [string, string] => [
+    t(key),
+    chords.map((chord) => chordText(chord, commands.platform)).join(', '),
+  ]);
+  return [...rows, ...canvas];
 }
 
 export function ShortcutSheet({

@@ -1,10 +1,11 @@
 // The floating toolbar: the creation card (a button per kind, the Shapes list, About, version) and the
-// action row. The creation buttons and the Shapes entries come from the kind list.
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { ExportIcon, LayoutIcon, NewIcon, OpenIcon, RedoIcon, SaveIcon, UndoIcon } from './icons';
+// action row. Every button is a registry command, which gives its caption, picture, key and enabled
+// state; the creation buttons and the Shapes entries follow the kind list.
+import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { CREATED_KINDS, type NodeCreation } from '../kinds';
-import { addCommandId, commandTooltip, creationKey, type CommandRegistry } from './commands';
+import { addCommandId, creationKey, type CommandContext, type CommandRegistry } from './commands';
 import type { UiText } from './PropertiesPanel';
+import { useEditorSnapshot } from './store';
 
 export const VERSION_LABEL = `v${__APP_VERSION__}`;
 
@@ -24,7 +25,7 @@ function buttonColours({ rest, hover }: NodeCreation['colour']): CSSProperties {
 }
 
 /** The Shapes drop-down: one entry per drawn shape; a choice, Escape or a press outside closes it. */
-function ShapesList({ t, caption, run }: { t: UiText; caption(id: string): string; run(id: string): void }) {
+function ShapesList({ t, commands, run }: { t: UiText; commands: CommandRegistry; run(id: string): void }) {
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -64,7 +65,7 @@ function ShapesList({ t, caption, run }: { t: UiText; caption(id: string): strin
         <div className="pm-shapes-list" role="menu">
           {shapeKinds.map((creation) => {
             const command = addCommandId(creation);
-            const Icon = creation.icon;
+            const Icon = commands.get(command).icon;
             return (
               <button
                 key={creation.name}
@@ -76,8 +77,8 @@ function ShapesList({ t, caption, run }: { t: UiText; caption(id: string): strin
                   run(command);
                 }}
               >
-                <Icon />
-                <span>{caption(command)}</span>
+                {Icon && <Icon />}
+                <span>{t(commands.get(command).label)}</span>
               </button>
             );
           })}
@@ -87,59 +88,57 @@ function ShapesList({ t, caption, run }: { t: UiText; caption(id: string): strin
   );
 }
 
-const actionButtons: readonly [string, ReactNode, string][] = [
-  ['new', <NewIcon />, 'newDocument'],
-  ['save', <SaveIcon />, 'save'],
-  ['open', <OpenIcon />, 'open'],
-  ['layout', <LayoutIcon />, 'layout'],
-  ['svg', <ExportIcon />, 'exportSvg'],
-  ['png', <ExportIcon />, 'exportPng'],
-  ['mermaid', <ExportIcon />, 'exportMermaid'],
-  ['undo', <UndoIcon />, 'undo'],
-  ['redo', <RedoIcon />, 'redo'],
+/** The action row, by command id, with each button's class. */
+export const ACTION_BUTTONS: readonly { id: string; className: string }[] = [
+  { id: 'newDocument', className: 'pm-action-new' },
+  { id: 'save', className: 'pm-action-save' },
+  { id: 'open', className: 'pm-action-open' },
+  { id: 'layout', className: 'pm-action-layout' },
+  { id: 'exportSvg', className: 'pm-action-svg' },
+  { id: 'exportPng', className: 'pm-action-png' },
+  { id: 'exportMermaid', className: 'pm-action-mermaid' },
+  { id: 'undo', className: 'pm-action-undo' },
+  { id: 'redo', className: 'pm-action-redo' },
 ];
 
+/** The creation card's buttons and Shapes entries, by command id, in the kind list's order. */
+export const CREATION_BUTTONS: readonly string[] = buttonKinds.map(addCommandId);
+export const SHAPES_ENTRIES: readonly string[] = shapeKinds.map(addCommandId);
+/** The link under the creation buttons. */
+export const ABOUT_COMMAND = 'about';
+
 /**
- * `run` starts a command of the registry by its id; captions are the commands' labels. Buttons of the
- * commands in `disabled` are greyed out (Undo and Redo with nothing to undo or redo).
+ * `context` is what the commands run against; the buttons follow the commands' enabled states (Undo and
+ * Redo with nothing to undo or redo are greyed out).
  */
-export function Toolbar({
-  t,
-  commands,
-  run,
-  disabled,
-}: {
-  t: UiText;
-  commands: CommandRegistry;
-  run(id: string): void;
-  disabled?: ReadonlySet<string>;
-}) {
+export function Toolbar({ t, commands, context }: { t: UiText; commands: CommandRegistry; context: CommandContext }) {
+  const run = (id: string) => void commands.run(id, context);
   const caption = (id: string) => t(commands.get(id).label);
-  // The key, where the command has one, follows the name in the tooltip.
-  const tooltip = (id: string) => commandTooltip(caption(id), commands.shortcutOf(id));
+  // A text of the enabled states, so the row draws again only when one of them changes.
+  const enabled = useEditorSnapshot(() =>
+    ACTION_BUTTONS.map(({ id }) => (commands.isEnabled(id, context) ? '1' : '0')).join(''),
+  );
   return (
     <div className="plotmarch-toolbar pm-toolbar">
       <div className="pm-create-card">
         {buttonKinds.map((creation) => {
           const command = addCommandId(creation);
-          const Icon = creation.icon;
+          const Icon = commands.get(command).icon;
           return (
             <button
               key={creation.name}
               type="button"
               className={`pm-create-button pm-create-${creationKey(creation)}`}
-              title={tooltip(command)}
+              title={commands.tooltipOf(command, t)}
               style={buttonColours(creation.colour)}
               onClick={() => run(command)}
             >
-              <span className="pm-create-tile">
-                <Icon />
-              </span>
+              <span className="pm-create-tile">{Icon && <Icon />}</span>
               <span className="pm-create-caption">{caption(command)}</span>
             </button>
           );
         })}
-        {shapeKinds.length > 0 && <ShapesList t={t} caption={caption} run={run} />}
+        {shapeKinds.length > 0 && <ShapesList t={t} commands={commands} run={run} />}
         <div className="pm-about-column">
           <a
             className="pm-toolbar-about"
@@ -147,28 +146,31 @@ export function Toolbar({
             onAuxClick={(e) => e.preventDefault()}
             onClick={(e) => {
               e.preventDefault();
-              run('about');
+              run(ABOUT_COMMAND);
             }}
           >
-            {caption('about')}
+            {caption(ABOUT_COMMAND)}
           </a>
           <span className="pm-version">{VERSION_LABEL}</span>
         </div>
       </div>
       <div className="pm-action-row">
-        {actionButtons.map(([id, icon, command]) => (
-          <button
-            key={id}
-            type="button"
-            className={`pm-action-button pm-action-${id}`}
-            title={tooltip(command)}
-            disabled={disabled?.has(command) === true}
-            onClick={() => run(command)}
-          >
-            {icon}
-            <span>{caption(command)}</span>
-          </button>
-        ))}
+        {ACTION_BUTTONS.map(({ id, className }, i) => {
+          const Icon = commands.get(id).icon;
+          return (
+            <button
+              key={id}
+              type="button"
+              className={`pm-action-button ${className}`}
+              title={commands.tooltipOf(id, t)}
+              disabled={enabled[i] !== '1'}
+              onClick={() => run(id)}
+            >
+              {Icon && <Icon />}
+              <span>{caption(id)}</span>
+            </button>
+          );
+        })}
       </div>
     </div>
   );

@@ -1,14 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import {
-  CommandRegistry,
-  createEditorCommands,
-  isTextField,
-  modifierKey,
-  type CommandContext,
-  type KeyPress,
-} from './commands';
+import { CommandRegistry, createEditorCommands, isTextField, type CommandContext, type KeyPress } from './commands';
 import type { EditorStore } from './store';
 import { uiText } from './strings';
+import { modLetter, type KeyChord } from '../model/keyChord';
 
 /** A store double that answers the commands' questions and records their calls. */
 function fakeStore(opts: { canCopy?: boolean; canPaste?: boolean } = {}) {
@@ -133,11 +127,11 @@ describe('the keys of the editor commands', () => {
 });
 
 describe('CommandRegistry', () => {
-  const command = (id: string, keyTest?: (e: KeyPress) => boolean) => ({
+  const command = (id: string, keys?: KeyChord[]) => ({
     id,
     label: 'save' as const,
     perform: vi.fn(),
-    keyTest,
+    keys,
   });
 
   it('refuses an id registered twice', () => {
@@ -147,21 +141,34 @@ describe('CommandRegistry', () => {
   });
 
   it.each([
-    ['the same letter', modifierKey(['s']), 'save'],
-    ['the caps-lock letter written by hand', (e: KeyPress) => e.ctrlKey && !e.shiftKey && e.key === 'S', 'save'],
-    ['the shifted letter', modifierKey(['S'], true), 'saveAs'],
-    ['any key with Meta', (e: KeyPress) => e.metaKey, 'selectAll'],
-  ])('refuses a second command claiming %s', (_name, keyTest, owner) => {
+    ['the same letter', [modLetter('s')], 'save'],
+    ['the caps-lock letter written by hand', [{ keys: ['S'], mod: true }], 'save'],
+    ['the shifted letter', [modLetter('S', true)], 'saveAs'],
+    ['its second key', [{ keys: ['y'], mod: true }], 'redo'],
+    ['a key whatever the modifiers', [{ keys: ['a'], mod: 'any', shift: 'any', alt: 'any' }], 'selectAll'],
+    ['a key the canvas answers itself', [{ keys: ['Delete'] }], 'delete'],
+    ['the key of a kind', [{ keys: ['d'] }], 'addDecisionNode'],
+    ['Shift+Tab as WebKitGTK reports it, by its code', [{ keys: ['F24'], code: 'Tab', shift: true }], 'walkItems'],
+  ] as const)('refuses a second command claiming %s', (_name, keys, owner) => {
     const registry = createEditorCommands();
-    expect(() => registry.register(command('other', keyTest))).toThrow(
+    expect(() => registry.register(command('other', [...keys]))).toThrow(
       `commands "${owner}" and "other" both claim the key`,
     );
     expect(registry.has('other')).toBe(false);
   });
 
+  it('refuses two commands on any key, not only the usual ones', () => {
+    expect(
+      () => new CommandRegistry([command('a', [{ keys: ['F13'] }]), command('b', [{ keys: ['F13'], shift: 'any' }])]),
+    ).toThrow('commands "a" and "b" both claim the key "F13"');
+    expect(
+      () => new CommandRegistry([command('a', [{ keys: ['F13'] }]), command('b', [{ keys: ['F13'], shift: true }])]),
+    ).not.toThrow();
+  });
+
   it('takes a command on a free key and runs it by id, key and enabled state', () => {
     const registry = createEditorCommands();
-    const mine = { ...command('mine', modifierKey(['q'])), enabled: vi.fn(() => false) };
+    const mine = { ...command('mine', [modLetter('q')]), enabled: vi.fn(() => false) };
     registry.register(mine);
     const ctx = context(fakeStore());
     expect(registry.run('mine', ctx)).toBe(false);

@@ -1,6 +1,16 @@
-// The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
-// menu all run from, so a command's key, label and action are written once.
+// The editor's commands as data: one registry that the keyboard listener, the toolbar, the zoom controls,
+// the menus and the shortcut sheet all run from, so a command's keys, name, picture and action are written once.
+import type { FunctionComponent } from 'react';
 import { isTextField } from '../canvas/textField';
+import {
+  chordText,
+  currentKeyPlatform,
+  matchesChord,
+  modLetter,
+  type KeyChord,
+  type KeyPlatform,
+} from '../model/keyChord';
+import type { CanvasViewHandle } from '../canvas/port';
 import type { XY } from '../model/records';
 import { CREATED_KINDS, type NodeCreation } from '../kinds';
 import { copyMermaidText, exportMermaidFile } from './mermaidTransfer';
@@ -8,6 +18,7 @@ import type { ConnectionEnd, EditorStore } from './store';
 import type { UiKey } from './strings';
 import { keyboardCommands } from './keyboardCommands';
 import { announcerOf } from './announcer';
+import { ExportIcon, FitIcon, LayoutIcon, NewIcon, OpenIcon, PadlockIcon, RedoIcon, SaveIcon, UndoIcon } from './icons';
 
 /** The parts of a key press that the commands read. */
 export interface KeyPress {
@@ -36,6 +47,8 @@ export interface CommandServices {
   find?(): unknown;
   /** Prints the chart through the system's print dialog. */
   print?(): unknown;
+  /** The canvas's lock: while on, nothing on it can be moved, connected or selected. */
+  lock?: { isOn(): boolean; set(on: boolean): void };
 }
 
 export interface CommandContext {
@@ -49,17 +62,28 @@ export interface CommandContext {
   readonly connectFrom?: ConnectionEnd;
 }
 
+/** A command's picture on a button; `pressed` for a command that is a toggle. */
+export type CommandIcon = FunctionComponent<{ pressed?: boolean }>;
+
 export interface EditorCommand {
   readonly id: string;
+  /** Its name in both languages: a key of the interface texts. */
   readonly label: UiKey;
+  /** Its picture where a button shows it (the toolbar, the zoom controls). */
+  readonly icon?: CommandIcon;
   /** Runs the command; `false` means nothing was done, so a key press keeps its own default action. */
   perform(ctx: CommandContext): unknown;
-  /** Whether a key press starts this command. */
-  keyTest?(event: KeyPress): boolean;
+  /**
+   * The keys that start it, declared once: the key handler tests them and every control shows them (the
+   * first in tooltips and menus, all of them in the shortcut sheet).
+   */
+  readonly keys?: readonly KeyChord[];
+  /** The canvas library answers the keys itself (Delete); they are shown and claimed, not run here. */
+  readonly keysByCanvas?: boolean;
   /** Whether the command can run now (menus grey it out otherwise; its key then does nothing). */
   enabled?(ctx: CommandContext): boolean;
-  /** The key as menus and tooltips show it, e.g. "Ctrl+C". */
-  readonly shortcut?: string;
+  /** For a toggle: whether it is on now (a pressed button). */
+  pressed?(ctx: CommandContext): boolean;
   /** The key keeps its own default action even when the command runs. */
   readonly keepsDefault?: boolean;
   /** The key also runs the command while a text field has focus; otherwise such keys belong to the field. */
@@ -71,14 +95,14 @@ export interface EditorCommand {
   readonly early?: boolean;
 }
 
-/** Ctrl or Meta (Cmd on a Mac keyboard). */
-export function withModifier(event: KeyPress): boolean {
-  return event.ctrlKey || event.metaKey;
+/** Modifier + the lower-case letter alone, Alt either way: these keys have always left Caps Lock's letter alone. */
+function lowerLetter(letter: string): KeyChord {
+  return { keys: [letter], mod: true, alt: 'any' };
 }
 
-/** A key test for modifier + one of `keys`, with Shift held or not as `shift` says. */
-export function modifierKey(keys: readonly string[], shift = false): (event: KeyPress) => boolean {
-  return (event) => withModifier(event) && event.shiftKey === shift && keys.includes(event.key);
+/** Whether a key press is one of the command's keys. */
+export function answersKey(command: Pick<EditorCommand, 'keys'>, event: KeyPress): boolean {
+  return command.keys?.some((chord) => matchesChord(chord, event)) ?? false;
 }
 
 export { isTextField };
@@ -88,28 +112,27 @@ export function commandTooltip(label: string, shortcut: string | undefined): str
   return shortcut ? `${label} (${shortcut})` : label;
 }
 
-// Every key press a registry checks for two commands claiming the same key.
-const PROBE_KEYS: readonly string[] = [
-  ...'abcdefghijklmnopqrstuvwxyz0123456789',
-  ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
-  ..."+-=[];',./\\`",
-  ...['Delete', 'Backspace', 'Escape', 'Enter', 'Tab', ' ', 'Insert', 'Home', 'End', 'PageUp', 'PageDown'],
-  ...['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', '?'],
-  ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
-];
-
-function probePresses(): KeyPress[] {
+/**
+ * Every press a command's keys answer: each key it names (and the unnamed key of a chord's `code`) with
+ * every set of modifiers. Another command claiming one of them claims the same key.
+ */
+function pressesOf(command: EditorCommand): KeyPress[] {
   const out: KeyPress[] = [];
-  for (const key of PROBE_KEYS) {
-    for (let mods = 0; mods < 16; mods++) {
-      out.push({
-        key,
-        ctrlKey: (mods & 1) !== 0,
-        metaKey: (mods & 2) !== 0,
-        shiftKey: (mods & 4) !== 0,
-        altKey: (mods & 8) !== 0,
-        preventDefault: () => undefined,
-      });
+  for (const chord of command.keys ?? []) {
+    const named = chord.keys.map((key) => ({ key }));
+    const keys = chord.code === undefined ? named : [...named, { key: 'Unidentified', code: chord.code }];
+    for (const key of keys) {
+      for (let mods = 0; mods < 16; mods++) {
+        const press = {
+          ...key,
+          ctrlKey: (mods & 1) !== 0,
+          metaKey: (mods & 2) !== 0,
+          shiftKey: (mods & 4) !== 0,
+          altKey: (mods & 8) !== 0,
+          preventDefault: () => undefined,
+        };
+        if (matchesChord(chord, press)) out.push(press);
+      }
     }
   }
   return out;
@@ -122,23 +145,22 @@ function describePress(p: KeyPress): string {
 
 export class CommandRegistry {
   private readonly byId = new Map<string, EditorCommand>();
-  private probes: KeyPress[] | null = null;
 
-  constructor(commands: readonly EditorCommand[] = []) {
+  /** `platform` names the keys as its keyboard does ("Ctrl+S", or "⌘S" on a Mac). */
+  constructor(
+    commands: readonly EditorCommand[] = [],
+    readonly platform: KeyPlatform = 'other',
+  ) {
     for (const command of commands) this.register(command);
   }
 
-  /** Adds a command; an id already registered, or a key another command already answers, is an error. */
+  /** Adds a command; an id already registered, or a key another command already claims, is an error. */
   register(command: EditorCommand): void {
     if (this.byId.has(command.id)) throw new Error(`command "${command.id}" is registered twice`);
-    if (command.keyTest) {
-      this.probes ??= probePresses();
-      for (const press of this.probes) {
-        if (!command.keyTest(press)) continue;
-        for (const other of this.byId.values()) {
-          if (other.keyTest?.(press)) {
-            throw new Error(`commands "${other.id}" and "${command.id}" both claim the key ${describePress(press)}`);
-          }
+    for (const press of pressesOf(command)) {
+      for (const other of this.byId.values()) {
+        if (answersKey(other, press)) {
+          throw new Error(`commands "${other.id}" and "${command.id}" both claim the key ${describePress(press)}`);
         }
       }
     }
@@ -164,15 +186,20 @@ export class CommandRegistry {
     return command.enabled ? command.enabled(ctx) : true;
   }
 
+  /** Whether a toggle command is on now; false for any other command. */
+  isPressed(id: string, ctx: CommandContext): boolean {
+    return this.get(id).pressed?.(ctx) ?? false;
+  }
+
   /** Runs the command when it is enabled; returns what it returned, or false when it did not run. */
   run(id: string, ctx: CommandContext): unknown {
     if (!this.isEnabled(id, ctx)) return false;
     return this.get(id).perform(ctx);
   }
 
-  /** The command a key press starts, if any. */
+  /** The command a key press starts, if any (keys the canvas answers start none here). */
   forKey(event: KeyPress): EditorCommand | undefined {
-    for (const command of this.byId.values()) if (command.keyTest?.(event)) return command;
+    for (const command of this.byId.values()) if (!command.keysByCanvas && answersKey(command, event)) return command;
     return undefined;
   }
 
@@ -193,13 +220,21 @@ export class CommandRegistry {
     if ((result !== false || early) && !command.keepsDefault) event.preventDefault();
   }
 
-  /** The key a command answers, as menus and tooltips show it ("Ctrl+Z"); empty when it has none. */
+  /** Every key of a command as the shortcut sheet shows them ("F2, Enter"); empty when it has none. */
+  keysOf(id: string): string[] {
+    return (this.byId.get(id)?.keys ?? []).map((chord) => chordText(chord, this.platform));
+  }
+
+  /** The key menus and tooltips show for a command, its first ("Ctrl+Z"); empty when it has none. */
   shortcutOf(id: string): string {
-    return this.byId.get(id)?.shortcut ?? '';
+    return this.keysOf(id)[0] ?? '';
+  }
+
+  /** A command's name in the given language's texts, and its key in brackets when it has one. */
+  tooltipOf(id: string, t: (key: UiKey) => string): string {
+    return commandTooltip(t(this.get(id).label), this.shortcutOf(id));
   }
 }
-
-const saveKeys = ['s', 'S'];
 
 /** Tells assistive technologies that an undo or redo happened; returns whether it did. */
 function announced(store: EditorStore, done: boolean, key: 'announceUndone' | 'announceRedone'): boolean {
@@ -245,7 +280,8 @@ function creationCommands(): EditorCommand[] {
     out.push({
       id: addCommandId(creation),
       label: `kind.${creation.name}`,
-      ...(key ? { keyTest: key.test, shortcut: key.shown } : {}),
+      icon: creation.icon,
+      ...(key ? { keys: [key] } : {}),
       perform: ({ store }) => store.addNode(creation.name),
     });
   }
@@ -267,6 +303,36 @@ function creationCommands(): EditorCommand[] {
     });
   }
   return out;
+}
+
+/** What a view command does to the mounted canvas; nothing (false) before the canvas is there. */
+function onView(ctx: CommandContext, act: (handle: CanvasViewHandle) => unknown): unknown {
+  const handle = ctx.store.viewHandle();
+  return handle ? void act(handle) : false;
+}
+
+/** The view's commands: the zoom controls' column, and Fit View in the canvas menu too. */
+function viewCommands(): EditorCommand[] {
+  return [
+    { id: 'zoomIn', label: 'zoomIn', perform: (ctx) => onView(ctx, (h) => h.zoomIn?.()) },
+    { id: 'zoomOut', label: 'zoomOut', perform: (ctx) => onView(ctx, (h) => h.zoomOut?.()) },
+    { id: 'zoomReset', label: 'zoomReset', perform: (ctx) => onView(ctx, (h) => h.zoomTo?.(1)) },
+    {
+      // Every canvas has its handle by the time a control or menu can be used: never greyed out.
+      id: 'fitView',
+      label: 'fitView',
+      icon: FitIcon,
+      perform: (ctx) => onView(ctx, (h) => h.fitView({ padding: 0.1 })),
+    },
+    {
+      id: 'toggleInteractivity',
+      label: 'toggleInteractivity',
+      icon: PadlockIcon,
+      enabled: ({ services }) => services.lock !== undefined,
+      pressed: ({ services }) => services.lock?.isOn() ?? false,
+      perform: ({ services }) => services.lock?.set(!services.lock.isOn()),
+    },
+  ];
 }
 
 /** The context menu's entries, by command id: on a node or connection, and on the empty canvas. */
@@ -291,20 +357,19 @@ export function editorCommands(): EditorCommand[] {
     {
       id: 'save',
       label: 'save',
-      shortcut: 'Ctrl+S',
+      icon: SaveIcon,
       inTextFields: true,
-      keyTest: modifierKey(saveKeys),
+      keys: [modLetter('s')],
       perform: ({ store }) => void store.saveDocument(),
     },
     {
       id: 'saveAs',
       label: 'saveAs',
-      shortcut: 'Ctrl+Shift+S',
       inTextFields: true,
-      keyTest: modifierKey(saveKeys, true),
+      keys: [modLetter('s', true)],
       perform: ({ store }) => void store.saveDocumentAs(),
     },
-    { id: 'open', label: 'open', perform: ({ store }) => void store.openDocument() },
+    { id: 'open', label: 'open', icon: OpenIcon, perform: ({ store }) => void store.openDocument() },
     {
       // Reads the file again (after a question when there are edits); for a file changed on disk.
       id: 'reload',
@@ -316,35 +381,34 @@ export function editorCommands(): EditorCommand[] {
       // A text field has no Ctrl+N of its own, so the key starts a new document from anywhere.
       id: 'newDocument',
       label: 'newDocument',
-      shortcut: 'Ctrl+N',
+      icon: NewIcon,
       inTextFields: true,
-      keyTest: modifierKey(['n', 'N']),
+      keys: [modLetter('n')],
       perform: ({ store }) => void store.newDocument(),
     },
     {
       // In a text field Ctrl+Z undoes the typing: the field's own.
       id: 'undo',
       label: 'undo',
-      shortcut: 'Ctrl+Z',
-      keyTest: modifierKey(['z', 'Z']),
+      icon: UndoIcon,
+      keys: [modLetter('z')],
       enabled: ({ store }) => store.getSnapshot().canUndo,
       perform: ({ store }) => announced(store, store.undo(), 'announceUndone'),
     },
     {
       id: 'redo',
       label: 'redo',
-      shortcut: 'Ctrl+Shift+Z',
-      keyTest: (event) => modifierKey(['z', 'Z'], true)(event) || modifierKey(['y', 'Y'])(event),
+      icon: RedoIcon,
+      keys: [modLetter('z', true), modLetter('y')],
       enabled: ({ store }) => store.getSnapshot().canRedo,
       perform: ({ store }) => announced(store, store.redo(), 'announceRedone'),
     },
     {
       id: 'copy',
       label: 'copy',
-      shortcut: 'Ctrl+C',
       // The key copies text as well, as it always has.
       keepsDefault: true,
-      keyTest: modifierKey(['c']),
+      keys: [lowerLetter('c')],
       enabled: ({ store }) => store.canCopy(),
       perform: ({ store }) => store.copySelection(),
     },
@@ -352,15 +416,13 @@ export function editorCommands(): EditorCommand[] {
       // A picture of the selection, or of the whole chart, for documents, chats and slides.
       id: 'copyImage',
       label: 'copyImage',
-      shortcut: 'Ctrl+Shift+C',
-      keyTest: modifierKey(['c', 'C'], true),
+      keys: [modLetter('c', true)],
       perform: ({ services }) => void services.copyImage?.(),
     },
     {
       id: 'paste',
       label: 'paste',
-      shortcut: 'Ctrl+V',
-      keyTest: modifierKey(['v']),
+      keys: [lowerLetter('v')],
       enabled: ({ store }) => store.canPaste(),
       // At the menu's point; by key at the pointer over the canvas, otherwise in the middle of the view.
       perform: ({ store, at }) => store.pasteClipboard(at ?? store.pointer ?? store.viewCentre()),
@@ -368,16 +430,14 @@ export function editorCommands(): EditorCommand[] {
     {
       id: 'cut',
       label: 'cut',
-      shortcut: 'Ctrl+X',
-      keyTest: modifierKey(['x']),
+      keys: [lowerLetter('x')],
       enabled: ({ store }) => store.canCopy(),
       perform: ({ store }) => store.cutSelection(),
     },
     {
       id: 'duplicate',
       label: 'duplicate',
-      shortcut: 'Ctrl+D',
-      keyTest: modifierKey(['d']),
+      keys: [lowerLetter('d')],
       enabled: ({ store }) => store.canCopy(),
       perform: ({ store }) => store.duplicateSelection(),
     },
@@ -385,48 +445,46 @@ export function editorCommands(): EditorCommand[] {
       // The Delete key itself is the canvas's; the menu runs the same removal.
       id: 'delete',
       label: 'delete',
-      shortcut: 'Delete',
+      keys: [{ keys: ['Delete'] }],
+      keysByCanvas: true,
       enabled: ({ store }) => store.canDelete(),
       perform: ({ store }) => store.deleteSelection(),
     },
     {
       id: 'selectAll',
       label: 'selectAll',
-      shortcut: 'Ctrl+A',
-      keyTest: modifierKey(['a']),
+      keys: [lowerLetter('a')],
       perform: ({ store }) => store.selectAll(),
     },
-    {
-      id: 'fitView',
-      label: 'fitView',
-      enabled: ({ store }) => store.viewHandle() !== null,
-      perform: ({ store }) => void store.viewHandle()?.fitView({ padding: 0.1 }),
-    },
+    ...viewCommands(),
     ...creationCommands(),
-    { id: 'layout', label: 'layout', perform: ({ services }) => void services.layout() },
-    { id: 'exportSvg', label: 'exportSvg', perform: ({ services }) => void services.exportSvg() },
-    { id: 'exportPng', label: 'exportPng', perform: ({ services }) => void services.exportPng() },
-    { id: 'exportMermaid', label: 'exportMermaid', perform: ({ store }) => void exportMermaidFile(store) },
+    { id: 'layout', label: 'layout', icon: LayoutIcon, perform: ({ services }) => void services.layout() },
+    { id: 'exportSvg', label: 'exportSvg', icon: ExportIcon, perform: ({ services }) => void services.exportSvg() },
+    { id: 'exportPng', label: 'exportPng', icon: ExportIcon, perform: ({ services }) => void services.exportPng() },
+    {
+      id: 'exportMermaid',
+      label: 'exportMermaid',
+      icon: ExportIcon,
+      perform: ({ store }) => void exportMermaidFile(store),
+    },
     { id: 'copyMermaid', label: 'copyMermaid', perform: ({ store }) => void copyMermaidText(store) },
     { id: 'about', label: 'aboutUs', perform: ({ services }) => void services.about() },
     {
       id: 'find',
       label: 'find',
-      shortcut: 'Ctrl+F',
-      keyTest: modifierKey(['f', 'F']),
+      keys: [modLetter('f')],
       perform: ({ services }) => (services.find ? void services.find() : false),
     },
     {
       id: 'print',
       label: 'print',
-      shortcut: 'Ctrl+P',
-      keyTest: modifierKey(['p', 'P']),
+      keys: [modLetter('p')],
       perform: ({ services }) => (services.print ? void services.print() : false),
     },
     ...keyboardCommands(),
   ];
 }
 
-export function createEditorCommands(): CommandRegistry {
-  return new CommandRegistry(editorCommands());
+export function createEditorCommands(platform: KeyPlatform = currentKeyPlatform()): CommandRegistry {
+  return new CommandRegistry(editorCommands(), platform);
 }

@@ -63,3 +63,25 @@ export function RedoIcon() {
     </Outline>
   );
 }
+
+// The zoom controls' pictures, in the canvas library's button size.
+export function FitIcon() {
+  return (
+    <svg viewBox="0 0 32 32" aria-hidden="true">
+      <path d="M2 11V2h9v3H5v6zm19-9h9v9h-3V5h-6zM2 21h3v6h6v3H2zm25 0h3v9h-9v-3h6z" />
+    </svg>
+  );
+}
+
+/** The lock: closed while `pressed` (the canvas is locked), open otherwise. */
+export function PadlockIcon({ pressed = false }: { pressed?: boolean }) {
+  return (
+    <svg viewBox="0 0 25 32" aria-hidden="true">
+      {pressed ? (
+        <path d="M21 10.7h-1.5V7.6a7 7 0 1 0-14 0v3.1H4a2.7 2.7 0 0 0-2.7 2.7v14.9A2.7 2.7 0 0 0 4 31h17a2.7 2.7 0 0 0 2.7-2.7V13.4a2.7 2.7 0 0 0-2.7-2.7zM8.5 7.6a4 4 0 1 1 8 0v3.1h-8zM12.5 25a3.3 3.3 0 1 1 0-6.6 3.3 3.3 0 0 1 0 6.6z" />
+      ) : (
+        <path d="M21 10.7h-1.5V7.6A7.3 7.3 0 0 0 5.2 5.3l2.8 1a4.3 4.3 0 0 1 8.5 1.3v3.1H4a2.7 2.7 0 0 0-2.7 2.7v14.9A2.7 2.7 0 0 0 4 31h17a2.7 2.7 0 0 0 2.7-2.7V13.4a2.7 2.7 0 0 0-2.7-2.7zM12.5 25a3.3 3.3 0 1 1 0-6.6 3.3 3.3 0 0 1 0 6.6z" />
+      )}
+    </svg>
+  );
+}

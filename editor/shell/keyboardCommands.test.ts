@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
 import { createEditorCommands, type CommandContext, type KeyPress } from './commands';
-import { enterEditsLabel, isTab, viewShowing, walkFrom } from './keyboardCommands';
+import { enterEditsLabel, viewShowing, walkFrom } from './keyboardCommands';
 import type { EditorStore } from './store';
 
 const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({
@@ -32,6 +32,7 @@ describe('the keys of the keyboard commands', () => {
     ['?', press('?', { shiftKey: true }), 'showShortcuts'],
     ['Tab', press('Tab'), 'walkItems'],
     ['Shift+Tab as WebKitGTK reports it', press('Unidentified', { code: 'Tab', shiftKey: true }), 'walkItems'],
+    ['another unnamed key is no Tab', press('Unidentified', { code: 'KeyA' }), undefined],
     ['Ctrl+Space', press(' ', { ctrlKey: true }), 'toggleSelected'],
   ])('%s', (_, event, id) => {
     expect(commands.forKey(event)?.id).toBe(id);
@@ -64,7 +65,6 @@ describe('the keys of the keyboard commands', () => {
     const inField = press('ArrowLeft', { ctrlKey: true, target: { tagName: 'TEXTAREA' } });
     commands.runKeyPress(inField, ctx, true);
     expect(inField.preventDefault).not.toHaveBeenCalled();
-    expect(isTab(press('Unidentified', { code: 'KeyA' }))).toBe(false);
   });
 });
 

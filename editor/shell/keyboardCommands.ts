@@ -5,7 +5,8 @@ import { NODE_KINDS, nodeCreation, type NodeCreation } from '../kinds';
 import type { EdgeList, FlowNode, NodeList, Selection } from '../model/records';
 import type { Viewport } from '../canvas/viewport';
 import { announcerOf, shortcutSheetOf } from './announcer';
-import { isTextField, type CommandContext, type EditorCommand, type KeyPress } from './commands';
+import { isTextField, type CommandContext, type EditorCommand } from './commands';
+import { arrows, type KeyChord } from '../model/keyChord';
 import {
   ARROW_DIRECTIONS,
   centreOf,
@@ -21,11 +22,8 @@ import {
 import { edgeAccessibleName, nodeAccessibleName } from '../kinds/names';
 import type { EditorStore } from './store';
 
-/** Tab; WebKitGTK reports Shift+Tab (the left-tab key of X) with no key name, only its code. */
-export const isTab = (e: KeyPress) => e.key === 'Tab' || (e.key === 'Unidentified' && e.code === 'Tab');
-
-const noModifiers = (e: KeyPress) => !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
-const isArrow = (e: KeyPress) => ARROW_DIRECTIONS[e.key] !== undefined;
+/** Tab, with Shift or not; WebKitGTK reports Shift+Tab (the left-tab key of X) with no key name, only its code. */
+const TAB: KeyChord = { keys: ['Tab'], code: 'Tab', shift: 'any' };
 
 /** The single selected node, if exactly one node is selected. */
 function selectedNode(store: EditorStore): FlowNode | undefined {
@@ -213,24 +211,14 @@ function withArrow(ctx: CommandContext, run: (direction: Direction) => boolean):
   return direction ? run(direction) : false;
 }
 
-/** Four arrow commands: `mods` tells the modifiers the key needs besides the arrow. */
-function arrowKeys(mods: { ctrl?: boolean; shift?: boolean; alt?: boolean }): (e: KeyPress) => boolean {
-  return (e) =>
-    isArrow(e) &&
-    (e.ctrlKey || e.metaKey) === (mods.ctrl ?? false) &&
-    e.shiftKey === (mods.shift ?? false) &&
-    (e.altKey ?? false) === (mods.alt ?? false);
-}
-
 /** The keyboard commands; `showShortcuts` opens the sheet (the page's own state). */
 export function keyboardCommands(): EditorCommand[] {
   return [
     {
       id: 'editLabel',
       label: 'editLabel',
-      shortcut: 'F2',
       early: true,
-      keyTest: (e) => (e.key === 'F2' || e.key === 'Enter') && noModifiers(e),
+      keys: [{ keys: ['F2'] }, { keys: ['Enter'] }],
       enabled: ({ store, event }) => {
         const selection = store.getSnapshot().selection;
         if (event?.key === 'Enter') return enterEditsLabel(selection, event.target);
@@ -247,32 +235,28 @@ export function keyboardCommands(): EditorCommand[] {
     {
       id: 'growStep',
       label: 'growStep',
-      shortcut: 'Ctrl+Arrow',
       early: true,
-      keyTest: arrowKeys({ ctrl: true }),
+      keys: [arrows({ mod: true })],
       perform: (ctx) => withArrow(ctx, (d) => grow(ctx, d, nodeCreation('process'))),
     },
     {
       id: 'growDecision',
       label: 'growDecision',
-      shortcut: 'Ctrl+Shift+Arrow',
       early: true,
-      keyTest: arrowKeys({ ctrl: true, shift: true }),
+      keys: [arrows({ mod: true, shift: true })],
       perform: (ctx) => withArrow(ctx, (d) => grow(ctx, d, decisionCreation())),
     },
     {
       id: 'selectNearest',
       label: 'selectNearest',
-      shortcut: 'Alt+Arrow',
       early: true,
-      keyTest: arrowKeys({ alt: true }),
+      keys: [arrows({ alt: true })],
       perform: (ctx) => withArrow(ctx, (d) => selectToward(ctx, d)),
     },
     {
       id: 'connectSelected',
       label: 'connectSelected',
-      shortcut: 'Ctrl+L',
-      keyTest: (e) => (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && (e.key === 'l' || e.key === 'L'),
+      keys: [{ keys: ['l', 'L'], mod: true }],
       enabled: ({ store }) => twoNodesSelected(store.getSnapshot().nodes),
       perform: connectSelected,
     },
@@ -280,9 +264,8 @@ export function keyboardCommands(): EditorCommand[] {
       // The canvas draws only what is in view, so the browser's own Tab would skip the rest.
       id: 'walkItems',
       label: 'walkItems',
-      shortcut: 'Tab',
       early: true,
-      keyTest: (e) => isTab(e) && !e.ctrlKey && !e.metaKey && !e.altKey,
+      keys: [TAB],
       enabled: ({ store, event }) => {
         const from = keyTarget(event?.target);
         if (typeof from === 'string') return false;
@@ -303,9 +286,8 @@ export function keyboardCommands(): EditorCommand[] {
       // Ctrl+Space on the focused node or connection adds it to the selection, or takes it out.
       id: 'toggleSelected',
       label: 'toggleSelected',
-      shortcut: 'Ctrl+Space',
       early: true,
-      keyTest: (e) => e.key === ' ' && (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey,
+      keys: [{ keys: [' '], mod: true }],
       enabled: ({ event }) => typeof keyTarget(event?.target) !== 'string',
       perform: ({ store, event }) => {
         const item = keyTarget(event?.target);
@@ -320,8 +302,7 @@ export function keyboardCommands(): EditorCommand[] {
     {
       id: 'showShortcuts',
       label: 'showShortcuts',
-      shortcut: 'F1',
-      keyTest: (e) => !e.ctrlKey && !e.metaKey && !e.altKey && ((e.key === 'F1' && !e.shiftKey) || e.key === '?'),
+      keys: [{ keys: ['F1'] }, { keys: ['?'], shift: 'any' }],
       perform: ({ store }) => shortcutSheetOf(store).set(true),
     },
   ];

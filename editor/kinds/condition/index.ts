@@ -83,10 +83,7 @@ export const conditionKind: NodeKindModule<'condition'> = {
     size: { width: 140, height: 80 },
     colour: { rest: '#0d9488', hover: '#0f766e' },
     // A plain letter: Ctrl and Ctrl+Alt combinations belong to the editor and the desktop.
-    key: {
-      test: (e) => !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey && (e.key === 'd' || e.key === 'D'),
-      shown: 'D',
-    },
+    key: { keys: ['d', 'D'] },
   },
   fallbackText: CONDITION_FALLBACK_TEXT,
   shape: 'diamond',
