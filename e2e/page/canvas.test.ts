@@ -10,6 +10,7 @@ import {
   canvasAtRest,
   openEditor,
   pageReady,
+  savedDocument,
   usePageBrowser,
   type EditorPage,
   type HostAnswer,
@@ -46,17 +47,7 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
     await canvasAtRest(editor.page);
     file = '';
   }
-  return {
-    ...editor,
-    async saved() {
-      const before = editor.calls.filter((c) => c.name === 'save_flowchart').length;
-      await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-      await editor.page.keyboard.press('Control+s');
-      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
-      const write = editor.calls.filter((c) => c.name === 'save_flowchart')[before];
-      return JSON.parse(write.args.data as string) as Doc;
-    },
-  };
+  return { ...editor, saved: () => savedDocument<Doc>(editor, { blur: true }) };
 }
 
 async function viewport(page: Page): Promise<{ x: number; y: number; zoom: number }> {

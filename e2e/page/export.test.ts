@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { pngSize } from '../shared/png';
 import { canvasAtRest, openEditor, pageReady, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 const OVERLAYS = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap'];
@@ -434,8 +435,7 @@ describe('image export in the page', () => {
         String(editor.calls.filter((c) => c.name === 'save_binary_file').at(-1)!.args.base64Data),
         'base64',
       );
-      // IHDR: width, height, bit depth, colour type.
-      return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), b64: bytes.toString('base64') };
+      return { ...pngSize(bytes), b64: bytes.toString('base64') };
     };
     // The chart is 150 px wide (the nodes' boxes, their 1 px outline each side): 152 + 2 × 24 = 200 at zoom 1.
     const three = await exportPng();

@@ -4,7 +4,8 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { afterAll, beforeAll, vi } from 'vitest';
+import { afterAll, beforeAll, expect, vi } from 'vitest';
+import type { FlowEdge, FlowNode } from '../../editor/model/records';
 
 export const PAGE_DIR = process.env.PLOTMARCH_PAGE_DIR ?? fileURLToPath(new URL('../../build/page/', import.meta.url));
 
@@ -209,6 +210,44 @@ export async function hostQuiet(editor: EditorPage, timeout = 10_000): Promise<v
     },
     { timeout, interval: 20 },
   );
+}
+
+/** Dismisses every alert at once (a pending alert blocks the page) and keeps its text. */
+export function collectAlerts(page: Page): string[] {
+  const texts: string[] = [];
+  page.on('dialog', (dialog) => {
+    texts.push(dialog.message());
+    void dialog.dismiss();
+  });
+  return texts;
+}
+
+/**
+ * Saves and returns the text the host was asked to write by that save: by Ctrl+S (`blur` first takes the
+ * focus from a field, so the key reaches the editor with nothing in edit) or by the Save button.
+ */
+export async function savedText(
+  editor: EditorPage,
+  how: { by?: 'key' | 'button'; blur?: boolean } = {},
+): Promise<string> {
+  const writes = () => editor.calls.filter((c) => c.name === 'save_flowchart');
+  const before = writes().length;
+  if (how.by === 'button') {
+    await editor.page.locator('.pm-action-save').click();
+  } else {
+    if (how.blur) await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await editor.page.keyboard.press('Control+s');
+  }
+  await expect.poll(() => writes().length).toBe(before + 1);
+  return String(writes()[before]!.args.data);
+}
+
+/** The document a save writes (see `savedText`), read back. */
+export async function savedDocument<T = { nodes: FlowNode[]; edges: FlowEdge[] }>(
+  editor: EditorPage,
+  how: { by?: 'key' | 'button'; blur?: boolean } = {},
+): Promise<T> {
+  return JSON.parse(await savedText(editor, how)) as T;
 }
 
 /** Waits for the page's ready mark: the start-up diagram is drawn and fitted. */

@@ -2,7 +2,15 @@
 // start-up flow on the built page, with a scripted host.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { hostQuiet, openEditor, usePageBrowser, type EditorPage, type HostCall, type HostScript } from './harness';
+import {
+  hostQuiet,
+  openEditor,
+  savedText,
+  usePageBrowser,
+  type EditorPage,
+  type HostCall,
+  type HostScript,
+} from './harness';
 
 const chromium = usePageBrowser();
 
@@ -23,13 +31,7 @@ function scripted(answers: (number | null)[] = [], more: (call: HostCall) => unk
 const named = (editor: EditorPage, name: string) => editor.calls.filter((c) => c.name === name);
 
 /** Saves with Ctrl+S (no text field focused) and returns the text written. */
-async function savedText(editor: EditorPage): Promise<string> {
-  const before = named(editor, 'save_flowchart').length;
-  await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-  await editor.page.keyboard.press('Control+s');
-  await expect.poll(() => named(editor, 'save_flowchart').length).toBe(before + 1);
-  return String(named(editor, 'save_flowchart')[before].args.data);
-}
+const savedByKey = (editor: EditorPage) => savedText(editor, { blur: true });
 
 /** What the host does when the user closes the window: the event, and whether the page held it back. */
 const requestClose = (page: Page) =>
@@ -57,7 +59,7 @@ describe('history on the page', () => {
     const ed = await open();
     const { page } = ed;
     const undo = page.locator('.pm-action-undo');
-    const sample = await savedText(ed);
+    const sample = await savedByKey(ed);
     await expect.poll(() => ed.titles.at(-1)).toBe('hist.pmarch - Plotmarch');
     expect(await undo.isDisabled()).toBe(true);
 
@@ -69,7 +71,7 @@ describe('history on the page', () => {
     await page.keyboard.press('Control+z');
     await expect.poll(() => nodeCount(page)).toBe(4);
     await expect.poll(() => ed.titles.at(-1)).toBe('hist.pmarch - Plotmarch');
-    expect(await savedText(ed)).toBe(sample);
+    expect(await savedByKey(ed)).toBe(sample);
 
     await page.keyboard.press('Control+y');
     await expect.poll(() => nodeCount(page)).toBe(5);
@@ -82,7 +84,7 @@ describe('history on the page', () => {
   it('a drag is one step: undo puts the node back where it was', async () => {
     const ed = await open();
     const { page } = ed;
-    const position = async () => (JSON.parse(await savedText(ed)) as Doc).nodes.find((n) => n.id === '4')!.position;
+    const position = async () => (JSON.parse(await savedByKey(ed)) as Doc).nodes.find((n) => n.id === '4')!.position;
     const before = await position();
     const box = (await page.locator('.react-flow__node[data-id="4"]').boundingBox())!;
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -100,13 +102,13 @@ describe('history on the page', () => {
   it('Delete of a node with its connections is one step', async () => {
     const ed = await open();
     const { page } = ed;
-    const sample = await savedText(ed);
+    const sample = await savedByKey(ed);
     await page.locator('.react-flow__node[data-id="4"]').click();
     await page.keyboard.press('Delete');
     await expect.poll(() => nodeCount(page)).toBe(3);
     await page.keyboard.press('Control+z');
     await expect.poll(() => nodeCount(page)).toBe(4);
-    const restored = JSON.parse(await savedText(ed)) as Doc;
+    const restored = JSON.parse(await savedByKey(ed)) as Doc;
     expect(restored.edges.map((e) => e.id)).toEqual(['e1-2', 'e1-3', 'e3-4']);
     // The selection of the node that came back is what the canvas shows now: nothing selected.
     expect(JSON.stringify({ ...restored, nodes: restored.nodes.map((n) => ({ ...n, selected: undefined })) })).toBe(

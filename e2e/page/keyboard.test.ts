@@ -2,7 +2,7 @@
 // announcements for assistive technologies, on the built page with a scripted host.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { openEditor, pageReady, usePageBrowser, type EditorPage } from './harness';
+import { openEditor, pageReady, savedDocument, usePageBrowser, type EditorPage } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -46,13 +46,7 @@ async function countPointerEvents(page: Page): Promise<() => Promise<number>> {
 }
 
 /** The document as Ctrl+S writes it (a key press the chart's count leaves out). */
-async function written(editor: EditorPage): Promise<Doc> {
-  const saves = () => editor.calls.filter((c) => c.name === 'save_flowchart');
-  const before = saves().length;
-  await editor.page.keyboard.press('Control+s');
-  await expect.poll(() => saves().length).toBe(before + 1);
-  return JSON.parse(String(saves()[before]!.args.data)) as Doc;
-}
+const written = (editor: EditorPage) => savedDocument<Doc>(editor);
 
 /** How many nodes and connections the document holds. */
 const counts = async (editor: EditorPage) => {

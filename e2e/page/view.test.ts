@@ -5,6 +5,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { generateDocument } from '../../bench/generate';
 import { ORDER_HANDLING } from './charts';
+import { pngSize } from '../shared/png';
 import { openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
@@ -129,7 +130,7 @@ describe('exports of the whole drawing', () => {
       await editor.page.getByRole('button', { name: '1×', exact: true }).click();
       const b64 = await exportImage(editor, 'PNG');
       const bytes = Buffer.from(b64, 'base64');
-      expect([bytes.readUInt32BE(16), bytes.readUInt32BE(20)]).toEqual([w, h]);
+      expect(pngSize(bytes)).toEqual({ width: w, height: h });
     } finally {
       await editor.close();
     }
