@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { fitViewportAvoiding } from '../../editor/canvas/viewport';
+import { fitViewportAvoiding } from '../../editor/drawing/viewport';
 import {
   canvasAtRest,
   openEditor,

@@ -1,7 +1,7 @@
 // Zoom in, zoom out, the zoom in percent (a click sets 100 %), fit view and the lock, in a column at the
 // bottom left. Every tooltip and accessible name comes from the interface texts.
 import { ControlButton, Controls, useReactFlow, useViewport } from '@xyflow/react';
-import type { CanvasTextKey } from './port';
+import type { CanvasTextKey } from '../drawing/port';
 
 function FitIcon() {
   return (

@@ -1,6 +1,6 @@
 // The editor's commands as data: one registry that the keyboard listener, the toolbar and the context
 // menu all run from, so a command's key, label and action are written once.
-import { isTextField } from '../canvas/textField';
+import { isTextField } from '../drawing/textField';
 import type { XY } from '../model/records';
 import { CREATED_KINDS, type NodeCreation } from '../kinds';
 import { copyMermaidText, exportMermaidFile } from './mermaidTransfer';

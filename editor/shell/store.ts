@@ -39,7 +39,7 @@ import {
   updateNode,
 } from '../model/diagram';
 import { positionKeepingCentre } from '../kinds/resize';
-import type { TextEnv } from '../layout_export/textLayout';
+import type { TextEnv } from '../drawing/textLayout';
 import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
 import { newConnectionLabel } from '../kinds/condition/branches';
 import { centredAt, freeSpot, pasteOffset, type Box, type Point } from '../model/placement';
@@ -93,11 +93,11 @@ import {
   type NodeList,
   type Selection,
 } from '../model/records';
-import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
+import { ViewHandleSlot, type CanvasViewHandle } from '../drawing/port';
 import { appendImported } from '../interchange/merge';
 import { importMermaid, importReportText, isMermaidPath, type Arrange } from './mermaidTransfer';
 import { dayAndTime } from '../model/timeStamps';
-import { LabelEditRequests } from '../canvas/labelEditRequests';
+import { LabelEditRequests } from '../drawing/labelEditRequests';
 import { selectionOrder } from './keyboardEdits';
 import {
   documentHost,
@@ -136,7 +136,7 @@ import {
   type UiKey,
 } from './strings';
 
-export type { CanvasViewHandle, Viewport } from '../canvas/port';
+export type { CanvasViewHandle, Viewport } from '../drawing/port';
 
 /** Where a connection being drawn started: its node, point and the point's role. */
 export interface ConnectionEnd {
