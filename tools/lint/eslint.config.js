@@ -71,11 +71,10 @@ export default tseslint.config(
       tests: true,
     },
     { folder: 'interchange', forbidden: [], why: '', tests: true },
-  ].map(({ folder, forbidden, why, tests }) => ({
-    files: [`editor/${folder}/**/*.{ts,tsx}`],
-    // Tests of the lowest layer may reach up to build their fixtures from the kinds' lists.
-    ...(tests ? {} : { ignores: ['**/*.test.ts', '**/*.test.tsx'] }),
-    rules: {
+  ].flatMap(({ folder, forbidden, why, tests }) => {
+    const files = [`editor/${folder}/**/*.{ts,tsx}`];
+    const testFiles = ['**/*.test.ts', '**/*.test.tsx'];
+    const rule = (layers) => ({
       'no-restricted-imports': [
         'error',
         {
@@ -84,14 +83,20 @@ export default tseslint.config(
               group: ['**/shell', '**/shell/**'],
               message: 'Only the shell and the entry import shell/: declare a port and let the shell hand it over.',
             },
-            ...(forbidden.length > 0
-              ? [{ group: forbidden.flatMap((name) => [`**/${name}`, `**/${name}/**`]), message: why }]
+            ...(layers.length > 0
+              ? [{ group: layers.flatMap((name) => [`**/${name}`, `**/${name}/**`]), message: why }]
               : []),
           ],
         },
       ],
-    },
-  })),
+    });
+    if (tests) return [{ files, rules: rule(forbidden) }];
+    // Tests of the lowest layer may reach up to build their fixtures from the kinds' lists, but not the shell.
+    return [
+      { files, ignores: testFiles, rules: rule(forbidden) },
+      { files: testFiles.map((test) => `editor/${folder}/${test}`), rules: rule([]) },
+    ];
+  }),
   {
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
     rules: {
