@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, expect, vi } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
 
 export const PAGE_DIR = process.env.PLOTMARCH_PAGE_DIR ?? fileURLToPath(new URL('../../build/page/', import.meta.url));
@@ -150,20 +150,34 @@ export async function openEditor(browser: Browser, baseUrl: string, options: Ope
 
 /**
  * Serves the built page and starts Chromium before the tests of the calling file (or describe block),
- * and stops both after them.
+ * and stops both after them. An editor opened with `open` is closed after the test that opened it.
  */
-export function usePageBrowser(): { readonly browser: Browser; readonly url: string } {
+export function usePageBrowser(): {
+  readonly browser: Browser;
+  readonly url: string;
+  open(options?: OpenOptions): Promise<EditorPage>;
+} {
   let browser: Browser | undefined;
   let server: Awaited<ReturnType<typeof startPageServer>> | undefined;
+  const opened: EditorPage[] = [];
   beforeAll(async () => {
     server = await startPageServer();
     browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    // A test may have closed its editor itself already.
+    await Promise.all(opened.splice(0).map((editor) => editor.close().catch(() => undefined)));
   });
   afterAll(async () => {
     await browser?.close();
     await server?.close();
   });
   return {
+    async open(options) {
+      const editor = await openEditor(this.browser, this.url, options);
+      opened.push(editor);
+      return editor;
+    },
     get browser() {
       if (!browser) throw new Error('the browser is not started yet');
       return browser;

@@ -1,16 +1,8 @@
 // Undo and redo, edits since the last save, the unsaved-work questions, the recovery copy and the
 // start-up flow on the built page, with a scripted host.
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
-import {
-  hostQuiet,
-  openEditor,
-  savedText,
-  usePageBrowser,
-  type EditorPage,
-  type HostCall,
-  type HostScript,
-} from './harness';
+import { describe, expect, it } from 'vitest';
+import { hostQuiet, savedText, usePageBrowser, type EditorPage, type HostCall, type HostScript } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -45,12 +37,8 @@ const nodeCount = (page: Page) => page.locator('.react-flow__node').count();
 
 describe('history on the page', () => {
   let editor: EditorPage | undefined;
-  afterEach(async () => {
-    await editor?.close();
-    editor = undefined;
-  });
   async function open(host: HostScript = scripted(), initScript?: string): Promise<EditorPage> {
-    editor = await openEditor(chromium.browser, chromium.url, { host, initScript });
+    editor = await chromium.open({ host, initScript });
     await editor.page.locator('.react-flow__node').nth(3).waitFor();
     return editor;
   }
@@ -203,12 +191,11 @@ describe('history on the page', () => {
     await ed.close();
 
     const time = new Date(2026, 0, 2, 7, 4).getTime();
-    const next = await openEditor(chromium.browser, chromium.url, {
+    const next = await chromium.open({
       host: scripted([0], ({ name }) =>
         name === 'take_recovery' ? { data: copy.data, path: '/d/kept.pmarch', time } : null,
       ),
     });
-    editor = next;
     await expect.poll(() => next.titles.at(-1)).toBe('*kept.pmarch - Plotmarch');
     expect(named(next, 'question_dialog')[0].args).toEqual({
       message: 'Restore the unsaved changes to “kept.pmarch” from 2026-01-02 07:04?',
@@ -220,7 +207,7 @@ describe('history on the page', () => {
 
   it('after a crash tells the user, then opens the file the window was started for', async () => {
     const file = '{"nodes":[{"id":"s","data":{"label":"Started"},"position":{"x":0,"y":0}}],"edges":[]}';
-    const ed = await openEditor(chromium.browser, chromium.url, {
+    const ed = await chromium.open({
       // Alerts are kept in the page: the notice may come before a test could listen for it.
       initScript: 'window.__alerts = []; window.alert = (text) => window.__alerts.push(String(text));',
       host: scripted([], ({ name }) =>
@@ -231,7 +218,6 @@ describe('history on the page', () => {
             : null,
       ),
     });
-    editor = ed;
     await expect.poll(() => ed.titles.at(-1)).toBe('started.pmarch - Plotmarch');
     await ed.page.getByText('Started').waitFor();
     expect(await ed.page.evaluate(() => (window as unknown as { __alerts: string[] }).__alerts)).toEqual([

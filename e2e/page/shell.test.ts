@@ -1,14 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import {
-  clickNodeCorner,
-  hostQuiet,
-  openEditor,
-  savedDocument,
-  usePageBrowser,
-  type EditorPage,
-  type HostScript,
-} from './harness';
+import { clickNodeCorner, hostQuiet, savedDocument, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 interface SavedNode {
   id: string;
@@ -31,12 +23,8 @@ const savingHost: HostScript = ({ name }) =>
 describe('editor shell', () => {
   const chromium = usePageBrowser();
   let editor: EditorPage | undefined;
-  afterEach(async () => {
-    await editor?.close();
-    editor = undefined;
-  });
   async function open(host: HostScript = savingHost): Promise<Page> {
-    editor = await openEditor(chromium.browser, chromium.url, { host });
+    editor = await chromium.open({ host });
     return editor.page;
   }
 
