@@ -264,6 +264,36 @@ export async function savedDocument<T = { nodes: FlowNode[]; edges: FlowEdge[] }
   return JSON.parse(await savedText(editor, how)) as T;
 }
 
+/**
+ * The RGBA pixels of a PNG (base64) as the page's browser decodes it: of the whole picture, or of `box` (in
+ * picture pixels), row by row; with the size of the whole picture.
+ */
+export async function pngPixels(
+  page: Page,
+  b64: string,
+  box?: { x: number; y: number; width: number; height: number },
+): Promise<{ width: number; height: number; data: Buffer }> {
+  const decoded = await page.evaluate(
+    async ({ b64, box }) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = document.createElement('canvas');
+      [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
+      const ctx = c.getContext('2d')!;
+      ctx.drawImage(img, 0, 0);
+      const area = box ?? { x: 0, y: 0, width: c.width, height: c.height };
+      const data = ctx.getImageData(area.x, area.y, area.width, area.height).data;
+      // As Base64: a screenshot's pixels are millions of numbers.
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width: c.width, height: c.height, rgba: btoa(text) };
+    },
+    { b64, box },
+  );
+  return { width: decoded.width, height: decoded.height, data: Buffer.from(decoded.rgba, 'base64') };
+}
+
 /** Waits for the page's ready mark: the start-up diagram is drawn and fitted. */
 export async function pageReady(page: Page, timeout = 15_000): Promise<void> {
   await page

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { generateDocument } from '../../bench/generate';
 import { ORDER_HANDLING } from './charts';
 import { pngSize } from '../shared/png';
-import { openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
+import { openEditor, pngPixels, usePageBrowser, type EditorPage, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
 const FIXTURES = new URL('./fixtures/', import.meta.url);
@@ -204,22 +204,13 @@ describe('fits clear of the overlays', () => {
 });
 
 /** Pixels of the selection ring's colour in a PNG screenshot. */
-function ringPixels(page: Page, png: Buffer) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const c = document.createElement('canvas');
-    [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
-    const ctx = c.getContext('2d')!;
-    ctx.drawImage(img, 0, 0);
-    const data = ctx.getImageData(0, 0, c.width, c.height).data;
-    let ring = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (Math.abs(data[i]! - 0x3b) + Math.abs(data[i + 1]! - 0x82) + Math.abs(data[i + 2]! - 0xf6) < 60) ring++;
-    }
-    return ring;
-  }, png.toString('base64'));
+async function ringPixels(page: Page, png: Buffer) {
+  const { data } = await pngPixels(page, png.toString('base64'));
+  let ring = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (Math.abs(data[i]! - 0x3b) + Math.abs(data[i + 1]! - 0x82) + Math.abs(data[i + 2]! - 0xf6) < 60) ring++;
+  }
+  return ring;
 }
 
 describe('selection', () => {
