@@ -3,7 +3,8 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome } from '../e2e/host/app';
+import { sleep } from '../e2e/shared/wait';
+import { AppHome } from '../e2e/shared/webdriver';
 import { HostSession, monotonicToEpoch } from './driver';
 import { phaseTable, startupPhases, type Phase, type StartupSample } from './trace';
 import { alternateMany, figureOf, type Figure } from './stats';
@@ -38,8 +39,6 @@ export interface HostBenchOptions {
   /** A report of several lines (a trace), printed and kept with the figures. */
   report(name: string, text: string): void;
 }
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /** Parent of every process, read from /proc. */
 function processTable(): Map<number, number> {

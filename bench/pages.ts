@@ -4,6 +4,7 @@ import { createRequire } from 'node:module';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser, openEditor, startPageServer, type EditorPage, type HostScript } from '../e2e/page/harness';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
+import { sleep, waitUntil } from '../e2e/shared/wait';
 import { documentText, generateDocument } from './generate';
 import { PROBE_SCRIPT, type ProbeState } from './probe';
 import { alternate, alternateMany, figureOf, quantile, type Figure } from './stats';
@@ -32,7 +33,6 @@ const require = createRequire(import.meta.url);
 const ELK_SCRIPT = require.resolve('elkjs/lib/elk.bundled.js');
 const HTML_TO_IMAGE_SCRIPT = require.resolve('html-to-image/dist/html-to-image.js');
 const VIEWPORT = { width: 1200, height: 800 };
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export interface PageBenchOptions {
   pairs: number;
@@ -293,11 +293,10 @@ async function dragFrames(page: Page): Promise<{ median: number; p95: number }> 
  */
 async function measuredLayoutNodes(page: Page, savedText: () => string): Promise<LayoutNode[]> {
   await page.evaluate(() => document.querySelector<HTMLButtonElement>('.pm-action-save')!.click());
-  const start = Date.now();
-  while (savedText() === '') {
-    if (Date.now() - start > 60_000) throw new Error('the editor did not save');
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+  await waitUntil(() => (savedText() === '' ? undefined : true), 'the editor to save', {
+    timeout: 60_000,
+    interval: 20,
+  });
   const doc = JSON.parse(savedText()) as { nodes: LayoutNode[] };
   return doc.nodes.map(({ id, type, measured }) => ({ id, type, position: { x: 0, y: 0 }, measured }));
 }

@@ -9,6 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppHome, mainWindowsOf } from '../e2e/host/app';
+import { sleep, waitUntil } from '../e2e/shared/wait';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { HostSession, monotonicToEpoch } from './driver';
 import { documentText, generateDocument } from './generate';
@@ -25,7 +26,6 @@ export interface RealBenchOptions {
   report(name: string, text: string): void;
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const MiB = (kib: number) => kib / 1024;
 
 // Answers the dialog commands from `benchProbe.dialogAnswers` and times every other command.
@@ -685,11 +685,9 @@ function firstAfter(
 }
 
 async function waitFor(session: HostSession, script: string, timeoutMs: number): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!(await session.run<boolean>(script))) {
-    if (Date.now() > end) throw new Error(`timed out: ${script}`);
-    await sleep(50);
-  }
+  await waitUntil(async () => ((await session.run<boolean>(script)) ? true : undefined), script, {
+    timeout: timeoutMs,
+  });
 }
 
 const xdotool = (...args: string[]) => execFileSync('xdotool', args, { stdio: ['ignore', 'ignore', 'ignore'] });

@@ -1,23 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { AppHome, AppSession, windowTitles } from './app';
+import { useApp, windowTitles } from './app';
 
 describe('the real program', () => {
-  const home = new AppHome();
+  const { app } = useApp();
   const files = mkdtempSync(join(tmpdir(), 'plotmarch-files-'));
-  let app: AppSession;
-
-  beforeAll(async () => {
-    app = await AppSession.start(home);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-    rmSync(files, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(files, { recursive: true, force: true }));
 
   it('serves the page from the compiled-in files under its own origin', async () => {
     const page = await app.run<{ origin: string; title: string; script: string; hasBridge: boolean }>(
@@ -104,7 +95,7 @@ describe('the real program', () => {
     expect(await app.runAsync(put)).toBe('ok');
     await app.stop();
 
-    app = await AppSession.start(home);
+    await app.start();
     const get = `const done = arguments[0];
       const open = indexedDB.open('PersistenceProbe', 1);
       open.onupgradeneeded = () => open.result.createObjectStore('kv');

@@ -1,106 +1,33 @@
 // Starts the real program under the current X display through WebKitWebDriver and drives its web view.
-import { spawn, spawnSync, execFileSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { spawnSync, execFileSync } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { vi } from 'vitest';
+import { afterAll, beforeAll } from 'vitest';
+import { sleep, waitUntil } from '../shared/wait';
+import { AppHome, BINARY, DriverSession } from '../shared/webdriver';
 
-/** The program under test: the build's own, or another build named in PLOTMARCH_BINARY. */
-export const BINARY = process.env.PLOTMARCH_BINARY ?? fileURLToPath(new URL('../../build/plotmarch', import.meta.url));
+export { AppHome, BINARY } from '../shared/webdriver';
+export { waitUntil } from '../shared/wait';
 
-/** A TCP port free on the loopback interface at the time of asking. */
-export async function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-/**
- * Polls `probe` until it gives a value (not undefined) and returns it; fails naming `what` after
- * `timeout` ms. For conditions outside the page (processes, windows, files) that send no event.
- */
-export async function waitUntil<T>(
-  probe: () => T | undefined | Promise<T | undefined>,
-  what: string,
-  { timeout = 10_000, interval = 50 } = {},
-): Promise<T> {
-  return vi
-    .waitFor(
-      async () => {
-        const value = await probe();
-        if (value === undefined) throw new Error(`not yet: ${what}`);
-        return value;
-      },
-      { timeout, interval },
-    )
-    .catch((error: unknown) => {
-      throw new Error(`timed out after ${timeout} ms waiting for ${what}`, { cause: error });
-    });
-}
-
-/** A per-test home for the program: its XDG data and cache folders live here. */
-export class AppHome {
-  readonly dir = mkdtempSync(join(tmpdir(), 'plotmarch-home-'));
-  readonly env: NodeJS.ProcessEnv = {
-    ...process.env,
-    PLOTMARCH_AUTOMATION: '1',
-    GSETTINGS_BACKEND: 'memory',
-    XDG_DATA_HOME: join(this.dir, 'data'),
-    XDG_CACHE_HOME: join(this.dir, 'cache'),
-    XDG_CONFIG_HOME: join(this.dir, 'config'),
-  };
-  remove() {
-    // The web process may still be writing its caches while it exits.
-    try {
-      rmSync(this.dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-    } catch {
-      // Left for the system's temporary-file cleaning.
-    }
+export class AppSession extends DriverSession {
+  constructor(
+    private readonly home: AppHome,
+    private readonly binary = BINARY,
+    private readonly args: string[] = [],
+  ) {
+    super();
   }
-}
 
-export class AppSession {
-  private constructor(
-    private readonly driver: ChildProcess,
-    private readonly base: string,
-    private readonly id: string,
-  ) {}
-
+  /** Starts the program in `home` with `args` on its command line; resolves once its page has loaded. */
   static async start(home: AppHome, binary = BINARY, args: string[] = []): Promise<AppSession> {
-    const port = await freePort();
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
-    const base = `http://127.0.0.1:${port}`;
-    await waitUntil(
-      () =>
-        fetch(`${base}/status`).then(
-          (status) => (status.ok ? true : undefined),
-          () => undefined,
-        ),
-      'WebKitWebDriver to start',
-      { timeout: 30_000, interval: 100 },
-    );
-    const created = await send(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
-    });
-    const session = new AppSession(driver, base, (created as { sessionId: string }).sessionId);
-    // The page loads by itself; wait until its entry document has run.
-    await waitUntil(
-      async () => {
-        const state = await session.run<string>('return document.readyState + " " + location.href');
-        return state.startsWith('complete plotmarch://app/') ? true : undefined;
-      },
-      'the page to load',
-      { timeout: 60_000 },
-    );
+    const session = new AppSession(home, binary, args);
+    await session.start();
     return session;
+  }
+
+  async start(): Promise<void> {
+    await this.open({ binary: this.binary, args: this.args, env: this.home.env });
   }
 
   /**
@@ -109,16 +36,6 @@ export class AppSession {
    */
   async roundTrip(): Promise<void> {
     await this.run('return 0');
-  }
-
-  /** Runs a synchronous script in the page and returns its value. */
-  async run<T>(script: string, ...args: unknown[]): Promise<T> {
-    return (await send(this.base, 'POST', `/session/${this.id}/execute/sync`, { script, args })) as T;
-  }
-
-  /** Runs a script whose last argument is the callback for its result. */
-  async runAsync<T>(script: string, ...args: unknown[]): Promise<T> {
-    return (await send(this.base, 'POST', `/session/${this.id}/execute/async`, { script, args })) as T;
   }
 
   /** Calls a host command through the page's bridge: `{ value }` or `{ error }`. */
@@ -134,7 +51,7 @@ export class AppSession {
 
   /** The program's process (the driver's child). */
   appPid(): number {
-    const out = execFileSync('ps', ['--ppid', String(this.driver.pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
+    const out = execFileSync('ps', ['--ppid', String(this.driverPid), '-o', 'pid=,comm='], { encoding: 'utf8' });
     const line = out.split('\n').find((l) => /\bplotmarch\b/.test(l));
     if (!line) throw new Error('the program is not running');
     return Number(line.trim().split(/\s+/)[0]);
@@ -145,14 +62,6 @@ export class AppSession {
     return mainWindowsOf(this.appPid());
   }
 
-  /** The driver's handles of the program's windows, and switching between them. */
-  async windowHandles(): Promise<string[]> {
-    return (await send(this.base, 'GET', `/session/${this.id}/window/handles`)) as string[];
-  }
-  async switchTo(handle: string): Promise<void> {
-    await send(this.base, 'POST', `/session/${this.id}/window`, { handle });
-  }
-
   /**
    * The page as drawn. WebKitGTK answers a screenshot after the page's next paint, and a page coming to
    * rest (no animated connection, no transition) may not paint again: under CPU load the request was left
@@ -160,12 +69,13 @@ export class AppSession {
    * a box that shows nothing.
    */
   async screenshot(): Promise<Buffer> {
-    const shot = send(this.base, 'GET', `/session/${this.id}/screenshot`) as Promise<string>;
+    const shot = this.request('GET', '/screenshot') as Promise<string>;
     const answered = shot.then(
       () => true,
       () => true,
     );
     let nudged = false;
+    // A time limit, not a wait for something: past it the page is nudged to paint.
     for (let n = 0; !(await Promise.race([answered, sleep(REPAINT_AFTER_MS).then(() => false)])); n++) {
       await this.run(REPAINT, n);
       nudged = true;
@@ -173,18 +83,73 @@ export class AppSession {
     if (nudged) await this.run(`document.getElementById('${REPAINT_BOX}')?.remove();`);
     return Buffer.from(await shot, 'base64');
   }
+}
 
-  /** Ends the driver without a goodbye to the program (for a program that is already gone). */
-  async abandon(): Promise<void> {
-    this.driver.kill();
-    await new Promise((r) => this.driver.once('exit', r));
-  }
+export interface AppOptions {
+  /** The program's command line, given its home (files the suite puts there). */
+  args?: (home: AppHome) => string[];
+  /** Runs before the program starts (files to write into the home, settings of its environment). */
+  prepare?: (home: AppHome) => void;
+  /** Runs once the page has loaded, before the suite's tests (a wait for the drawing they start from). */
+  ready?: (app: AppSession) => Promise<unknown>;
+}
 
-  async stop(): Promise<void> {
-    await send(this.base, 'DELETE', `/session/${this.id}`).catch(() => undefined);
-    this.driver.kill();
-    await new Promise((r) => this.driver.once('exit', r));
-  }
+/**
+ * One program for the tests of the calling file or describe block: started in a home of its own before
+ * them, stopped and its home removed after them. The session is handed out at once and opens before
+ * the first test.
+ */
+export function useApp(options: AppOptions = {}): { home: AppHome; app: AppSession } {
+  const home = new AppHome();
+  const app = new AppSession(home, BINARY, options.args?.(home) ?? []);
+  beforeAll(async () => {
+    options.prepare?.(home);
+    await app.start();
+    await options.ready?.(app);
+  });
+  afterAll(async () => {
+    await app.stop();
+    home.remove();
+  });
+  return { home, app };
+}
+
+/** A document of one node labelled `label`, as a file holds it. */
+export const oneNodeDocument = (label: string) =>
+  JSON.stringify({ nodes: [{ id: 'n1', position: { x: 0, y: 0 }, data: { label } }], edges: [] }, null, 2);
+
+/** The texts of the nodes drawn in the page. */
+export const drawnLabels = (app: AppSession) =>
+  app.run<string[]>('return [...document.querySelectorAll(".react-flow__node")].map((n) => n.textContent)');
+
+export const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
+/** The copies in the recovery folder (each open window also keeps a lock file there). */
+export const recoveryFiles = (home: AppHome) =>
+  existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)).filter((name) => name.endsWith('.json')) : [];
+
+/** The web processes a process of the program started. */
+export function webProcessesOf(pid: number): number[] {
+  const out = execFileSync('ps', ['--ppid', String(pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
+  return out
+    .split('\n')
+    .filter((l) => /WebKitWebProces/.test(l))
+    .map((l) => Number(l.trim().split(/\s+/)[0]));
+}
+
+/** A home of its own for the tests of the calling file or describe block, removed after them. */
+export function useHome(): AppHome {
+  const home = new AppHome();
+  afterAll(() => home.remove());
+  return home;
+}
+
+/** Waits until the start-up sample's four nodes are in the page. */
+export async function sampleDrawn(app: AppSession): Promise<void> {
+  await app.runAsync(`const done = arguments[0];
+    const drawn = () => document.querySelectorAll('.react-flow__node').length >= 4;
+    if (drawn()) return done();
+    const watch = new MutationObserver(() => drawn() && (watch.disconnect(), done()));
+    watch.observe(document.body, { childList: true, subtree: true });`);
 }
 
 /** How long a screenshot may wait for the page's next paint before the page is asked for one. */
@@ -200,17 +165,6 @@ const REPAINT = `let box = document.getElementById('${REPAINT_BOX}');
     document.body.append(box);
   }
   box.style.background = arguments[0] % 2 ? 'rgba(255, 255, 255, 0)' : 'rgba(0, 0, 0, 0)';`;
-
-async function send(base: string, method: string, path: string, body?: unknown): Promise<unknown> {
-  const response = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = (await response.json()) as { value: unknown };
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
 
 /** Titles of the program's main windows on the display, as a window manager would show them. */
 export function windowTitles(): string[] {
@@ -270,7 +224,6 @@ export async function readyDialog(app: AppSession): Promise<string> {
 
 /** Time for the file chooser's own idle work (showing the location field, completing a name). */
 const GTK_IDLE_MS = 300;
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Answers the open file chooser: types a path (replacing the proposed name or whatever the location field

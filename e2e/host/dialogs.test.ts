@@ -1,17 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { join } from 'node:path';
-import { AppHome, AppSession, answerDialog, dialogWindow } from './app';
+import { answerDialog, dialogWindow, useApp } from './app';
 
 describe('file dialogs of the real program', () => {
-  const home = new AppHome();
-  let app: AppSession;
-  beforeAll(async () => {
-    app = await AppSession.start(home);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-  });
+  const { home, app } = useApp();
 
   it('appends the default extension to a name typed without one', async () => {
     const answer = app.invoke('save_file_dialog', { defaultName: 'flow_20250314_093005.pmarch' });

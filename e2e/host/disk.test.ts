@@ -5,48 +5,43 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PERIODIC_BY_HAND } from '../page/harness';
-import { AppHome, AppSession } from './app';
+import { sleep } from '../shared/wait';
+import { AppSession, drawnLabels, oneNodeDocument, useHome } from './app';
 
-const doc = (label: string) =>
-  JSON.stringify({ nodes: [{ id: 'n1', position: { x: 0, y: 0 }, data: { label } }], edges: [] }, null, 2);
 
-const labels = (app: AppSession) =>
-  app.run<string[]>('return [...document.querySelectorAll(".react-flow__node")].map((n) => n.textContent)');
 const title = (id: string) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
 const status = (app: AppSession) =>
   app.run<string | null>('const s = document.querySelector("[role=status]"); return s && s.textContent');
 
 describe('a file changed on disk', () => {
-  const home = new AppHome();
+  const home = useHome();
   // The page's 60-second timer runs when the test says, as in the browser tests.
   home.env.PLOTMARCH_TEST_SCRIPT = PERIODIC_BY_HAND;
   const files = mkdtempSync(join(tmpdir(), 'plotmarch-disk-'));
-  afterAll(() => {
-    home.remove();
-    rmSync(files, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(files, { recursive: true, force: true }));
 
   it('keeps the other program’s change when the periodic save comes, and says so', async () => {
     const path = join(files, 'shared.pmarch');
-    writeFileSync(path, doc('Ours'));
+    writeFileSync(path, oneNodeDocument('Ours'));
     const app = await AppSession.start(home, undefined, [path]);
     try {
-      await expect.poll(() => labels(app), { timeout: 30_000 }).toEqual(['Ours']);
+      await expect.poll(() => drawnLabels(app), { timeout: 30_000 }).toEqual(['Ours']);
       const [id] = app.windows();
       await app.run('document.querySelector(".pm-create-node").click()');
       await expect.poll(() => title(id)).toBe('*shared.pmarch - Plotmarch');
-      writeFileSync(path, doc('Theirs'));
+      writeFileSync(path, oneNodeDocument('Theirs'));
 
       await app.run('window.__periodicTick()');
       await expect
         .poll(() => status(app), { timeout: 15_000 })
         .toBe('“shared.pmarch” changed on disk — not saved automatically');
-      expect(readFileSync(path, 'utf8')).toBe(doc('Theirs'));
+      expect(readFileSync(path, 'utf8')).toBe(oneNodeDocument('Theirs'));
       // The edits are still there, and the next tick does not write either.
       await app.run('window.__periodicTick()');
-      await new Promise((resolve) => setTimeout(resolve, 1_000));
+      // An absence, which sends no event: the tick is given a second in which a write would have landed.
+      await sleep(1_000);
       expect(title(id)).toBe('*shared.pmarch - Plotmarch');
-      expect(readFileSync(path, 'utf8')).toBe(doc('Theirs'));
+      expect(readFileSync(path, 'utf8')).toBe(oneNodeDocument('Theirs'));
     } finally {
       await app.stop();
     }

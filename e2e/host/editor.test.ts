@@ -1,15 +1,11 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, AppSession, answerDialog, windowTitles } from './app';
+import { pngSize } from '../shared/png';
+import { answerDialog, sampleDrawn, useApp, windowTitles, type AppSession } from './app';
 
 const click = (selector: string) => `document.querySelector(${JSON.stringify(selector)}).click();`;
-
-/** PNG width and height from its header. */
-function pngSize(bytes: Buffer) {
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
 
 /** The language in the page's stored settings, read in a transaction of its own. */
 const storedLanguage = (app: AppSession) =>
@@ -29,20 +25,7 @@ const storedLanguage = (app: AppSession) =>
     };`);
 
 describe('the editor in the real program', () => {
-  const home = new AppHome();
-  let app: AppSession;
-  beforeAll(async () => {
-    app = await AppSession.start(home);
-    await app.runAsync(`const done = arguments[0];
-      const drawn = () => document.querySelectorAll('.react-flow__node').length >= 4;
-      if (drawn()) return done();
-      const watch = new MutationObserver(() => drawn() && (watch.disconnect(), done()));
-      watch.observe(document.body, { childList: true, subtree: true });`);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-  });
+  const { home, app } = useApp({ ready: sampleDrawn });
 
   it('saves the drawing to a real file and opens it again', async () => {
     const path = join(home.dir, 'mine.pmarch');
@@ -86,7 +69,7 @@ describe('the editor in the real program', () => {
     // The choice is stored before the program ends: a later read of the settings sees it.
     await expect.poll(() => storedLanguage(app), { timeout: 15_000 }).toBe('zh');
     await app.stop();
-    app = await AppSession.start(home);
+    await app.start();
     await expect.poll(() => app.run<string>('return document.body.textContent'), { timeout: 15_000 }).toContain('背景');
   });
 });

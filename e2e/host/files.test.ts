@@ -6,35 +6,31 @@ import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawn } from 'node:child_process';
-import { AppHome, AppSession, BINARY, dialogWindow, mainWindowsOf, waitUntil } from './app';
+import {
+  AppSession,
+  BINARY,
+  dialogWindow,
+  drawnLabels,
+  mainWindowsOf,
+  oneNodeDocument,
+  useHome,
+  waitUntil,
+  webProcessesOf,
+} from './app';
 
-const doc = (label: string) =>
-  JSON.stringify({ nodes: [{ id: 'n1', position: { x: 0, y: 0 }, data: { label } }], edges: [] }, null, 2);
-const labels = (app: AppSession) =>
-  app.run<string[]>('return [...document.querySelectorAll(".react-flow__node")].map((n) => n.textContent)');
 
-function webProcessesOf(pid: number): number[] {
-  const out = execFileSync('ps', ['--ppid', String(pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
-  return out
-    .split('\n')
-    .filter((l) => /WebKitWebProces/.test(l))
-    .map((l) => Number(l.trim().split(/\s+/)[0]));
-}
 
 describe('windows and their files', () => {
-  const home = new AppHome();
+  const home = useHome();
   const files = mkdtempSync(join(tmpdir(), 'plotmarch-files-'));
-  afterAll(() => {
-    home.remove();
-    rmSync(files, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(files, { recursive: true, force: true }));
 
   it('opens a file in one window only, however it is named', async () => {
     const first = join(files, 'first.pmarch');
     const second = join(files, 'second.pmarch');
     const link = join(files, 'link.pmarch');
-    writeFileSync(first, doc('First'));
-    writeFileSync(second, doc('Second'));
+    writeFileSync(first, oneNodeDocument('First'));
+    writeFileSync(second, oneNodeDocument('Second'));
     symlinkSync(first, link);
     const app = await AppSession.start(home, undefined, [first, link, second, first]);
     try {
@@ -53,7 +49,7 @@ describe('windows and their files', () => {
 
   it('draws the file first, and draws it again after the page crashed', async () => {
     const path = join(files, 'mine.pmarch');
-    writeFileSync(path, doc('Mine'));
+    writeFileSync(path, oneNodeDocument('Mine'));
     const app = await AppSession.start(home, undefined, [path]);
     const pid = app.appPid();
     try {
@@ -62,7 +58,7 @@ describe('windows and their files', () => {
       await expect
         .poll(
           async () => {
-            const now = await labels(app);
+            const now = await drawnLabels(app);
             seen.push(now);
             return now;
           },
@@ -93,7 +89,7 @@ describe('windows and their files', () => {
     ['Open opens them one after another', 'Return'],
   ])('asks before opening more than 20 files: %s', async (_name, key) => {
     const many = Array.from({ length: 25 }, (_, i) => join(files, `many-${i}.pmarch`));
-    many.forEach((path, i) => writeFileSync(path, doc(`Many ${i}`)));
+    many.forEach((path, i) => writeFileSync(path, oneNodeDocument(`Many ${i}`)));
     // Started directly, as a desktop starts it: the question comes before any window.
     const program = spawn(BINARY, many, { env: home.env, stdio: 'ignore' });
     const exited = new Promise<number | null>((resolve) => program.once('exit', (code) => resolve(code)));

@@ -3,8 +3,8 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { AppHome, AppSession, answerDialog } from './app';
+import { describe, expect, it } from 'vitest';
+import { answerDialog, sampleDrawn, useApp } from './app';
 
 interface Doc {
   nodes: { id: string; type?: string; data: { label: string } }[];
@@ -12,20 +12,7 @@ interface Doc {
 }
 
 describe('the keyboard in the real program', () => {
-  const home = new AppHome();
-  let app: AppSession;
-  beforeAll(async () => {
-    app = await AppSession.start(home);
-    await app.runAsync(`const done = arguments[0];
-      const drawn = () => document.querySelectorAll('.react-flow__node').length >= 4;
-      if (drawn()) return done();
-      const watch = new MutationObserver(() => drawn() && (watch.disconnect(), done()));
-      watch.observe(document.body, { childList: true, subtree: true });`);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-  });
+  const { home, app } = useApp({ ready: sampleDrawn });
 
   it('builds the reference chart from key presses alone', async () => {
     const [window] = app.windows();

@@ -1,9 +1,9 @@
 // Mermaid files in the real program: given on the command line, opened through Open, and exported.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, AppSession, answerDialog, readyDialog, windowTitles } from './app';
+import { answerDialog, readyDialog, useApp, windowTitles, type AppHome, type AppSession } from './app';
 
 const CHART = `flowchart TD
   A([Begin]) --> B{Ready?}
@@ -23,17 +23,9 @@ const drawnNodes = (app: AppSession) =>
   );
 
 describe('Mermaid files in the real program', () => {
-  const home = new AppHome();
-  const chart = join(home.dir, 'chart.mmd');
-  let app: AppSession;
-  beforeAll(async () => {
-    writeFileSync(chart, CHART);
-    app = await AppSession.start(home, undefined, [chart]);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-  });
+  const chartIn = (home: AppHome) => join(home.dir, 'chart.mmd');
+  const { home, app } = useApp({ prepare: (home) => writeFileSync(chartIn(home), CHART), args: (home) => [chartIn(home)] });
+  const chart = chartIn(home);
 
   it('opens a .mmd file given on the command line as an untitled chart, laid out', async () => {
     const texts = () => drawnNodes(app).then((n) => n.map((node) => node[0]).sort());

@@ -1,51 +1,35 @@
 // Pictures in the real program: Copy as Image through the system clipboard, and the PNG of a laid-out chart.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { inflateSync } from 'node:zlib';
 import { ORDER_HANDLING } from '../page/charts';
-import { AppHome, AppSession, BINARY, answerDialog, waitUntil } from './app';
+import { pngImageData, pngSize } from '../shared/png';
+import { answerDialog, useApp, waitUntil, type AppHome } from './app';
 
 /** What the clipboard offers for `target` (TARGETS lists the offered types). */
 function clipboard(target: string): Buffer {
   return execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { timeout: 10_000 });
 }
 
-/** The length of a PNG's image data once inflated. */
-function inflatedLength(png: Buffer): number {
-  const parts: Buffer[] = [];
-  for (let at = 8; at < png.length; ) {
-    const length = png.readUInt32BE(at);
-    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') parts.push(png.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  return inflateSync(Buffer.concat(parts)).length;
-}
-
 /** Where the pictures of a run are kept to be looked at, when asked for. */
 const LOOK = process.env.PLOTMARCH_PICTURES_DIR;
 
 describe('pictures in the real program', () => {
-  const home = new AppHome();
-  let app: AppSession;
-  beforeAll(async () => {
-    const file = join(home.dir, 'Order handling.pmarch');
-    writeFileSync(file, JSON.stringify(ORDER_HANDLING, null, 2));
-    app = await AppSession.start(home, BINARY, [file]);
-    await waitUntil(
-      async () =>
-        (await app.run<number>(`return document.querySelectorAll('.react-flow__minimap-node').length`)) ===
-        ORDER_HANDLING.nodes.length
-          ? true
-          : undefined,
-      'the chart given on the command line to be drawn',
-      { timeout: 30_000 },
-    );
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
+  const file = (home: AppHome) => join(home.dir, 'Order handling.pmarch');
+  const { home, app } = useApp({
+    prepare: (home) => writeFileSync(file(home), JSON.stringify(ORDER_HANDLING, null, 2)),
+    args: (home) => [file(home)],
+    ready: (app) =>
+      waitUntil(
+        async () =>
+          (await app.run<number>(`return document.querySelectorAll('.react-flow__minimap-node').length`)) ===
+          ORDER_HANDLING.nodes.length
+            ? true
+            : undefined,
+        'the chart given on the command line to be drawn',
+        { timeout: 30_000 },
+      ),
   });
 
   it('Copy as Image puts the chart on the clipboard as PNG and SVG', async () => {
@@ -63,9 +47,9 @@ describe('pictures in the real program', () => {
     expect(svg).toMatch(/^<svg[^>]* width="(\d+)" height="(\d+)"/);
     // The PNG is the SVG's picture at the PNG scale (3× unless set otherwise), and it decodes.
     const [, w, h] = /^<svg[^>]* width="(\d+)" height="(\d+)"/.exec(svg)!;
-    expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([Number(w) * 3, Number(h) * 3]);
+    expect(pngSize(png)).toEqual({ width: Number(w) * 3, height: Number(h) * 3 });
     // Every row of the PNG is there once inflated; the SVG draws in another viewer.
-    expect(inflatedLength(png)).toBe(Number(h) * 3 * (1 + Number(w) * 3 * (png[25] === 6 ? 4 : 3)));
+    expect(pngImageData(png).length).toBe(Number(h) * 3 * (1 + Number(w) * 3 * (png[25] === 6 ? 4 : 3)));
     const file = join(home.dir, 'copied.png');
     writeFileSync(file, png);
     writeFileSync(join(home.dir, 'copied.svg'), svg);

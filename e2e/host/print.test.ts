@@ -1,8 +1,8 @@
 // Print in the real program: Ctrl+P shows the system print dialog; cancelled, nothing is printed and the
 // page is back as it was.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { AppHome, AppSession, waitUntil } from './app';
+import { useApp, waitUntil } from './app';
 
 function printDialog(): string | undefined {
   const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Print$'], { encoding: 'utf8' });
@@ -10,15 +10,7 @@ function printDialog(): string | undefined {
 }
 
 describe('Print in the real program', () => {
-  const home = new AppHome();
-  let app: AppSession;
-  beforeAll(async () => {
-    app = await AppSession.start(home);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-  });
+  const { app } = useApp();
 
   it('Ctrl+P opens the print dialog with the chart on the sheet; Escape cancels it', async () => {
     await app.run('return document.readyState');

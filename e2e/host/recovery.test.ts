@@ -1,20 +1,18 @@
 // Recovery copies in the real program: a copy that cannot be written is told on screen, and only a copy
 // whose window is gone (its lock free) is offered, whatever process now runs under its id.
-import { afterAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, AppSession, readyDialog } from './app';
+import { AppSession, readyDialog, recoveryDir, useHome } from './app';
 
-const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
 const status = (app: AppSession) =>
   app.run<string | null>('const s = document.querySelector("[role=status]"); return s && s.textContent');
 const addNode = (app: AppSession) => app.run('document.querySelector(".pm-create-node").click()');
 const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll(".react-flow__node").length');
 
 describe('recovery copies', () => {
-  const home = new AppHome();
-  afterAll(() => home.remove());
+  const home = useHome();
 
   it('a copy that cannot be written keeps a lasting status with the reason', async () => {
     const dir = recoveryDir(home);

@@ -1,15 +1,9 @@
 // The editor's own questions about unsaved work, as a user meets them in the real program: closing a window
 // with edits, and a start after the program was killed with edits.
-import { afterAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { AppHome, AppSession, readyDialog, requestClose, windowShown } from './app';
+import { AppSession, readyDialog, recoveryFiles, requestClose, useHome, windowShown } from './app';
 
-const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
-/** The copies in the recovery folder (each open window also keeps a lock file there). */
-const recoveryFiles = (home: AppHome) =>
-  existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)).filter((name) => name.endsWith('.json')) : [];
 const title = (id: string) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
 const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll(".react-flow__node").length');
 const addNode = (app: AppSession) => app.run('document.querySelector(".pm-create-node").click()');
@@ -33,8 +27,7 @@ const boxOpenNow = () => {
 };
 
 describe('unsaved work', () => {
-  const home = new AppHome();
-  afterAll(() => home.remove());
+  const home = useHome();
 
   it('asks before a window with edits closes: Cancel keeps it, Don\u2019t Save closes it and drops the copy', async () => {
     const app = await AppSession.start(home);

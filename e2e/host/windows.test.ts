@@ -1,19 +1,26 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { afterAll, describe, expect, it } from 'vitest';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
-import { AppHome, AppSession, dialogWindow, requestClose, windowShown, windowTitles } from './app';
+import {
+  AppSession,
+  dialogWindow,
+  recoveryDir,
+  recoveryFiles,
+  requestClose,
+  useApp,
+  useHome,
+  webProcessesOf,
+  windowShown,
+  windowTitles,
+} from './app';
 
 const DOCUMENT = JSON.stringify({
   nodes: [{ id: 'a', type: 'start', position: { x: 0, y: 0 }, data: { label: 'Begin' } }],
   edges: [],
 });
 
-const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
-/** The copies in the recovery folder (each open window also keeps a lock file there). */
-const recoveryFiles = (home: AppHome) =>
-  existsSync(recoveryDir(home)) ? readdirSync(recoveryDir(home)).filter((name) => name.endsWith('.json')) : [];
 
 /** Runs a page script until it stops failing (the page may be reloading) and returns its value. */
 async function whenPageAnswers<T>(app: AppSession, script: string): Promise<T> {
@@ -40,26 +47,11 @@ function dialogsShown(): string[] {
   return found.stdout.trim().split('\n').filter(Boolean);
 }
 
-function webProcessesOf(pid: number): number[] {
-  const out = execFileSync('ps', ['--ppid', String(pid), '-o', 'pid=,comm='], { encoding: 'utf8' });
-  return out
-    .split('\n')
-    .filter((l) => /WebKitWebProces/.test(l))
-    .map((l) => Number(l.trim().split(/\s+/)[0]));
-}
 
 describe('one window', () => {
-  const home = new AppHome();
+  const { home, app } = useApp();
   const files = mkdtempSync(join(tmpdir(), 'plotmarch-files-'));
-  let app: AppSession;
-  beforeAll(async () => {
-    app = await AppSession.start(home);
-  });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-    rmSync(files, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(files, { recursive: true, force: true }));
 
   it('asks a question in a message box on the window and answers the chosen button or null', async () => {
     const question = {
@@ -153,22 +145,18 @@ describe('one window', () => {
 });
 
 describe('windows for files', () => {
-  const home = new AppHome();
   const files = mkdtempSync(join(tmpdir(), 'plotmarch-files-'));
   const some = join(files, 'some.pmarch');
   const other = join(files, 'other.pmarch');
-  let app: AppSession;
-  beforeAll(async () => {
-    writeFileSync(some, DOCUMENT);
-    writeFileSync(other, DOCUMENT);
+  const { home, app } = useApp({
+    prepare: () => {
+      writeFileSync(some, DOCUMENT);
+      writeFileSync(other, DOCUMENT);
+    },
     // Relative to the folder the program starts in, as a shell would give them.
-    app = await AppSession.start(home, undefined, [relative(process.cwd(), some), relative(process.cwd(), other)]);
+    args: () => [relative(process.cwd(), some), relative(process.cwd(), other)],
   });
-  afterAll(async () => {
-    await app?.stop();
-    home.remove();
-    rmSync(files, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(files, { recursive: true, force: true }));
 
   it('opens each file in its own window of one process', async () => {
     await expect.poll(() => app.windows().length, { timeout: 30_000 }).toBe(2);
@@ -235,8 +223,7 @@ describe('windows for files', () => {
 });
 
 describe('recovery copies', () => {
-  const home = new AppHome();
-  afterAll(() => home.remove());
+  const home = useHome();
 
   it('are written atomically per window and survive the end of the process', async () => {
     let app = await AppSession.start(home);
@@ -270,8 +257,7 @@ describe('recovery copies', () => {
 });
 
 describe('a dead web process', () => {
-  const home = new AppHome();
-  afterAll(() => home.remove());
+  const home = useHome();
 
   it('is replaced: the window shows the page again', async () => {
     const app = await AppSession.start(home);

@@ -3,8 +3,8 @@
 // sheet and a pending unsaved-work question.
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
-import { clickNodeCorner, openEditor, pageReady, usePageBrowser, type EditorPage } from './harness';
+import { describe, expect, it } from 'vitest';
+import { clickNodeCorner, pageReady, usePageBrowser, type EditorPage } from './harness';
 
 const chromium = usePageBrowser();
 const AXE_SOURCE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -47,14 +47,10 @@ function holdingHost() {
 
 describe.each(['en', 'zh'] as const)('accessibility rules (%s)', (language) => {
   let editor: EditorPage | undefined;
-  afterEach(async () => {
-    await editor?.close();
-    editor = undefined;
-  });
 
   it('breaks none in any state a user meets', async () => {
     const questions = holdingHost();
-    editor = await openEditor(chromium.browser, chromium.url, { host: questions.host });
+    editor = await chromium.open({ host: questions.host });
     const { page } = editor;
     await pageReady(page);
     if (language === 'zh') {

@@ -5,11 +5,12 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { fitViewportAvoiding } from '../../editor/canvas/viewport';
+import { fitViewportAvoiding } from '../../editor/drawing/viewport';
 import {
   canvasAtRest,
   openEditor,
   pageReady,
+  savedDocument,
   usePageBrowser,
   type EditorPage,
   type HostAnswer,
@@ -46,17 +47,7 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
     await canvasAtRest(editor.page);
     file = '';
   }
-  return {
-    ...editor,
-    async saved() {
-      const before = editor.calls.filter((c) => c.name === 'save_flowchart').length;
-      await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-      await editor.page.keyboard.press('Control+s');
-      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
-      const write = editor.calls.filter((c) => c.name === 'save_flowchart')[before];
-      return JSON.parse(write.args.data as string) as Doc;
-    },
-  };
+  return { ...editor, saved: () => savedDocument<Doc>(editor, { blur: true }) };
 }
 
 async function viewport(page: Page): Promise<{ x: number; y: number; zoom: number }> {

@@ -1,11 +1,11 @@
 // The editor core on the built page: start-up title, saving with the keyboard, Open, stored settings.
-import type { Page } from 'playwright-core';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { documentText } from '../../editor/model/documentText';
 import type { FlowNode } from '../../editor/model/records';
 import { sampleEdges, sampleNodes } from '../../editor/model/sample';
 import {
   canvasAtRest,
+  collectAlerts,
   hostQuiet,
   openEditor,
   pageReady,
@@ -13,29 +13,9 @@ import {
   usePageBrowser,
   type HostCall,
 } from './harness';
+import { waitUntil } from '../shared/wait';
 
 const chromium = usePageBrowser();
-
-async function waitFor<T>(probe: () => T | undefined, what: string): Promise<T> {
-  return vi.waitFor(
-    () => {
-      const value = probe();
-      if (value === undefined) throw new Error(`timed out waiting for ${what}`);
-      return value;
-    },
-    { timeout: 10_000, interval: 50 },
-  );
-}
-
-/** Dismisses every alert at once (a pending alert blocks the page) and keeps its text. */
-function collectAlerts(page: Page): string[] {
-  const texts: string[] = [];
-  page.on('dialog', (dialog) => {
-    texts.push(dialog.message());
-    void dialog.dismiss();
-  });
-  return texts;
-}
 
 const saved = (calls: HostCall[]) => calls.filter((c) => c.name === 'save_flowchart');
 /** The commands a page sends by itself at start (start-up state, recovery copy) left out. */
@@ -52,7 +32,7 @@ describe('core on the page', () => {
       // The canvas, when present, has measured the nodes before saving.
       if ((await editor.page.locator('.react-flow__node').count()) > 0) await pageReady(editor.page);
       await editor.page.keyboard.press('Control+s');
-      const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
+      const write = await waitUntil(() => saved(editor.calls)[0], 'save_flowchart');
       expect(asked(editor.calls)[0].name).toBe('save_file_dialog');
       expect(asked(editor.calls)[0].args.defaultName).toMatch(/^flow_\d{8}_\d{6}\.pmarch$/);
       expect(write.args.path).toBe('/home/me/flows/first.pmarch');
@@ -70,9 +50,9 @@ describe('core on the page', () => {
       }
       expect(documentText(doc.nodes, doc.edges)).toBe(documentText(sampleNodes(), sampleEdges()));
 
-      await waitFor(() => (editor.titles.includes('first.pmarch - Plotmarch') ? true : undefined), 'the new title');
+      await waitUntil(() => (editor.titles.includes('first.pmarch - Plotmarch') ? true : undefined), 'the new title');
       await editor.page.keyboard.press('Control+s');
-      await waitFor(() => saved(editor.calls)[1], 'the second save');
+      await waitUntil(() => saved(editor.calls)[1], 'the second save');
       expect(editor.calls.filter((c) => c.name === 'save_file_dialog')).toHaveLength(1);
     } finally {
       await editor.close();
@@ -83,7 +63,7 @@ describe('core on the page', () => {
     const editor = await openEditor(chromium.browser, chromium.url, { host: () => ({ value: null }) });
     try {
       await editor.page.keyboard.press('Control+Shift+S');
-      await waitFor(() => asked(editor.calls)[0], 'the dialog');
+      await waitUntil(() => asked(editor.calls)[0], 'the dialog');
       await hostQuiet(editor);
       expect(asked(editor.calls).map((c) => c.name)).toEqual(['save_file_dialog']);
       expect(editor.titles).toEqual(['未命名 - Plotmarch']);
@@ -102,7 +82,7 @@ describe('core on the page', () => {
     try {
       const alerts = collectAlerts(editor.page);
       await editor.page.keyboard.press('Control+s');
-      expect(await waitFor(() => alerts[0], 'the alert')).toBe(
+      expect(await waitUntil(() => alerts[0], 'the alert')).toBe(
         'Save failed\nFailed to save: Access is denied. (os error 5)',
       );
     } finally {
@@ -124,7 +104,7 @@ describe('core on the page', () => {
     try {
       const alerts = collectAlerts(editor.page);
       await editor.page.keyboard.press('Control+s');
-      await waitFor(() => saved(editor.calls)[0], 'the first save');
+      await waitUntil(() => saved(editor.calls)[0], 'the first save');
       fail = true;
       await editor.page.getByRole('button', { name: 'Node', exact: true }).click();
       await editor.page.evaluate(() => (window as unknown as { __periodicTick(): void }).__periodicTick());
@@ -152,14 +132,14 @@ describe('core on the page', () => {
     });
     try {
       await editor.page.getByRole('button', { name: 'Open' }).click();
-      await waitFor(() => (editor.titles.includes('good.pmarch - Plotmarch') ? true : undefined), 'the title');
+      await waitUntil(() => (editor.titles.includes('good.pmarch - Plotmarch') ? true : undefined), 'the title');
       await editor.page.getByText('Opened').waitFor();
       expect(await editor.page.locator('.react-flow__node').count()).toBe(1);
 
       file = bad;
       const alerts = collectAlerts(editor.page);
       await editor.page.getByRole('button', { name: 'Open' }).click();
-      expect(await waitFor(() => alerts[0], 'the alert')).toBe(
+      expect(await waitUntil(() => alerts[0], 'the alert')).toBe(
         'Failed to open the file\nnode 2 has no position with numeric x and y',
       );
       expect(editor.titles.at(-1)).toBe('good.pmarch - Plotmarch');
@@ -193,7 +173,7 @@ describe('core on the page', () => {
       await page.keyboard.press('Control+v');
       await page.keyboard.press('Control+v');
       await page.keyboard.press('Control+s');
-      const write = await waitFor(() => saved(editor.calls)[0], 'save_flowchart');
+      const write = await waitUntil(() => saved(editor.calls)[0], 'save_flowchart');
       const doc = JSON.parse(write.args.data as string) as {
         nodes: FlowNode[];
         edges: { id: string; label?: string }[];
@@ -295,11 +275,11 @@ describe('core on the page', () => {
     try {
       await drawn();
       await editor.page.keyboard.press('Control+s');
-      file = (await waitFor(() => saved(editor.calls)[0], 'the first save')).args.data as string;
+      file = (await waitUntil(() => saved(editor.calls)[0], 'the first save')).args.data as string;
       expect(file).toContain('"measured"');
 
       await editor.page.getByRole('button', { name: 'Open' }).click();
-      await waitFor(() => (editor.titles.includes('opened.pmarch - Plotmarch') ? true : undefined), 'the open');
+      await waitUntil(() => (editor.titles.includes('opened.pmarch - Plotmarch') ? true : undefined), 'the open');
       await drawn();
       await tick();
       expect(saved(editor.calls)).toHaveLength(1);
@@ -308,7 +288,7 @@ describe('core on the page', () => {
       for (const node of unmeasured.nodes) delete node.measured;
       file = JSON.stringify(unmeasured);
       await editor.page.getByRole('button', { name: 'Open' }).click();
-      await waitFor(
+      await waitUntil(
         () => (editor.calls.filter((c) => c.name === 'load_flowchart').length === 2 ? true : undefined),
         'the reopen',
       );

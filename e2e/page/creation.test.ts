@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { canvasAtRest, openEditor, usePageBrowser, type EditorPage } from './harness';
+import { canvasAtRest, openEditor, pageReady, savedDocument, usePageBrowser, type EditorPage } from './harness';
 
 const chromium = usePageBrowser();
 const nodeSel = (id: string) => `.react-flow__node[data-id="${id}"]`;
@@ -12,17 +12,8 @@ async function open(): Promise<EditorPage & { saved(): Promise<{ nodes: FlowNode
   const editor = await openEditor(chromium.browser, chromium.url, {
     host: ({ name }) => (name === 'save_file_dialog' ? { value: '/tmp/creation.pmarch' } : { value: null }),
   });
-  await editor.page.waitForFunction(() => performance.getEntriesByName('plotmarch:ready').length > 0);
-  return {
-    ...editor,
-    async saved() {
-      const before = editor.calls.filter((c) => c.name === 'save_flowchart').length;
-      await editor.page.keyboard.press('Control+s');
-      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
-      const write = editor.calls.filter((c) => c.name === 'save_flowchart').at(-1)!;
-      return JSON.parse(write.args.data as string) as { nodes: FlowNode[]; edges: FlowEdge[] };
-    },
-  };
+  await pageReady(editor.page);
+  return { ...editor, saved: () => savedDocument(editor) };
 }
 
 async function centreOf(page: Page, selector: string): Promise<{ x: number; y: number }> {

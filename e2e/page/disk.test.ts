@@ -89,7 +89,7 @@ describe('a file changed on disk', () => {
       await expect.poll(() => status(editor)).toBe('“a.pmarch” changed on disk — not saved automatically');
       expect(saves(editor.calls).length).toBe(before + 1);
       expect(disk.data).toBe(doc('Theirs'));
-      // Still there after a passing message has had its time.
+      // Still there after a passing message has had its time: the time itself is what is tested.
       await editor.page.waitForTimeout(3_500);
       expect(await status(editor)).toBe('“a.pmarch” changed on disk — not saved automatically');
     } finally {

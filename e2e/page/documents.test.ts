@@ -1,21 +1,10 @@
 // Files that are odd, broken or hostile: what Open draws or refuses, and what the user is told.
-import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { fuzzer } from '../../editor/model/documentFuzz';
 import { DocumentReadError, readDocument } from '../../editor/model/documentText';
-import { openEditor, usePageBrowser, type HostAnswer, type HostCall } from './harness';
+import { collectAlerts, openEditor, usePageBrowser, type HostAnswer, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
-
-/** Dismisses every alert at once (a pending alert blocks the page) and keeps its text. */
-function collectAlerts(page: Page): string[] {
-  const texts: string[] = [];
-  page.on('dialog', (dialog) => {
-    texts.push(dialog.message());
-    void dialog.dismiss();
-  });
-  return texts;
-}
 
 const two = {
   nodes: [

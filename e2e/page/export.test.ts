@@ -6,7 +6,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { canvasAtRest, openEditor, pageReady, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import { pngSize } from '../shared/png';
+import {
+  canvasAtRest,
+  openEditor,
+  pageReady,
+  pngPixels,
+  usePageBrowser,
+  type EditorPage,
+  type HostScript,
+} from './harness';
 
 const OVERLAYS = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap'];
 
@@ -126,40 +135,31 @@ async function differenceFromCanvas(page: Page, svg: string, file: string) {
 }
 
 /** Size of a PNG and the pixels of the credit-line band at its foot, by colour. */
-function pngCredit(page: Page, b64: string) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const ctx = c.getContext('2d')!;
-    ctx.drawImage(img, 0, 0);
-    const baseline = c.height - 28.8;
-    const top = Math.floor(baseline - 40);
-    const band = ctx.getImageData(0, top, c.width, Math.ceil(baseline + 12) - top);
-    let name = 0;
-    let lead = 0;
-    let other = 0;
-    let opaque = true;
-    let minX = Infinity;
-    let maxX = -Infinity;
-    for (let i = 0; i < band.data.length; i += 4) {
-      const [r, g, b, a] = [band.data[i]!, band.data[i + 1]!, band.data[i + 2]!, band.data[i + 3]!];
-      if (a !== 255) opaque = false;
-      const near = (cr: number, cg: number, cb: number) => Math.abs(r - cr) + Math.abs(g - cg) + Math.abs(b - cb) < 30;
-      if (near(0x47, 0x55, 0x69)) name++;
-      else if (near(0xcb, 0xd5, 0xe1)) lead++;
-      else if (r < 250 || g < 250 || b < 250) other++;
-      if (r < 250 || g < 250 || b < 250) {
-        const x = (i / 4) % band.width;
-        minX = Math.min(minX, x);
-        maxX = Math.max(maxX, x);
-      }
+async function pngCredit(page: Page, b64: string) {
+  const { width, height } = pngSize(Buffer.from(b64, 'base64'));
+  const baseline = height - 28.8;
+  const top = Math.floor(baseline - 40);
+  const band = await pngPixels(page, b64, { x: 0, y: top, width, height: Math.ceil(baseline + 12) - top });
+  let name = 0;
+  let lead = 0;
+  let other = 0;
+  let opaque = true;
+  let minX = Infinity;
+  let maxX = -Infinity;
+  for (let i = 0; i < band.data.length; i += 4) {
+    const [r, g, b, a] = [band.data[i]!, band.data[i + 1]!, band.data[i + 2]!, band.data[i + 3]!];
+    if (a !== 255) opaque = false;
+    const near = (cr: number, cg: number, cb: number) => Math.abs(r - cr) + Math.abs(g - cg) + Math.abs(b - cb) < 30;
+    if (near(0x47, 0x55, 0x69)) name++;
+    else if (near(0xcb, 0xd5, 0xe1)) lead++;
+    else if (r < 250 || g < 250 || b < 250) other++;
+    if (r < 250 || g < 250 || b < 250) {
+      const x = (i / 4) % width;
+      minX = Math.min(minX, x);
+      maxX = Math.max(maxX, x);
     }
-    return { width: c.width, height: c.height, name, lead, other, opaque, centre: (minX + maxX) / 2 };
-  }, b64);
+  }
+  return { width: band.width, height: band.height, name, lead, other, opaque, centre: (minX + maxX) / 2 };
 }
 
 describe('image export in the page', () => {
@@ -434,8 +434,7 @@ describe('image export in the page', () => {
         String(editor.calls.filter((c) => c.name === 'save_binary_file').at(-1)!.args.base64Data),
         'base64',
       );
-      // IHDR: width, height, bit depth, colour type.
-      return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), b64: bytes.toString('base64') };
+      return { ...pngSize(bytes), b64: bytes.toString('base64') };
     };
     // The chart is 150 px wide (the nodes' boxes, their 1 px outline each side): 152 + 2 × 24 = 200 at zoom 1.
     const three = await exportPng();
@@ -447,16 +446,7 @@ describe('image export in the page', () => {
     await page.getByLabel('Transparent Background').check();
     const one = await exportPng();
     expect([one.width, one.height]).toEqual([200, Math.round(three.height / 3)]);
-    const corner = await page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = `data:image/png;base64,${b64}`;
-      await img.decode();
-      const c = document.createElement('canvas');
-      [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
-      const ctx = c.getContext('2d')!;
-      ctx.drawImage(img, 0, 0);
-      return [...ctx.getImageData(2, 2, 1, 1).data];
-    }, one.b64);
+    const corner = [...(await pngPixels(page, one.b64, { x: 2, y: 2, width: 1, height: 1 })).data];
     expect(corner[3]).toBe(0);
     expect(editor.alerts).toEqual([]);
     await editor.close();

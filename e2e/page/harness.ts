@@ -4,7 +4,8 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { afterAll, beforeAll, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, expect, vi } from 'vitest';
+import type { FlowEdge, FlowNode } from '../../editor/model/records';
 
 export const PAGE_DIR = process.env.PLOTMARCH_PAGE_DIR ?? fileURLToPath(new URL('../../build/page/', import.meta.url));
 
@@ -149,20 +150,34 @@ export async function openEditor(browser: Browser, baseUrl: string, options: Ope
 
 /**
  * Serves the built page and starts Chromium before the tests of the calling file (or describe block),
- * and stops both after them.
+ * and stops both after them. An editor opened with `open` is closed after the test that opened it.
  */
-export function usePageBrowser(): { readonly browser: Browser; readonly url: string } {
+export function usePageBrowser(): {
+  readonly browser: Browser;
+  readonly url: string;
+  open(options?: OpenOptions): Promise<EditorPage>;
+} {
   let browser: Browser | undefined;
   let server: Awaited<ReturnType<typeof startPageServer>> | undefined;
+  const opened: EditorPage[] = [];
   beforeAll(async () => {
     server = await startPageServer();
     browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    // A test may have closed its editor itself already.
+    await Promise.all(opened.splice(0).map((editor) => editor.close().catch(() => undefined)));
   });
   afterAll(async () => {
     await browser?.close();
     await server?.close();
   });
   return {
+    async open(options) {
+      const editor = await openEditor(this.browser, this.url, options);
+      opened.push(editor);
+      return editor;
+    },
     get browser() {
       if (!browser) throw new Error('the browser is not started yet');
       return browser;
@@ -209,6 +224,74 @@ export async function hostQuiet(editor: EditorPage, timeout = 10_000): Promise<v
     },
     { timeout, interval: 20 },
   );
+}
+
+/** Dismisses every alert at once (a pending alert blocks the page) and keeps its text. */
+export function collectAlerts(page: Page): string[] {
+  const texts: string[] = [];
+  page.on('dialog', (dialog) => {
+    texts.push(dialog.message());
+    void dialog.dismiss();
+  });
+  return texts;
+}
+
+/**
+ * Saves and returns the text the host was asked to write by that save: by Ctrl+S (`blur` first takes the
+ * focus from a field, so the key reaches the editor with nothing in edit) or by the Save button.
+ */
+export async function savedText(
+  editor: EditorPage,
+  how: { by?: 'key' | 'button'; blur?: boolean } = {},
+): Promise<string> {
+  const writes = () => editor.calls.filter((c) => c.name === 'save_flowchart');
+  const before = writes().length;
+  if (how.by === 'button') {
+    await editor.page.locator('.pm-action-save').click();
+  } else {
+    if (how.blur) await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await editor.page.keyboard.press('Control+s');
+  }
+  await expect.poll(() => writes().length).toBe(before + 1);
+  return String(writes()[before]!.args.data);
+}
+
+/** The document a save writes (see `savedText`), read back. */
+export async function savedDocument<T = { nodes: FlowNode[]; edges: FlowEdge[] }>(
+  editor: EditorPage,
+  how: { by?: 'key' | 'button'; blur?: boolean } = {},
+): Promise<T> {
+  return JSON.parse(await savedText(editor, how)) as T;
+}
+
+/**
+ * The RGBA pixels of a PNG (base64) as the page's browser decodes it: of the whole picture, or of `box` (in
+ * picture pixels), row by row; with the size of the whole picture.
+ */
+export async function pngPixels(
+  page: Page,
+  b64: string,
+  box?: { x: number; y: number; width: number; height: number },
+): Promise<{ width: number; height: number; data: Buffer }> {
+  const decoded = await page.evaluate(
+    async ({ b64, box }) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = document.createElement('canvas');
+      [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
+      const ctx = c.getContext('2d')!;
+      ctx.drawImage(img, 0, 0);
+      const area = box ?? { x: 0, y: 0, width: c.width, height: c.height };
+      const data = ctx.getImageData(area.x, area.y, area.width, area.height).data;
+      // As Base64: a screenshot's pixels are millions of numbers.
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width: c.width, height: c.height, rgba: btoa(text) };
+    },
+    { b64, box },
+  );
+  return { width: decoded.width, height: decoded.height, data: Buffer.from(decoded.rgba, 'base64') };
 }
 
 /** Waits for the page's ready mark: the start-up diagram is drawn and fitted. */

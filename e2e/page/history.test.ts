@@ -1,8 +1,8 @@
 // Undo and redo, edits since the last save, the unsaved-work questions, the recovery copy and the
 // start-up flow on the built page, with a scripted host.
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
-import { hostQuiet, openEditor, usePageBrowser, type EditorPage, type HostCall, type HostScript } from './harness';
+import { describe, expect, it } from 'vitest';
+import { hostQuiet, savedText, usePageBrowser, type EditorPage, type HostCall, type HostScript } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -23,13 +23,7 @@ function scripted(answers: (number | null)[] = [], more: (call: HostCall) => unk
 const named = (editor: EditorPage, name: string) => editor.calls.filter((c) => c.name === name);
 
 /** Saves with Ctrl+S (no text field focused) and returns the text written. */
-async function savedText(editor: EditorPage): Promise<string> {
-  const before = named(editor, 'save_flowchart').length;
-  await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-  await editor.page.keyboard.press('Control+s');
-  await expect.poll(() => named(editor, 'save_flowchart').length).toBe(before + 1);
-  return String(named(editor, 'save_flowchart')[before].args.data);
-}
+const savedByKey = (editor: EditorPage) => savedText(editor, { blur: true });
 
 /** What the host does when the user closes the window: the event, and whether the page held it back. */
 const requestClose = (page: Page) =>
@@ -43,12 +37,8 @@ const nodeCount = (page: Page) => page.locator('.react-flow__node').count();
 
 describe('history on the page', () => {
   let editor: EditorPage | undefined;
-  afterEach(async () => {
-    await editor?.close();
-    editor = undefined;
-  });
   async function open(host: HostScript = scripted(), initScript?: string): Promise<EditorPage> {
-    editor = await openEditor(chromium.browser, chromium.url, { host, initScript });
+    editor = await chromium.open({ host, initScript });
     await editor.page.locator('.react-flow__node').nth(3).waitFor();
     return editor;
   }
@@ -57,7 +47,7 @@ describe('history on the page', () => {
     const ed = await open();
     const { page } = ed;
     const undo = page.locator('.pm-action-undo');
-    const sample = await savedText(ed);
+    const sample = await savedByKey(ed);
     await expect.poll(() => ed.titles.at(-1)).toBe('hist.pmarch - Plotmarch');
     expect(await undo.isDisabled()).toBe(true);
 
@@ -69,7 +59,7 @@ describe('history on the page', () => {
     await page.keyboard.press('Control+z');
     await expect.poll(() => nodeCount(page)).toBe(4);
     await expect.poll(() => ed.titles.at(-1)).toBe('hist.pmarch - Plotmarch');
-    expect(await savedText(ed)).toBe(sample);
+    expect(await savedByKey(ed)).toBe(sample);
 
     await page.keyboard.press('Control+y');
     await expect.poll(() => nodeCount(page)).toBe(5);
@@ -82,7 +72,7 @@ describe('history on the page', () => {
   it('a drag is one step: undo puts the node back where it was', async () => {
     const ed = await open();
     const { page } = ed;
-    const position = async () => (JSON.parse(await savedText(ed)) as Doc).nodes.find((n) => n.id === '4')!.position;
+    const position = async () => (JSON.parse(await savedByKey(ed)) as Doc).nodes.find((n) => n.id === '4')!.position;
     const before = await position();
     const box = (await page.locator('.react-flow__node[data-id="4"]').boundingBox())!;
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -100,13 +90,13 @@ describe('history on the page', () => {
   it('Delete of a node with its connections is one step', async () => {
     const ed = await open();
     const { page } = ed;
-    const sample = await savedText(ed);
+    const sample = await savedByKey(ed);
     await page.locator('.react-flow__node[data-id="4"]').click();
     await page.keyboard.press('Delete');
     await expect.poll(() => nodeCount(page)).toBe(3);
     await page.keyboard.press('Control+z');
     await expect.poll(() => nodeCount(page)).toBe(4);
-    const restored = JSON.parse(await savedText(ed)) as Doc;
+    const restored = JSON.parse(await savedByKey(ed)) as Doc;
     expect(restored.edges.map((e) => e.id)).toEqual(['e1-2', 'e1-3', 'e3-4']);
     // The selection of the node that came back is what the canvas shows now: nothing selected.
     expect(JSON.stringify({ ...restored, nodes: restored.nodes.map((n) => ({ ...n, selected: undefined })) })).toBe(
@@ -201,12 +191,11 @@ describe('history on the page', () => {
     await ed.close();
 
     const time = new Date(2026, 0, 2, 7, 4).getTime();
-    const next = await openEditor(chromium.browser, chromium.url, {
+    const next = await chromium.open({
       host: scripted([0], ({ name }) =>
         name === 'take_recovery' ? { data: copy.data, path: '/d/kept.pmarch', time } : null,
       ),
     });
-    editor = next;
     await expect.poll(() => next.titles.at(-1)).toBe('*kept.pmarch - Plotmarch');
     expect(named(next, 'question_dialog')[0].args).toEqual({
       message: 'Restore the unsaved changes to “kept.pmarch” from 2026-01-02 07:04?',
@@ -218,7 +207,7 @@ describe('history on the page', () => {
 
   it('after a crash tells the user, then opens the file the window was started for', async () => {
     const file = '{"nodes":[{"id":"s","data":{"label":"Started"},"position":{"x":0,"y":0}}],"edges":[]}';
-    const ed = await openEditor(chromium.browser, chromium.url, {
+    const ed = await chromium.open({
       // Alerts are kept in the page: the notice may come before a test could listen for it.
       initScript: 'window.__alerts = []; window.alert = (text) => window.__alerts.push(String(text));',
       host: scripted([], ({ name }) =>
@@ -229,7 +218,6 @@ describe('history on the page', () => {
             : null,
       ),
     });
-    editor = ed;
     await expect.poll(() => ed.titles.at(-1)).toBe('started.pmarch - Plotmarch');
     await ed.page.getByText('Started').waitFor();
     expect(await ed.page.evaluate(() => (window as unknown as { __alerts: string[] }).__alerts)).toEqual([

@@ -1,8 +1,8 @@
 // The chart built with the keyboard alone, labels edited by key, the shortcut sheet, the names and
 // announcements for assistive technologies, on the built page with a scripted host.
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
-import { openEditor, pageReady, usePageBrowser, type EditorPage } from './harness';
+import { describe, expect, it } from 'vitest';
+import { pageReady, savedDocument, usePageBrowser, type EditorPage } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -46,13 +46,7 @@ async function countPointerEvents(page: Page): Promise<() => Promise<number>> {
 }
 
 /** The document as Ctrl+S writes it (a key press the chart's count leaves out). */
-async function written(editor: EditorPage): Promise<Doc> {
-  const saves = () => editor.calls.filter((c) => c.name === 'save_flowchart');
-  const before = saves().length;
-  await editor.page.keyboard.press('Control+s');
-  await expect.poll(() => saves().length).toBe(before + 1);
-  return JSON.parse(String(saves()[before]!.args.data)) as Doc;
-}
+const written = (editor: EditorPage) => savedDocument<Doc>(editor);
 
 /** How many nodes and connections the document holds. */
 const counts = async (editor: EditorPage) => {
@@ -62,13 +56,9 @@ const counts = async (editor: EditorPage) => {
 
 describe('the keyboard alone', () => {
   let editor: EditorPage | undefined;
-  afterEach(async () => {
-    await editor?.close();
-    editor = undefined;
-  });
 
   it('builds the reference chart with no pointer event; undo walks it back step by step', async () => {
-    editor = await openEditor(chromium.browser, chromium.url, { host });
+    editor = await chromium.open({ host });
     const { page } = editor;
     await pageReady(page);
     const pointerEvents = await countPointerEvents(page);
@@ -146,7 +136,7 @@ describe('the keyboard alone', () => {
   });
 
   it('edits labels by key over several lines, moves by arrow as a step, and lists every key on F1', async () => {
-    editor = await openEditor(chromium.browser, chromium.url, { host });
+    editor = await chromium.open({ host });
     const { page } = editor;
     await pageReady(page);
     const keys = new Keys(page);

@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../../editor/model/records';
-import { openEditor, usePageBrowser, type EditorPage, clickNodeCorner } from './harness';
+import { openEditor, pageReady, savedDocument, usePageBrowser, type EditorPage, clickNodeCorner } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -13,17 +13,8 @@ async function open(): Promise<EditorPage & { saved(): Promise<{ nodes: FlowNode
     host: ({ name }) => (name === 'save_file_dialog' ? { value: '/tmp/menu.pmarch' } : { value: null }),
   });
   // The start-up fit has run once every node is drawn inside the canvas.
-  await editor.page.waitForFunction(() => performance.getEntriesByName('plotmarch:ready').length > 0);
-  return {
-    ...editor,
-    async saved() {
-      const before = editor.calls.filter((c) => c.name === 'save_flowchart').length;
-      await editor.page.keyboard.press('Control+s');
-      await expect.poll(() => editor.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
-      const write = editor.calls.filter((c) => c.name === 'save_flowchart').at(-1)!;
-      return JSON.parse(write.args.data as string) as { nodes: FlowNode[]; edges: FlowEdge[] };
-    },
-  };
+  await pageReady(editor.page);
+  return { ...editor, saved: () => savedDocument(editor) };
 }
 
 /** Each item of the open menu: its text, its key, and whether it can be chosen. */

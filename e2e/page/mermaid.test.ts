@@ -162,8 +162,18 @@ describe('pasting Mermaid text onto the canvas', () => {
         data.setData('text/plain', 'flowchart TD\n  Z[Not here]');
         el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
       });
-      await page.waitForTimeout(300);
-      expect(await page.locator('.react-flow__node').count()).toBe(4);
+      // A paste on the canvas after it goes the same way: once its node is there, the field's paste
+      // would have added one too.
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', 'flowchart TD\n  Y[On the canvas]');
+        document.body.dispatchEvent(
+          new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
+        );
+      });
+      await expect.poll(() => page.locator('.react-flow__node').count(), { timeout: 15_000 }).toBe(5);
+      expect(await page.locator('.react-flow__node').allInnerTexts()).toContain('On the canvas');
+      expect(await page.locator('.react-flow__node').allInnerTexts()).not.toContain('Not here');
     } finally {
       await editor.close();
     }

@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { clickNodeCorner, hostQuiet, openEditor, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import { clickNodeCorner, hostQuiet, savedDocument, usePageBrowser, type EditorPage, type HostScript } from './harness';
 
 interface SavedNode {
   id: string;
@@ -23,23 +23,13 @@ const savingHost: HostScript = ({ name }) =>
 describe('editor shell', () => {
   const chromium = usePageBrowser();
   let editor: EditorPage | undefined;
-  afterEach(async () => {
-    await editor?.close();
-    editor = undefined;
-  });
   async function open(host: HostScript = savingHost): Promise<Page> {
-    editor = await openEditor(chromium.browser, chromium.url, { host });
+    editor = await chromium.open({ host });
     return editor.page;
   }
 
-  /** Presses Save and returns the document text the host was asked to write. */
-  async function savedDocument(page: Page): Promise<{ nodes: SavedNode[]; edges: SavedEdge[] }> {
-    const before = editor!.calls.filter((c) => c.name === 'save_flowchart').length;
-    await page.locator('.pm-action-save').click();
-    await expect.poll(() => editor!.calls.filter((c) => c.name === 'save_flowchart').length).toBe(before + 1);
-    const call = editor!.calls.filter((c) => c.name === 'save_flowchart').at(-1)!;
-    return JSON.parse(call.args.data as string);
-  }
+  /** Presses Save and returns the document the host was asked to write. */
+  const savedByButton = () => savedDocument<{ nodes: SavedNode[]; edges: SavedEdge[] }>(editor!, { by: 'button' });
 
   const panel = (page: Page) => page.locator('.pm-side-panel');
   const toolbar = (page: Page) => page.locator('.plotmarch-toolbar');
@@ -88,7 +78,7 @@ describe('editor shell', () => {
       for (const name of ['Start', 'Node', 'End']) await toolbar(page).getByTitle(name, { exact: true }).click();
       // Only nodes in view are drawn; the overview map shows every node once measured.
       await expect.poll(() => page.locator('.react-flow__minimap-node').count()).toBe(7);
-      const doc = await savedDocument(page);
+      const doc = await savedByButton();
       expect(doc.nodes.slice(4).map((n) => [n.id, n.type, n.data.label])).toEqual([
         ['node-5', 'input', 'Start 5'],
         ['node-6', undefined, 'Node 6'],
@@ -100,10 +90,10 @@ describe('editor shell', () => {
 
     it('Layout, SVG and PNG start their commands', async () => {
       const page = await open();
-      const before = (await savedDocument(page)).nodes.map((n) => n.position);
+      const before = (await savedByButton()).nodes.map((n) => n.position);
       await toolbar(page).getByRole('button', { name: 'Layout' }).click();
       await expect
-        .poll(async () => JSON.stringify((await savedDocument(page)).nodes.map((n) => n.position)))
+        .poll(async () => JSON.stringify((await savedByButton()).nodes.map((n) => n.position)))
         .not.toBe(JSON.stringify(before));
       await toolbar(page).getByRole('button', { name: 'SVG' }).click();
       await expect.poll(() => editor!.calls.map((c) => c.name)).toContain('save_image_dialog');
@@ -292,7 +282,7 @@ describe('editor shell', () => {
       expect(await shape.inputValue()).toBe('');
       expect(await border.inputValue()).toBe('solid');
       await border.selectOption('dashed');
-      const doc = await savedDocument(page);
+      const doc = await savedByButton();
       expect(doc.nodes.map((n) => n.data.borderStyle)).toEqual(['solid', 'dashed', 'dashed', 'solid']);
     });
 
@@ -319,7 +309,7 @@ describe('editor shell', () => {
       expect(await shape.inputValue()).toBe('rectangle');
       expect(await border.inputValue()).toBe('solid');
       await shape.selectOption('diamond');
-      let node = (await savedDocument(page)).nodes[0]!;
+      let node = (await savedByButton()).nodes[0]!;
       expect(node.type).toBe('condition');
       expect(node.data).toMatchObject({ label: 'StartX', condition: '', yesLabel: 'Yes', noLabel: 'No' });
       await expect
@@ -328,7 +318,7 @@ describe('editor shell', () => {
 
       await shape.selectOption('rectangle');
       await border.selectOption('dashed');
-      node = (await savedDocument(page)).nodes[0]!;
+      node = (await savedByButton()).nodes[0]!;
       expect(node.type).toBe('default');
       expect(node.data).toMatchObject({ condition: '', yesLabel: 'Yes', noLabel: 'No', borderStyle: 'dashed' });
       expect(await shape.inputValue()).toBe('rectangle');
@@ -383,7 +373,7 @@ describe('editor shell', () => {
           .evaluate((e) => getComputedStyle(e).boxShadow);
         expect(shadow).toMatch(/rgba\(\d+, \d+, \d+, 0\.25\) 0px 0px 0px 2px/);
       }
-      const node = (await savedDocument(page)).nodes[1]!;
+      const node = (await savedByButton()).nodes[1]!;
       expect({ color: node.data.color, borderColor: node.data.borderColor }).toEqual(fields);
     });
 
@@ -406,7 +396,7 @@ describe('editor shell', () => {
       await arrow!.selectOption('filled-diamond');
       await line!.selectOption('dotted');
       await animated.click();
-      const edge = (await savedDocument(page)).edges[0]!;
+      const edge = (await savedByButton()).edges[0]!;
       expect(edge).toMatchObject({
         id: 'e1-2',
         type: 'straight',

@@ -5,7 +5,8 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { generateDocument } from '../../bench/generate';
 import { ORDER_HANDLING } from './charts';
-import { openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
+import { pngSize } from '../shared/png';
+import { openEditor, pngPixels, usePageBrowser, type EditorPage, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
 const FIXTURES = new URL('./fixtures/', import.meta.url);
@@ -129,7 +130,7 @@ describe('exports of the whole drawing', () => {
       await editor.page.getByRole('button', { name: '1×', exact: true }).click();
       const b64 = await exportImage(editor, 'PNG');
       const bytes = Buffer.from(b64, 'base64');
-      expect([bytes.readUInt32BE(16), bytes.readUInt32BE(20)]).toEqual([w, h]);
+      expect(pngSize(bytes)).toEqual({ width: w, height: h });
     } finally {
       await editor.close();
     }
@@ -203,22 +204,13 @@ describe('fits clear of the overlays', () => {
 });
 
 /** Pixels of the selection ring's colour in a PNG screenshot. */
-function ringPixels(page: Page, png: Buffer) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const c = document.createElement('canvas');
-    [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
-    const ctx = c.getContext('2d')!;
-    ctx.drawImage(img, 0, 0);
-    const data = ctx.getImageData(0, 0, c.width, c.height).data;
-    let ring = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (Math.abs(data[i]! - 0x3b) + Math.abs(data[i + 1]! - 0x82) + Math.abs(data[i + 2]! - 0xf6) < 60) ring++;
-    }
-    return ring;
-  }, png.toString('base64'));
+async function ringPixels(page: Page, png: Buffer) {
+  const { data } = await pngPixels(page, png.toString('base64'));
+  let ring = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (Math.abs(data[i]! - 0x3b) + Math.abs(data[i + 1]! - 0x82) + Math.abs(data[i + 2]! - 0xf6) < 60) ring++;
+  }
+  return ring;
 }
 
 describe('selection', () => {

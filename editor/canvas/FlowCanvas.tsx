@@ -24,7 +24,7 @@ import {
   type ReactFlowInstance,
 } from '@xyflow/react';
 import type { FlowEdge, FlowNode, NewConnection, NodeChange, Selection, XY } from '../model/records';
-import { CanvasSharedContext } from './canvasContext';
+import { CanvasSharedContext } from '../drawing/canvasContext';
 import { FitScheduler } from './fitScheduler';
 import {
   applySelectionChanges,
@@ -32,11 +32,11 @@ import {
   useCanvasValue,
   type CanvasTextKey,
   type CanvasViewHandle,
-} from './port';
+} from '../drawing/port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
 import { edgeNames, nodeAccessibleName } from '../kinds/names';
-import { canvasAriaConfig, canvasRegionName } from './ariaTexts';
+import { canvasAriaConfig, canvasRegionName } from '../drawing/ariaTexts';
 import {
   cachedMapper,
   namedRecords,
@@ -48,13 +48,13 @@ import {
   type DrawnNode,
 } from './drawnRecords';
 import { nearestHandle } from './dropTarget';
-import { arrowSpread } from './spread';
-import { usedHandles } from './handles';
+import { arrowSpread } from '../drawing/spread';
+import { usedHandles } from '../drawing/handles';
 import { PressGate } from './pressGate';
-import { plainClickSelection, TOGGLE_SELECTION_KEYS } from './selectionPolicy';
-import { isTextField } from './textField';
+import { plainClickSelection, TOGGLE_SELECTION_KEYS } from '../drawing/selectionPolicy';
+import { isTextField } from '../drawing/textField';
 import { RubberBand } from './RubberBand';
-import { MAX_ZOOM, MIN_ZOOM, type Box } from './viewport';
+import { MAX_ZOOM, MIN_ZOOM, type Box } from '../drawing/viewport';
 import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
 
 const SNAP_GRID: [number, number] = [20, 20];

@@ -1,6 +1,6 @@
 // The line shown while a connection is drawn or an end is moved: the connection curve in green.
 import type { ConnectionLineComponentProps } from '@xyflow/react';
-import { connectionCurve, type Side } from './geometry';
+import { connectionCurve, type Side } from '../drawing/geometry';
 
 export function RubberBand({ fromX, fromY, toX, toY, fromPosition, toPosition }: ConnectionLineComponentProps) {
   const { path } = connectionCurve(

@@ -1,5 +1,5 @@
 // The background pattern: one square cell repeated under the diagram, following the viewport.
-import type { Viewport } from './viewport';
+import type { Viewport } from '../drawing/viewport';
 
 export interface PatternCell {
   /** Side of the square cell in screen pixels. */

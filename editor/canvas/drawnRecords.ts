@@ -8,7 +8,8 @@ import {
   type FlowNode,
   type NodeChange,
 } from '../model/records';
-import { plainEdgeStyle } from './edgeStyle';
+import { validSize } from '../drawing/bounds';
+import { plainEdgeStyle } from '../drawing/edgeStyle';
 import { edgeType, nodeType } from '../kinds';
 
 /** The node as the canvas component draws it: the drawing kind and only the keys that drawing reads. */
@@ -37,15 +38,6 @@ export interface DrawnEdge {
   reconnectable: boolean;
   selected?: boolean;
   style?: Record<string, unknown>;
-}
-
-/** A `measured` record the canvas can take as the node's known size. */
-export function validSize(value: unknown): value is { width: number; height: number } {
-  if (!isRecord(value)) return false;
-  const { width, height } = value;
-  return (
-    typeof width === 'number' && typeof height === 'number' && width > 0 && height > 0 && width < 1e7 && height < 1e7
-  );
 }
 
 /**

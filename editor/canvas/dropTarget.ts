@@ -1,8 +1,8 @@
 // Where a connection dropped on a node's body lands: the handle of the wanted role nearest to the drop
 // point, a free one when the node has one.
-import { handleCentre, handleInUse, type EdgeEnds, type HandleDef, type HandleRole } from './handles';
+import { handleCentre, handleInUse, type EdgeEnds, type HandleDef, type HandleRole } from '../drawing/handles';
 import { nodeKindOf } from '../kinds';
-import type { Point } from './geometry';
+import type { Point } from '../drawing/geometry';
 
 export interface NodeBoxAt {
   id: string;

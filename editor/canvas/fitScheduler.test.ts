@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FitScheduler, MAX_FIT_WAIT_FRAMES } from './fitScheduler';
-import type { MeasuredItem, Viewport } from './viewport';
+import type { MeasuredItem, Viewport } from '../drawing/viewport';
 
 function setup(items: MeasuredItem[], now: Viewport = { x: 0, y: 0, zoom: 1 }) {
   const frames: (() => void)[] = [];

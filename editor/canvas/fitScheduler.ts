@@ -9,7 +9,7 @@ import {
   type Box,
   type MeasuredItem,
   type Viewport,
-} from './viewport';
+} from '../drawing/viewport';
 
 export interface FitSchedulerDeps {
   /** Runs `fn` at the next frame. */

@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { createNodeAt } from '../model/diagram';
 import { documentText, readDocument } from '../model/documentText';
 import type { FlowNode } from '../model/records';
-import { handleCentre, HANDLE_GAP, sideMiddle } from '../canvas/handles';
-import type { TextEnv } from '../layout_export/textLayout';
+import { handleCentre, HANDLE_GAP, sideMiddle } from '../drawing/handles';
+import { FIXED_TEXT } from '../drawing/testText';
 import {
   CREATED_KINDS,
   EDGE_COMPONENTS,
@@ -17,15 +17,7 @@ import {
 } from '.';
 import type { NodeKindModule } from './types';
 
-const env: TextEnv = {
-  measure: {
-    width: (t, font) => [...t].length * font.size * 0.5,
-    extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }),
-  },
-  family: 'sans-serif',
-  letterSpacing: 0,
-  lineHeight: 26.1,
-};
+const env = FIXED_TEXT;
 
 /** Whether the text is well-formed XML as far as elements go: every tag closed, in order. */
 function wellFormedTags(svg: string): boolean {

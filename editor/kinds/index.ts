@@ -1,6 +1,6 @@
 // The node kinds and connection kinds, one module each. A new kind is a new folder beside these and one
 // entry in its list; everything else (canvas, layout request, export, properties panel) asks the list.
-import type { HandleDef, HandleRole } from '../canvas/handles';
+import type { HandleDef, HandleRole } from '../drawing/handles';
 import type { NodeData } from '../model/records';
 import { conditionKind } from './condition';
 import { dataKind } from './data';

@@ -1,7 +1,7 @@
 // A node whose size follows its text grows and shrinks about its centre, so a longer label does not
 // push the shape off its column or onto the shape below.
 import type { FlowNode, XY } from '../model/records';
-import type { TextEnv } from '../layout_export/textLayout';
+import type { TextEnv } from '../drawing/textLayout';
 import { nodeKindOf } from './index';
 
 /** The size the node's kind gives it for its text alone (not what the canvas last measured). */

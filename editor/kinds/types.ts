@@ -5,10 +5,10 @@ import type { EdgeProps, NodeProps } from '@xyflow/react';
 import type { NodeDefaults } from '../model/diagram';
 import type { KeyChord } from '../model/keyChord';
 import type { FlowEdge, FlowNode, NodeData } from '../model/records';
-import type { Point, RouteGeometry, Side } from '../canvas/geometry';
-import type { HandleDef } from '../canvas/handles';
-import type { TextEnv } from '../layout_export/textLayout';
-import type { Box } from '../canvas/viewport';
+import type { Point, RouteGeometry, Side } from '../drawing/geometry';
+import type { HandleDef } from '../drawing/handles';
+import type { TextEnv } from '../drawing/textLayout';
+import type { Box } from '../drawing/viewport';
 
 /** A text of the interface in both languages. */
 export interface KindTexts {

@@ -4,11 +4,11 @@ import {
   addSvgCreditLine,
   creditPictureSize,
   drawPngCreditLine,
-  formatNumber,
   pngCreditPlacement,
   svgCreditGeometry,
   type CreditContext,
 } from './creditLine';
+import { formatNumber } from '../drawing/svgText';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 

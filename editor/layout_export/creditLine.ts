@@ -1,5 +1,6 @@
 // The one-line credit at the foot of an exported picture, centred in the footer below the chart: sized
 // from the picture's width in an SVG, at 16 px a picture pixel on the PNG bitmap (48 px at 3x).
+import { formatNumber } from '../drawing/svgText';
 
 export const CREDIT_FONT_FAMILY = 'system-ui, -apple-system, sans-serif';
 export const CREDIT_LEAD = { text: 'Presented with ', fill: '#cbd5e1', weight: '500' } as const;
@@ -7,11 +8,6 @@ export const CREDIT_NAME = { text: 'Plotmarch', fill: '#475569', weight: '600' }
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const num = (value: number) => formatNumber(value);
-
-/** Shortest text that reads back to the same double; integers without a point. */
-export function formatNumber(value: number): string {
-  return Object.is(value, -0) ? '0' : String(value);
-}
 
 /** The number an attribute starts with ("1200", "1200px"), or 0. */
 export function leadingNumber(text: string | null): number {

@@ -1,7 +1,7 @@
 // Mapping between the diagram lists and the layered layout engine: the request it is given and how its
 // answer is laid onto the lists. No engine and no React here.
 import { findHandle, nodeKindOf } from '../kinds';
-import type { Side } from '../canvas/geometry';
+import type { Side } from '../drawing/geometry';
 
 /** The parts of a node record the layout reads or writes; other keys are carried along untouched. */
 export interface LayoutNode {

@@ -1,10 +1,10 @@
 // The page side of the export: fitting the view, hiding the floating overlays, finding the diagram
 // layer, measuring text with the page's fonts and rasterising the picture.
-import type { CanvasViewHandle } from '../canvas/port';
-import type { Viewport } from '../canvas/viewport';
+import type { CanvasViewHandle } from '../drawing/port';
+import type { Viewport } from '../drawing/viewport';
 import { drawPngCreditLine } from './creditLine';
 import type { PreparedView } from './imageExport';
-import type { TextEnv } from './textLayout';
+import type { TextEnv } from '../drawing/textLayout';
 import { bandOfSvg, encodePngInBands } from './pngBands';
 
 export const OVERLAY_SELECTORS = [

@@ -1,19 +1,12 @@
 import { inflateSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
+import { pngChunks } from '../../e2e/shared/png';
 import { bandOfSvg, crc32, encodePngInBands } from './pngBands';
 
 /** The chunks of a PNG file, each with its CRC checked. */
-function chunks(bytes: Buffer): { type: string; data: Buffer }[] {
-  expect([...bytes.subarray(0, 8)]).toEqual([137, 80, 78, 71, 13, 10, 26, 10]);
-  const out: { type: string; data: Buffer }[] = [];
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const data = bytes.subarray(at + 8, at + 8 + length);
-    expect(bytes.readUInt32BE(at + 8 + length)).toBe(crc32(bytes.subarray(at + 4, at + 8 + length)));
-    out.push({ type, data });
-    at += 12 + length;
-  }
+function chunks(bytes: Buffer) {
+  const out = pngChunks(bytes);
+  for (const chunk of out) expect(chunk.crc, chunk.type).toBe(crc32(chunk.covered));
   return out;
 }
 

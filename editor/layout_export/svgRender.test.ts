@@ -14,17 +14,9 @@ import {
   type RenderInput,
 } from './svgRender';
 import { NODE_KINDS } from '../kinds';
-import type { TextEnv } from './textLayout';
+import { FIXED_TEXT } from '../drawing/testText';
 
-const text: TextEnv = {
-  measure: {
-    width: (t, font) => [...t].length * font.size * 0.5,
-    extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }),
-  },
-  family: 'sans-serif',
-  letterSpacing: 0,
-  lineHeight: 26.1,
-};
+const text = FIXED_TEXT;
 
 function measuredSample(): FlowNode[] {
   return sampleNodes().map((n) => ({

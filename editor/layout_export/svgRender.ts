@@ -3,19 +3,18 @@
 // kind draws itself (see `kinds/`); this module places them in their layers and keeps their bounds.
 import type { EdgeList, FlowNode, NodeList } from '../model/records';
 import { isRecord } from '../model/records';
-import { attachPoint, handleLook, type HandleRole } from '../canvas/handles';
-import { BoundsBuilder } from '../canvas/bounds';
-import { arrowSpread, spreadPoint } from '../canvas/spread';
+import { attachPoint, handleLook, type HandleRole } from '../drawing/handles';
+import { BoundsBuilder, validSize } from '../drawing/bounds';
+import { arrowSpread, spreadPoint } from '../drawing/spread';
 import { routePoints } from '../model/routes';
-import { validSize } from '../canvas/drawnRecords';
-import type { Box, Viewport } from '../canvas/viewport';
+import type { Box, Viewport } from '../drawing/viewport';
 import { edgeKindOf, findHandle, nodeKindOf, type NodeKindModule } from '../kinds';
 import type { EdgeEnd, NodeBox } from '../kinds/types';
-import { formatNumber as num } from './creditLine';
-import { attrs, SHADOW_ID } from './svgText';
-import type { TextEnv } from './textLayout';
+import { formatNumber as num } from '../drawing/svgText';
+import { attrs, SHADOW_ID } from '../drawing/svgText';
+import type { TextEnv } from '../drawing/textLayout';
 
-export { escapeXml } from './svgText';
+export { escapeXml } from '../drawing/svgText';
 
 export interface RenderInput {
   nodes: NodeList;

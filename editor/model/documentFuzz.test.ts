@@ -4,19 +4,11 @@ import { describe, expect, it } from 'vitest';
 import { drawnEdge, drawnNode } from '../canvas/drawnRecords';
 import { buildLayoutRequest } from '../layout_export/layoutRequest';
 import { renderDiagramSvg } from '../layout_export/svgRender';
-import type { TextEnv } from '../layout_export/textLayout';
+import { FIXED_TEXT } from '../drawing/testText';
 import { fuzzer } from './documentFuzz';
 import { DocumentReadError, documentText, readDocument } from './documentText';
 
-const text: TextEnv = {
-  measure: {
-    width: (t, font) => [...t].length * font.size * 0.5,
-    extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }),
-  },
-  family: 'sans-serif',
-  letterSpacing: 0,
-  lineHeight: 26.1,
-};
+const text = FIXED_TEXT;
 
 describe('reader fuzz', () => {
   it.each([1, 2, 3])('seed %i: 400 texts are refused with a named problem or taken whole', (seed) => {

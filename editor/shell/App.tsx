@@ -2,7 +2,7 @@
 // the right, and the status message. Every control only calls the editor's operations.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { FlowCanvas, type CanvasMenuRequest, type ConnectionDropRequest } from '../canvas/FlowCanvas';
-import { CanvasPortProvider } from '../canvas/port';
+import { CanvasPortProvider } from '../drawing/port';
 import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, PngScale, Theme, XY } from '../model/records';
 import { canvasPortOf } from './canvasPort';
 import {

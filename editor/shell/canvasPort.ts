@@ -1,7 +1,7 @@
 // The canvas's port over the editor state.
-import type { CanvasPort } from '../canvas/port';
+import type { CanvasPort } from '../drawing/port';
 import { pageTextEnv } from '../layout_export/pageView';
-import type { TextEnv } from '../layout_export/textLayout';
+import type { TextEnv } from '../drawing/textLayout';
 import type { EditorStore } from './store';
 import { uiText } from './strings';
 

@@ -1,7 +1,7 @@
 // The editor's commands as data: one registry that the keyboard listener, the toolbar, the zoom controls,
 // the menus and the shortcut sheet all run from, so a command's keys, name, picture and action are written once.
 import type { FunctionComponent } from 'react';
-import { isTextField } from '../canvas/textField';
+import { isTextField } from '../drawing/textField';
 import {
   chordText,
   currentKeyPlatform,
@@ -10,7 +10,7 @@ import {
   type KeyChord,
   type KeyPlatform,
 } from '../model/keyChord';
-import type { CanvasViewHandle } from '../canvas/port';
+import type { CanvasViewHandle } from '../drawing/port';
 import type { XY } from '../model/records';
 import { CREATED_KINDS, type NodeCreation } from '../kinds';
 import { copyMermaidText, exportMermaidFile } from './mermaidTransfer';

@@ -1,6 +1,6 @@
 // Find: which nodes and connections hold a text in their label, in the order Next walks them, and
 // where one of them is on the canvas.
-import type { Viewport } from '../canvas/port';
+import type { Viewport } from '../drawing/port';
 import type { FlowEdge, FlowNode, Selection, XY } from '../model/records';
 
 /** Lower case in every script; labels that are not text match nothing. */

@@ -3,7 +3,7 @@
 // nodes (Ctrl+L) and show the shortcut sheet (F1, ?). Every edit goes through the store as one step.
 import { NODE_KINDS, nodeCreation, type NodeCreation } from '../kinds';
 import type { EdgeList, FlowNode, NodeList, Selection } from '../model/records';
-import type { Viewport } from '../canvas/viewport';
+import type { Viewport } from '../drawing/viewport';
 import { announcerOf, shortcutSheetOf } from './announcer';
 import { isTextField, type CommandContext, type EditorCommand } from './commands';
 import { arrows, type KeyChord } from '../model/keyChord';

@@ -7,7 +7,7 @@ import { DIAMOND_BASE } from '../kinds/condition/geometry';
 import { connect, createNodeAt } from '../model/diagram';
 import { freeSpot, type Box, type Point } from '../model/placement';
 import type { EdgeList, FlowEdge, FlowNode, NewConnection, NodeList } from '../model/records';
-import type { Side } from '../canvas/geometry';
+import type { Side } from '../drawing/geometry';
 
 export type Direction = 'up' | 'down' | 'left' | 'right';
 

@@ -1,6 +1,6 @@
 // Mermaid text in and out of the editor: Open of a .mmd file, paste of flowchart text, Export Mermaid and
 // Copy as Mermaid. The reading and writing are the interchange module's; this wires them to the state.
-import { isTextField } from '../canvas/textField';
+import { isTextField } from '../drawing/textField';
 import { looksLikeMermaid, readMermaid, writeMermaid, type ImportReport } from '../interchange/mermaid';
 import { selectedOrAll } from '../interchange/merge';
 import type { EdgeList, FlowEdge, FlowNode, Language } from '../model/records';

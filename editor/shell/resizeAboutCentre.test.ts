@@ -1,21 +1,13 @@
 // A node whose size follows its text keeps its centre when its label changes, in the label's own step.
 import { describe, expect, it } from 'vitest';
 import { nodeKindOf } from '../kinds';
-import type { TextEnv } from '../layout_export/textLayout';
+import { FIXED_TEXT } from '../drawing/testText';
 import type { FlowNode } from '../model/records';
 import { EditorStore } from './store';
 import { FakeClock, FakeHost, MemorySettings } from './testDoubles';
 
 // Every character half the font size wide.
-const text: TextEnv = {
-  measure: {
-    width: (t, font) => [...t].length * font.size * 0.5,
-    extent: (font) => ({ ascent: font.size * 0.9, descent: font.size * 0.3 }),
-  },
-  family: 'sans-serif',
-  letterSpacing: 0,
-  lineHeight: 26.1,
-};
+const text = FIXED_TEXT;
 
 function setup() {
   const store = new EditorStore({

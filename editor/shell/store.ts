@@ -48,7 +48,7 @@ import {
   updateNode,
 } from '../model/diagram';
 import { positionKeepingCentre } from '../kinds/resize';
-import type { TextEnv } from '../layout_export/textLayout';
+import type { TextEnv } from '../drawing/textLayout';
 import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
 import { newConnectionLabel } from '../kinds/condition/branches';
 import { centredAt, freeSpot, pasteOffset, type Box, type Point } from '../model/placement';
@@ -77,10 +77,10 @@ import {
   type NodeList,
   type Selection,
 } from '../model/records';
-import { ViewHandleSlot, type CanvasViewHandle } from '../canvas/port';
+import { ViewHandleSlot, type CanvasViewHandle } from '../drawing/port';
 import { appendImported } from '../interchange/merge';
 import { importMermaid, importReportText, isMermaidPath, type Arrange } from './mermaidTransfer';
-import { LabelEditRequests } from '../canvas/labelEditRequests';
+import { LabelEditRequests } from '../drawing/labelEditRequests';
 import { selectionOrder } from './keyboardEdits';
 import { documentHost, sessionHost, setWindowTitle, type SessionHost, type StartupState } from './hostCommands';
 import { DOCUMENT_KEYS, type DocumentFields, type DocumentSnapshot } from './store/documentPart';
@@ -101,7 +101,7 @@ import { initialPreferences, Preferences, type PreferencesState } from './prefer
 import { indexedDbBackend, type SettingsBackend } from './settings';
 import { openFailText, uiText, type UiKey } from './strings';
 
-export type { CanvasViewHandle, Viewport } from '../canvas/port';
+export type { CanvasViewHandle, Viewport } from '../drawing/port';
 export { RECOVERY_DELAY_MS } from './store/recoveryCopy';
 export { TYPING_PAUSE_MS } from './store/editHistory';
 

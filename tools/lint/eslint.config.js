@@ -32,23 +32,49 @@ export default tseslint.config(
           })),
           patterns: [
             {
-              group: ['**/shell', '**/shell/**', '**/canvas', '**/canvas/**', '**/kinds', '**/kinds/**'],
+              group: ['shell', 'canvas', 'kinds', 'layout_export', 'drawing', 'interchange'].flatMap((name) => [
+                `**/${name}`,
+                `**/${name}/**`,
+              ]),
               message: 'model/ imports nothing else of the page.',
             },
-            { group: ['**/layout_export', '**/layout_export/**'], message: 'model/ imports nothing else of the page.' },
           ],
         },
       ],
     },
   },
-  {
-    files: [
-      'editor/kinds/**/*.{ts,tsx}',
-      'editor/canvas/**/*.{ts,tsx}',
-      'editor/layout_export/**/*.{ts,tsx}',
-      'editor/interchange/**/*.{ts,tsx}',
-    ],
-    rules: {
+  // The middle layers: the drawing pieces (`drawing/`) under the kinds, the kinds under the canvas and the
+  // export, which do not import each other; none of them imports the shell.
+  ...[
+    {
+      folder: 'drawing',
+      forbidden: ['kinds', 'canvas', 'layout_export', 'interchange'],
+      why: 'drawing/ is the lowest drawing layer: it imports only model/.',
+      tests: false,
+    },
+    {
+      folder: 'kinds',
+      forbidden: ['canvas', 'layout_export', 'interchange'],
+      why: 'kinds/ draws with drawing/ and model/ only: the canvas and the export ask the kinds, not the reverse.',
+      tests: true,
+    },
+    {
+      folder: 'canvas',
+      forbidden: ['layout_export', 'interchange'],
+      why: 'canvas/ and layout_export/ share their pieces through drawing/ and kinds/, not each other.',
+      tests: true,
+    },
+    {
+      folder: 'layout_export',
+      forbidden: ['canvas', 'interchange'],
+      why: 'canvas/ and layout_export/ share their pieces through drawing/ and kinds/, not each other.',
+      tests: true,
+    },
+    { folder: 'interchange', forbidden: [], why: '', tests: true },
+  ].flatMap(({ folder, forbidden, why, tests }) => {
+    const files = [`editor/${folder}/**/*.{ts,tsx}`];
+    const testFiles = ['**/*.test.ts', '**/*.test.tsx'];
+    const rule = (layers) => ({
       'no-restricted-imports': [
         'error',
         {
@@ -57,11 +83,20 @@ export default tseslint.config(
               group: ['**/shell', '**/shell/**'],
               message: 'Only the shell and the entry import shell/: declare a port and let the shell hand it over.',
             },
+            ...(layers.length > 0
+              ? [{ group: layers.flatMap((name) => [`**/${name}`, `**/${name}/**`]), message: why }]
+              : []),
           ],
         },
       ],
-    },
-  },
+    });
+    if (tests) return [{ files, rules: rule(forbidden) }];
+    // Tests of the lowest layer may reach up to build their fixtures from the kinds' lists, but not the shell.
+    return [
+      { files, ignores: testFiles, rules: rule(forbidden) },
+      { files: testFiles.map((test) => `editor/${folder}/${test}`), rules: rule([]) },
+    ];
+  }),
   {
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
     rules: {

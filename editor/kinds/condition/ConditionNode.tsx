@@ -1,9 +1,9 @@
 // Decision: a diamond of 140 × 80 or larger, in those proportions, with its text centred above it.
 import { memo, useMemo } from 'react';
 import type { NodeProps } from '@xyflow/react';
-import { useCanvasPort } from '../../canvas/port';
-import { NodeHandles } from '../../canvas/nodes/NodeHandles';
-import { NodeLabel, useNodeShape } from '../../canvas/nodes/nodeShape';
+import { useCanvasPort } from '../../drawing/port';
+import { NodeHandles } from '../../drawing/nodes/NodeHandles';
+import { NodeLabel, useNodeShape } from '../../drawing/nodes/nodeShape';
 import { SIX_HANDLES } from '../shared/handles';
 import {
   CONDITION_FALLBACK_TEXT,

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { conditionShape, diamondPoints, diamondRingPoints, DIAMOND_STROKE, RING_GAP, RING_WIDTH } from './geometry';
+import { FIXED_WIDTH } from '../../drawing/testText';
 
 /** Distance from a point to the line through p and q. */
 function distance([x, y]: [number, number], [px, py]: [number, number], [qx, qy]: [number, number]): number {
@@ -36,13 +37,7 @@ describe('the diamond', () => {
 
 describe('the condition shape for its text', () => {
   // 6 px a character at 12 px.
-  const env = {
-    measure: {
-      width: (t: string, f: { size: number }) => [...t].length * f.size * 0.5,
-      extent: () => ({ ascent: 10, descent: 3 }),
-    },
-    letterSpacing: 0,
-  };
+  const env = { measure: FIXED_WIDTH, letterSpacing: 0 };
 
   /** Whether every corner of the text block lies inside the diamond's outline. */
   const inside = (shape: { width: number; height: number; lines: string[] }) => {

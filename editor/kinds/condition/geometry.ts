@@ -1,7 +1,7 @@
 // The condition's diamond: its text, its size for that text, its outline within the node's box and the
 // selection ring around it.
-import { lineWidth, wrapText, type TextEnv, type TextFont } from '../../layout_export/textLayout';
-import { nonEmpty } from '../../canvas/looks';
+import { lineWidth, wrapText, type TextEnv, type TextFont } from '../../drawing/textLayout';
+import { nonEmpty } from '../../drawing/looks';
 
 /** Stroke width of the diamond's outline. */
 export const DIAMOND_STROKE = 1.5;

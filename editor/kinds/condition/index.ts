@@ -1,10 +1,10 @@
 // Decision: a diamond of 140 × 80 or larger, in those proportions, with six handles like a process step.
 import type { FlowNode } from '../../model/records';
 import { nodeData } from '../../model/records';
-import { attrs, textLines } from '../../layout_export/svgText';
-import type { TextEnv } from '../../layout_export/textLayout';
-import { formatNumber as num } from '../../layout_export/creditLine';
-import { nodeColours } from '../../canvas/looks';
+import { attrs, textLines } from '../../drawing/svgText';
+import type { TextEnv } from '../../drawing/textLayout';
+import { formatNumber as num } from '../../drawing/svgText';
+import { nodeColours } from '../../drawing/looks';
 import type { NodeData } from '../../model/records';
 import { SIX_HANDLES } from '../shared/handles';
 import { pathIcon } from '../shared/icons';

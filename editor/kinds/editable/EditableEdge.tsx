@@ -1,14 +1,14 @@
 // The editor's own connection drawing: curve, dash pattern, end markers and the editable label.
 import { memo, useCallback, useEffect, useRef, type MouseEvent } from 'react';
 import { EdgeLabelRenderer, type EdgeProps } from '@xyflow/react';
-import { connectionCurve, type Side } from '../../canvas/geometry';
-import { editableLook } from '../../canvas/looks';
-import { spreadPoint } from '../../canvas/spread';
-import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../../canvas/labelEditor';
-import { labelLines } from '../../layout_export/textLayout';
-import { labelFieldName } from '../../canvas/ariaTexts';
-import { applySelectionChanges, useCanvasPort } from '../../canvas/port';
-import { itemClickSelection } from '../../canvas/selectionPolicy';
+import { connectionCurve, type Side } from '../../drawing/geometry';
+import { editableLook } from '../../drawing/looks';
+import { spreadPoint } from '../../drawing/spread';
+import { fieldRows, useInPlaceLabel, useLabelCommit, useLabelRequests } from '../../drawing/labelEditor';
+import { labelLines } from '../../drawing/textLayout';
+import { labelFieldName } from '../../drawing/ariaTexts';
+import { applySelectionChanges, useCanvasPort } from '../../drawing/port';
+import { itemClickSelection } from '../../drawing/selectionPolicy';
 import { routePoints } from '../../model/routes';
 import { routedLine } from './route';
 import { MARKER_SHAPES, markerFill, markerPolygon, markersFor, polygonPoints, type MarkerShape } from './markers';

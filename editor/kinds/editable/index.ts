@@ -1,12 +1,12 @@
 // The editor's own connection: a curve with a dash pattern, end markers and an editable label.
 import type { FlowEdge } from '../../model/records';
 import { edgeData } from '../../model/records';
-import { connectionCurve, type Point } from '../../canvas/geometry';
-import { addPathBounds, BoundsBuilder } from '../../canvas/bounds';
-import { plainEdgeStyle } from '../../canvas/edgeStyle';
-import { editableLook } from '../../canvas/looks';
-import { attrs, baseline, escapeXml, fontAttrs, styleText, textLines } from '../../layout_export/svgText';
-import { labelLines, lineWidth, type TextEnv, type TextFont } from '../../layout_export/textLayout';
+import { connectionCurve, type Point } from '../../drawing/geometry';
+import { addPathBounds, BoundsBuilder } from '../../drawing/bounds';
+import { plainEdgeStyle } from '../../drawing/edgeStyle';
+import { editableLook } from '../../drawing/looks';
+import { attrs, baseline, escapeXml, fontAttrs, styleText, textLines } from '../../drawing/svgText';
+import { labelLines, lineWidth, type TextEnv, type TextFont } from '../../drawing/textLayout';
 import type { EdgeEnd, EdgeKindModule } from '../types';
 import { EditableEdge } from './EditableEdge';
 import { routePoints } from '../../model/routes';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Side } from '../../canvas/geometry';
+import type { Side } from '../../drawing/geometry';
 import { markerAngle, markerPolygon, markersFor } from './markers';
 
 describe('end markers', () => {

@@ -1,5 +1,5 @@
 // End markers of the editor's own connection drawing: shapes, anchors and directions.
-import type { Point, Side } from '../../canvas/geometry';
+import type { Point, Side } from '../../drawing/geometry';
 
 export type MarkerShape = 'open-arrow' | 'filled-arrow' | 'hollow-triangle' | 'hollow-diamond' | 'filled-diamond';
 

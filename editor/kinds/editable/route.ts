@@ -2,7 +2,7 @@
 // handles' attach points along the side they leave and enter by (so the line stays square to the side).
 // A line leaving a left or right point starts on the point itself (the tip of a diamond), where the route
 // begins: the dot there covers it on the canvas, and the picture shows no gap beside the shape.
-import type { Point, Side } from '../../canvas/geometry';
+import type { Point, Side } from '../../drawing/geometry';
 import { roundedPolyline } from '../standard/orthogonal';
 import type { RoutePoint } from '../../model/routes';
 

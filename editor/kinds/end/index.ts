@@ -1,5 +1,5 @@
 // End: the rectangle with one incoming point at the top.
-import type { HandleDef } from '../../canvas/handles';
+import type { HandleDef } from '../../drawing/handles';
 import { pathIcon } from '../shared/icons';
 import { rectComponent } from '../shared/RectShape';
 import { NEW_NODE_DATA } from '../shared/newNode';

@@ -1,10 +1,10 @@
 // The rounded rectangle shared by process, Start and End nodes; each kind gives its handles and text.
 import { memo, useMemo, type FunctionComponent } from 'react';
 import type { NodeProps } from '@xyflow/react';
-import type { HandleDef } from '../../canvas/handles';
-import { NodeHandles } from '../../canvas/nodes/NodeHandles';
-import { NodeLabel, useNodeShape } from '../../canvas/nodes/nodeShape';
-import { useCanvasPort } from '../../canvas/port';
+import type { HandleDef } from '../../drawing/handles';
+import { NodeHandles } from '../../drawing/nodes/NodeHandles';
+import { NodeLabel, useNodeShape } from '../../drawing/nodes/nodeShape';
+import { useCanvasPort } from '../../drawing/port';
 import { rectLines } from './rect';
 
 interface RectLook {

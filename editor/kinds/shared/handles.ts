@@ -1,5 +1,5 @@
 // Handle sets shared by several node kinds.
-import type { HandleDef } from '../../canvas/handles';
+import type { HandleDef } from '../../drawing/handles';
 
 /** In at the top, out at the bottom, and both ways on the left and on the right. */
 export const SIX_HANDLES: readonly HandleDef[] = [

@@ -3,10 +3,10 @@ import type { FunctionComponent } from 'react';
 import type { NodeProps } from '@xyflow/react';
 import type { FlowNode } from '../../model/records';
 import { nodeData } from '../../model/records';
-import { attrs, SHADOW_ID, textLines } from '../../layout_export/svgText';
-import { wrapText, type TextEnv, type TextFont } from '../../layout_export/textLayout';
-import { nodeColours, nonEmpty } from '../../canvas/looks';
-import type { HandleDef } from '../../canvas/handles';
+import { attrs, SHADOW_ID, textLines } from '../../drawing/svgText';
+import { wrapText, type TextEnv, type TextFont } from '../../drawing/textLayout';
+import { nodeColours, nonEmpty } from '../../drawing/looks';
+import type { HandleDef } from '../../drawing/handles';
 import type { NodeBox, NodeCreation, NodeKindModule, Size } from '../types';
 
 const RECT_WIDTH = 150;

@@ -1,8 +1,8 @@
 // The canvas component of a plain drawing: the library's line with a boxed label along the given route.
 import { memo, type FunctionComponent } from 'react';
 import { BaseEdge, type EdgeProps } from '@xyflow/react';
-import type { Point, RouteGeometry, Side } from '../../canvas/geometry';
-import type { TextFont } from '../../layout_export/textLayout';
+import type { Point, RouteGeometry, Side } from '../../drawing/geometry';
+import type { TextFont } from '../../drawing/textLayout';
 
 export type StandardType = 'default' | 'simplebezier' | 'straight' | 'step' | 'smoothstep';
 

@@ -1,11 +1,11 @@
 // The plain connection drawings: curve, simple curve, straight line, step and smooth step. They share one
 // look (a thin grey line with a boxed label) and differ only in their route.
 import type { FlowEdge } from '../../model/records';
-import { connectionCurve, simpleCurve, straightLine, type RouteGeometry } from '../../canvas/geometry';
-import { plainEdgeStyle } from '../../canvas/edgeStyle';
-import { addPathBounds, BoundsBuilder } from '../../canvas/bounds';
-import { attrs, escapeXml, fontAttrs, styleText } from '../../layout_export/svgText';
-import { collapseSpace, lineWidth, type TextEnv } from '../../layout_export/textLayout';
+import { connectionCurve, simpleCurve, straightLine, type RouteGeometry } from '../../drawing/geometry';
+import { plainEdgeStyle } from '../../drawing/edgeStyle';
+import { addPathBounds, BoundsBuilder } from '../../drawing/bounds';
+import { attrs, escapeXml, fontAttrs, styleText } from '../../drawing/svgText';
+import { collapseSpace, lineWidth, type TextEnv } from '../../drawing/textLayout';
 import type { EdgeEnd, EdgeKindModule } from '../types';
 import { orthogonalRoute } from './orthogonal';
 import { standardEdge, STANDARD_LABEL_FONT, type StandardType } from './StandardEdge';

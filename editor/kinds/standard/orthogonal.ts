@@ -1,7 +1,7 @@
 // Orthogonal routing of the step and smooth-step connections. The library's `getSmoothStepPath` takes the
 // same corners, but its path text differs (spacing, and zero-length arcs at the step's corners), so the
 // canvas and the exported files keep this one.
-import { SIDE_VECTOR, type Point, type RouteGeometry, type Side } from '../../canvas/geometry';
+import { SIDE_VECTOR, type Point, type RouteGeometry, type Side } from '../../drawing/geometry';
 
 const OFFSET = 20;
 

@@ -1,5 +1,5 @@
 // Start: the rectangle with one outgoing point at the bottom.
-import type { HandleDef } from '../../canvas/handles';
+import type { HandleDef } from '../../drawing/handles';
 import { pathIcon } from '../shared/icons';
 import { rectComponent } from '../shared/RectShape';
 import { NEW_NODE_DATA } from '../shared/newNode';

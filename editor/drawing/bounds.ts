@@ -1,5 +1,6 @@
 // Bounding boxes of drawn geometry: points, boxes and SVG path text (the absolute M, L, C and Q commands
 // the drawings write), with the exact extremes of curves rather than their control points.
+import { isRecord } from '../model/records';
 import type { Point } from './geometry';
 import type { Box } from './viewport';
 
@@ -111,4 +112,13 @@ export function addPathBounds(into: BoundsBuilder, d: string, pad = 0): BoundsBu
     into.addPoint(current.x, current.y, pad);
   }
   return into;
+}
+
+/** A `measured` record the canvas can take as the node's known size. */
+export function validSize(value: unknown): value is { width: number; height: number } {
+  if (!isRecord(value)) return false;
+  const { width, height } = value;
+  return (
+    typeof width === 'number' && typeof height === 'number' && width > 0 && height > 0 && width < 1e7 && height < 1e7
+  );
 }

@@ -2,7 +2,7 @@
 // state; the canvas imports nothing of the shell.
 import { createContext, createElement, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import type { EdgeChange, EdgeList, EditorSettings, NewConnection, NodeChange, NodeList } from '../model/records';
-import type { TextEnv } from '../layout_export/textLayout';
+import type { TextEnv } from './textLayout';
 import type { LabelEditRequests } from './labelEditRequests';
 import type { Viewport } from './viewport';
 

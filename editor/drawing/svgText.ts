@@ -1,6 +1,12 @@
 // Pieces of SVG text shared by the export's drawings: escaping, attributes and lines of text.
-import { formatNumber as num } from './creditLine';
 import type { TextEnv, TextFont } from './textLayout';
+
+/** Shortest text that reads back to the same double; integers without a point. */
+export function formatNumber(value: number): string {
+  return Object.is(value, -0) ? '0' : String(value);
+}
+
+const num = formatNumber;
 
 /** Id of the nodes' drop shadow filter in the picture's definitions. */
 export const SHADOW_ID = 'pm-node-shadow';
