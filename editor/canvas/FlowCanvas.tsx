@@ -41,7 +41,8 @@ import {
 } from './drawnRecords';
 import { nearestHandle } from './dropTarget';
 import { arrowSpread } from './spread';
-import { usedHandles } from './handles';
+import { handleLook, usedHandles } from './handles';
+import { sizedAhead } from './sizesAhead';
 import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from './selectionPolicy';
 import { isTextField } from './textField';
@@ -201,13 +202,34 @@ function Canvas({
 
   // Each node and connection carries its name for assistive technologies, in the current language.
   const language = settings.language;
+  // Each node comes with its size and handles: nothing waits to be drawn to be measured, and only the
+  // nodes in view are drawn. A record without a size of its own gets the one it was drawn with.
+  const handleSize = handleLook(settings.handleStyle).size;
+  const fresh = useRef(new Map<string, { width: number; height: number }>()).current;
   const toNode = useMemo(
-    () => cachedMapper<FlowNode, DrawnNode>((n) => ({ ...drawnNode(n), ariaLabel: nodeAccessibleName(n, language) })),
-    [language],
+    () =>
+      cachedMapper<FlowNode, DrawnNode>((n) => {
+        const ahead = sizedAhead(n, store.textMetrics(), handleSize);
+        if (ahead.fresh) fresh.set(n.id, ahead.measured);
+        return {
+          ...drawnNode(n),
+          measured: ahead.measured,
+          handles: ahead.handles,
+          ariaLabel: nodeAccessibleName(n, language),
+        };
+      }),
+    [language, handleSize, store, fresh],
   );
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
+  // The sizes given ahead go to the records, as the sizes measured on the page would.
+  useEffect(() => {
+    if (fresh.size === 0) return;
+    const changes: NodeChange[] = [...fresh].map(([id, dimensions]) => ({ type: 'dimensions', id, dimensions }));
+    fresh.clear();
+    store.applyNodeChangeSet(changes);
+  }, [drawnNodes, fresh, store]);
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
   const drawnEdges = useMemo(() => {

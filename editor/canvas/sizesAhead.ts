@@ -1,0 +1,60 @@
+// A node's size and handle places, known before it is drawn. Every kind breaks its text into lines with
+// the export's metrics and sizes its box from them, so the box follows from the record; handed to the
+// canvas library with the node, they spare it drawing every node once (in view or not) to measure it,
+// and the connections are drawn in the same frame as their nodes.
+import { Position, type NodeHandle } from '@xyflow/react';
+import type { FlowNode } from '../model/records';
+import { nodeKindOf } from '../kinds';
+import type { Size } from '../kinds/types';
+import type { TextEnv } from '../layout_export/textLayout';
+import type { Side } from './geometry';
+import { handleCentre } from './handles';
+import { validSize } from './drawnRecords';
+
+const POSITION: Record<Side, Position> = {
+  top: Position.Top,
+  bottom: Position.Bottom,
+  left: Position.Left,
+  right: Position.Right,
+};
+
+/**
+ * The node's box as the page lays it out (fractions kept: a rectangle grows by lines of 26.1 px). A known
+ * size tells how many lines a rectangle holds; otherwise its text does.
+ */
+export function layoutBox(node: FlowNode, env: TextEnv): Size {
+  return nodeKindOf(node.type).exportSize(node, env);
+}
+
+/** The handles of a node of `type` laid out at `box`, where the page draws them (`size`: their diameter). */
+export function handlesAhead(type: unknown, box: Size, size: number): NodeHandle[] {
+  const kind = nodeKindOf(type);
+  return kind.handles.map((handle) => {
+    const centre = handleCentre(handle.side, box.width, box.height, kind.anchor?.(handle.side, box.width, box.height));
+    return {
+      id: handle.id,
+      type: handle.role,
+      position: POSITION[handle.side],
+      x: centre.x - size / 2,
+      y: centre.y - size / 2,
+      width: size,
+      height: size,
+    };
+  });
+}
+
+/**
+ * What the canvas is given ahead for a node: the size the page would measure (its box rounded to whole
+ * pixels, as element sizes are read) unless the record carries one, and the handles on its box.
+ * `fresh` tells that the record has no size of its own yet, which the canvas then reports.
+ */
+export function sizedAhead(
+  node: FlowNode,
+  env: TextEnv,
+  handleSize: number,
+): { measured: { width: number; height: number }; handles: NodeHandle[]; fresh: boolean } {
+  const carried = validSize(node.measured) ? node.measured : null;
+  const box = layoutBox(carried ? node : { ...node, measured: undefined }, env);
+  const measured = carried ?? { width: Math.round(box.width), height: Math.round(box.height) };
+  return { measured, handles: handlesAhead(node.type, box, handleSize), fresh: carried === null };
+}
