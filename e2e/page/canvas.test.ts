@@ -25,6 +25,14 @@ interface Doc {
   edges: FlowEdge[];
 }
 
+interface EdgeEnds {
+  id: string;
+  source: string;
+  target: string;
+  sourceHandle: string | null;
+  targetHandle: string | null;
+}
+
 /** A page whose host answers save and open dialogs, so the lists can be read back and replaced. */
 async function open(
   options: { doc?: Doc; beforeOpen?: (page: Page) => Promise<void> } = {},
@@ -1015,7 +1023,14 @@ describe('canvas drawings', () => {
       await page.getByRole('button', { name: 'Fit View' }).click();
       await canvasAtRest(page);
       expect(await page.evaluate(() => (window as unknown as { hiddenNodes: string[] }).hiddenNodes)).toEqual([]);
-      const drawn = await page.evaluate((edges) => {
+      const ends: EdgeEnds[] = sized.edges.map((e) => ({
+        id: e.id,
+        source: e.source,
+        target: e.target,
+        sourceHandle: e.sourceHandle ?? null,
+        targetHandle: e.targetHandle ?? null,
+      }));
+      const drawn = await page.evaluate((edges: EdgeEnds[]) => {
         const m = /translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)/.exec(
           document.querySelector<HTMLElement>('.react-flow__viewport')!.style.transform,
         )!;
@@ -1029,7 +1044,7 @@ describe('canvas drawings', () => {
           ]),
         );
         // Where a connection meets its handle: the outer edge of the circle as the page lays it out.
-        const outer = (node: string, role: string, id: string | undefined) => {
+        const outer = (node: string, role: string, id: string | null) => {
           const el = [
             ...document.querySelectorAll(`.react-flow__node[data-id="${node}"] .react-flow__handle.${role}`),
           ].find((h) => h.getAttribute('data-handleid') === (id ?? null))!;
@@ -1057,7 +1072,7 @@ describe('canvas drawings', () => {
           };
         });
         return { sizes, ends };
-      }, sized.edges);
+      }, ends);
       expect(Object.keys(drawn.sizes).sort()).toEqual(kinds.map(([id]) => id));
       for (const end of drawn.ends) {
         for (const [i, point] of end.drawn.entries()) {

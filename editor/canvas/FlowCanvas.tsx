@@ -256,21 +256,24 @@ function Canvas({
     [settings.handleStyle, edges],
   );
 
-  // Hand the editor its view operations, and fit the start-up diagram once it is measured.
+  // Hand the editor its view operations, and fit the start-up diagram once it is measured. The drawing
+  // shows from the fitted frame on: the view the canvas starts with is never seen.
   const fittedOnce = useRef(false);
+  const [fitted, setFitted] = useState(false);
   useEffect(() => {
     if (!viewHandle) return;
     store.setViewHandle(viewHandle);
     if (!fittedOnce.current) {
       fittedOnce.current = true;
-      // The page's one performance mark, documented in the README: start-up measurements and browser
-      // tests wait for it to know that the fitted sample is on screen.
-      void Promise.resolve(viewHandle.fitView({ padding: 0.1 })).then(() =>
-        requestAnimationFrame(() => performance.mark('plotmarch:ready')),
-      );
+      void Promise.resolve(viewHandle.fitView({ padding: 0.1 })).then(() => setFitted(true));
     }
     return () => store.setViewHandle(null);
   }, [store, viewHandle]);
+  useEffect(() => {
+    // The page's one performance mark, documented in the README: start-up measurements and browser
+    // tests wait for it to know that the fitted sample is on screen.
+    if (fitted) requestAnimationFrame(() => performance.mark('plotmarch:ready'));
+  }, [fitted]);
 
   // Where the pointer is over the drawing itself (not its panels): a paste by key lands there.
   useEffect(() => {
@@ -530,7 +533,7 @@ function Canvas({
   return (
     <CanvasSharedContext.Provider value={shared}>
       <ReactFlow
-        className="plotmarch-canvas"
+        className={fitted ? 'plotmarch-canvas' : 'plotmarch-canvas pm-unfitted'}
         role="region"
         aria-label={canvasRegionName(language)}
         nodes={drawnNodes}
