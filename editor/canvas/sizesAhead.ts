@@ -3,8 +3,8 @@
 // canvas library with the node, they spare it drawing every node once (in view or not) to measure it,
 // and the connections are drawn in the same frame as their nodes.
 import { Position, type NodeHandle } from '@xyflow/react';
-import type { FlowNode } from '../model/records';
-import { nodeKindOf } from '../kinds';
+import { nodeData, type FlowNode } from '../model/records';
+import { nodeKindOf, nodeType } from '../kinds';
 import type { Size } from '../kinds/types';
 import type { TextEnv } from '../layout_export/textLayout';
 import type { Side } from './geometry';
@@ -24,6 +24,26 @@ const POSITION: Record<Side, Position> = {
  */
 export function layoutBox(node: FlowNode, env: TextEnv): Size {
   return nodeKindOf(node.type).exportSize(node, env);
+}
+
+/** Boxes by kind, label and carried height, per text metrics: labels repeat, and each node is sized again once its record takes the size. */
+const boxCaches = new WeakMap<TextEnv, Map<string, Size>>();
+const BOX_CACHE_LIMIT = 50_000;
+
+function cachedBox(node: FlowNode, env: TextEnv): Size {
+  const label = nodeData(node).label;
+  const height = node.measured?.height;
+  if (label !== undefined && typeof label !== 'string') return layoutBox(node, env);
+  let cache = boxCaches.get(env);
+  if (!cache) boxCaches.set(env, (cache = new Map()));
+  const key = `${nodeType(node.type)}\u0000${typeof height === 'number' ? height : ''}\u0000${label ?? ''}`;
+  let box = cache.get(key);
+  if (!box) {
+    if (cache.size >= BOX_CACHE_LIMIT) cache.clear();
+    box = layoutBox(node, env);
+    cache.set(key, box);
+  }
+  return box;
 }
 
 /** The handles of a node of `type` laid out at `box`, where the page draws them (`size`: their diameter). */
@@ -54,7 +74,7 @@ export function sizedAhead(
   handleSize: number,
 ): { measured: { width: number; height: number }; handles: NodeHandle[]; fresh: boolean } {
   const carried = validSize(node.measured) ? node.measured : null;
-  const box = layoutBox(carried ? node : { ...node, measured: undefined }, env);
+  const box = cachedBox(carried ? node : { ...node, measured: undefined }, env);
   const measured = carried ?? { width: Math.round(box.width), height: Math.round(box.height) };
   return { measured, handles: handlesAhead(node.type, box, handleSize), fresh: carried === null };
 }
