@@ -19,7 +19,7 @@ const node = (type: string | undefined, label: string, measured?: unknown): Flow
   ...(type ? { type } : {}),
   data: { label },
   position: { x: 0, y: 0 },
-  ...(measured !== undefined ? { measured } : {}),
+  ...(measured !== undefined ? { measured: measured as FlowNode['measured'] } : {}),
 });
 
 const long = 'validate the payment record before the invoice is signed and sent to the customer';
