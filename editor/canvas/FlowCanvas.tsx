@@ -62,6 +62,23 @@ const miniMapColour = (node: { data?: Record<string, unknown> }) => {
   return typeof colour === 'string' && colour !== '' ? colour : '#eee';
 };
 
+/** Whether two versions of a node record differ in nothing the canvas draws but their size. */
+function sameButSize(a: FlowNode, b: FlowNode): boolean {
+  return (
+    a.id === b.id &&
+    a.type === b.type &&
+    a.data === b.data &&
+    a.position === b.position &&
+    a.selected === b.selected &&
+    a.dragging === b.dragging
+  );
+}
+
+function sameSize(a: unknown, b: { width?: number; height?: number } | undefined): boolean {
+  const size = a as { width?: unknown; height?: unknown } | undefined;
+  return size?.width === b?.width && size?.height === b?.height;
+}
+
 /** The floating pieces over the canvas that a fit keeps the chart clear of. */
 const FIT_OVERLAYS = '.plotmarch-toolbar, .plotmarch-zoom-controls, .plotmarch-minimap';
 
@@ -206,30 +223,41 @@ function Canvas({
   // nodes in view are drawn. A record without a size of its own gets the one it was drawn with.
   const handleSize = handleLook(settings.handleStyle).size;
   const fresh = useRef(new Map<string, { width: number; height: number }>()).current;
+  // A record that then takes the size given ahead is drawn as before: the canvas library keeps the node.
+  const handedOver = useRef(new Map<string, { record: FlowNode; drawn: DrawnNode }>()).current;
   const toNode = useMemo(
     () =>
       cachedMapper<FlowNode, DrawnNode>((n) => {
+        const before = handedOver.get(n.id);
+        if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
         const ahead = sizedAhead(n, store.textMetrics(), handleSize);
-        if (ahead.fresh) fresh.set(n.id, ahead.measured);
-        return {
+        const drawn: DrawnNode = {
           ...drawnNode(n),
           measured: ahead.measured,
           handles: ahead.handles,
           ariaLabel: nodeAccessibleName(n, language),
         };
+        if (ahead.fresh) {
+          fresh.set(n.id, ahead.measured);
+          handedOver.set(n.id, { record: n, drawn });
+        }
+        return drawn;
       }),
-    [language, handleSize, store, fresh],
+    [language, handleSize, store, fresh, handedOver],
   );
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
   // The sizes given ahead go to the records, as the sizes measured on the page would.
   useEffect(() => {
-    if (fresh.size === 0) return;
+    if (fresh.size === 0) {
+      handedOver.clear();
+      return;
+    }
     const changes: NodeChange[] = [...fresh].map(([id, dimensions]) => ({ type: 'dimensions', id, dimensions }));
     fresh.clear();
     store.applyNodeChangeSet(changes);
-  }, [drawnNodes, fresh, store]);
+  }, [drawnNodes, fresh, handedOver, store]);
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
   const drawnEdges = useMemo(() => {
