@@ -26,8 +26,18 @@ interface Doc {
   edges: FlowEdge[];
 }
 
+interface EdgeEnds {
+  id: string;
+  source: string;
+  target: string;
+  sourceHandle: string | null;
+  targetHandle: string | null;
+}
+
 /** A page whose host answers save and open dialogs, so the lists can be read back and replaced. */
-async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved(): Promise<Doc> }> {
+async function open(
+  options: { doc?: Doc; beforeOpen?: (page: Page) => Promise<void> } = {},
+): Promise<EditorPage & { saved(): Promise<Doc> }> {
   let file = options.doc ? JSON.stringify(options.doc) : '';
   const host = ({ name }: HostCall): HostAnswer => {
     if (name === 'save_file_dialog') return { value: '/tmp/canvas.pmarch' };
@@ -39,6 +49,7 @@ async function open(options: { doc?: Doc } = {}): Promise<EditorPage & { saved()
   await pageReady(editor.page);
   await canvasAtRest(editor.page);
   if (options.doc) {
+    await options.beforeOpen?.(editor.page);
     await editor.page.getByRole('button', { name: 'Open' }).click();
     await expect.poll(() => editor.titles.at(-1)).toBe('loaded.pmarch - Plotmarch');
     const count = options.doc.nodes.length;
@@ -944,6 +955,126 @@ describe('canvas drawings', () => {
         [175, 140],
         [470, 140],
       ]);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  it('draws opened nodes with their sizes at once, as the page measures them, connections on the handles', async () => {
+    // Every kind; rectangles of one to five lines (five lines of 26.1 px end on half a pixel), Chinese,
+    // an empty label; connections on each kind of handle. The file carries no sizes.
+    const long = 'validate the payment record before the invoice is signed and sent to the customer account';
+    const kinds: [string, string | undefined, string][] = [
+      ['k0', 'input', 'Start'],
+      ['k1', undefined, long],
+      ['k2', 'output', ''],
+      ['k3', 'condition', 'value > 10 and the customer account is verified'],
+      ['k4', 'data', '读取订单数据并检查库存'],
+      ['k5', 'document', 'Report'],
+      ['k6', 'subprocess', long],
+      ['k7', 'preparation', 'Set up'],
+      ['k8', 'database', 'Orders'],
+      ['k9', undefined, 'two words over two lines of the box'],
+    ];
+    const sized: Doc = {
+      nodes: kinds.map(([id, type, label], i) => node(id, type, label, (i % 5) * 220, Math.floor(i / 5) * 240)),
+      edges: [
+        ['k0', null, 'k1', null],
+        ['k1', 'right-out', 'k3', 'left-in'],
+        ['k3', 'right-out', 'k4', 'left-in'],
+        ['k4', null, 'k2', null],
+        ['k5', 'left-out', 'k6', 'right-in'],
+        ['k6', null, 'k7', null],
+        ['k7', 'right-out', 'k8', 'left-in'],
+        ['k8', 'left-out', 'k9', 'right-in'],
+        ['k9', null, 'k5', null],
+      ].map(([source, sourceHandle, target, targetHandle], i) => ({
+        id: `x${i}`,
+        source: source!,
+        target: target!,
+        ...(sourceHandle ? { sourceHandle } : {}),
+        ...(targetHandle ? { targetHandle } : {}),
+        type: 'editable',
+        data: { markerType: 'none' },
+      })),
+    };
+    // Any node drawn hidden (waiting to be measured) from the Open on is noted.
+    const watchHidden = (page: Page) =>
+      page.evaluate(() => {
+        const seen: string[] = [];
+        (window as unknown as { hiddenNodes: string[] }).hiddenNodes = seen;
+        new MutationObserver(() => {
+          for (const el of document.querySelectorAll<HTMLElement>('.react-flow__node'))
+            if (el.style.visibility === 'hidden') seen.push(el.dataset.id ?? '');
+        }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+      });
+    const editor = await open({ doc: sized, beforeOpen: watchHidden });
+    const { page } = editor;
+    try {
+      await page.getByRole('button', { name: 'Fit View' }).click();
+      await canvasAtRest(page);
+      expect(await page.evaluate(() => (window as unknown as { hiddenNodes: string[] }).hiddenNodes)).toEqual([]);
+      const ends: EdgeEnds[] = sized.edges.map((e) => ({
+        id: e.id,
+        source: e.source,
+        target: e.target,
+        sourceHandle: e.sourceHandle ?? null,
+        targetHandle: e.targetHandle ?? null,
+      }));
+      const drawn = await page.evaluate((edges: EdgeEnds[]) => {
+        const m = /translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)/.exec(
+          document.querySelector<HTMLElement>('.react-flow__viewport')!.style.transform,
+        )!;
+        const [tx, ty, zoom] = [Number(m[1]), Number(m[2]), Number(m[3])];
+        const origin = document.querySelector('.react-flow')!.getBoundingClientRect();
+        const flow = (x: number, y: number) => [(x - origin.left - tx) / zoom, (y - origin.top - ty) / zoom];
+        const sizes = Object.fromEntries(
+          [...document.querySelectorAll<HTMLElement>('.react-flow__node')].map((el) => [
+            el.dataset.id,
+            { width: el.offsetWidth, height: el.offsetHeight },
+          ]),
+        );
+        // Where a connection meets its handle: the outer edge of the circle as the page lays it out.
+        const outer = (node: string, role: string, id: string | null) => {
+          const el = [
+            ...document.querySelectorAll(`.react-flow__node[data-id="${node}"] .react-flow__handle.${role}`),
+          ].find((h) => h.getAttribute('data-handleid') === (id ?? null))!;
+          const r = el.getBoundingClientRect();
+          switch (el.getAttribute('data-handlepos')) {
+            case 'top':
+              return flow(r.left + r.width / 2, r.top);
+            case 'bottom':
+              return flow(r.left + r.width / 2, r.bottom);
+            case 'left':
+              return flow(r.left, r.top + r.height / 2);
+            default:
+              return flow(r.right, r.top + r.height / 2);
+          }
+        };
+        const ends = edges.map((edge) => {
+          const d = document
+            .querySelector(`.react-flow__edge[data-id="${edge.id}"] .plotmarch-edge-line`)!
+            .getAttribute('d')!;
+          const numbers = d.match(/-?[\d.]+(?:e-?\d+)?/g)!.map(Number);
+          return {
+            id: edge.id,
+            drawn: [numbers.slice(0, 2), numbers.slice(-2)],
+            handles: [outer(edge.source, 'source', edge.sourceHandle), outer(edge.target, 'target', edge.targetHandle)],
+          };
+        });
+        return { sizes, ends };
+      }, ends);
+      expect(Object.keys(drawn.sizes).sort()).toEqual(kinds.map(([id]) => id));
+      for (const end of drawn.ends) {
+        for (const [i, point] of end.drawn.entries()) {
+          expect(point[0], `${end.id} ${i}`).toBeCloseTo(end.handles[i]![0]!, 1);
+          expect(point[1], `${end.id} ${i}`).toBeCloseTo(end.handles[i]![1]!, 1);
+        }
+      }
+      // The records hold the sizes the page measures, as they would after drawing every node.
+      const saved = await editor.saved();
+      expect(Object.fromEntries(saved.nodes.map((n) => [n.id, n.measured]))).toEqual(drawn.sizes);
+      expect(drawn.sizes.k1!.height).toBeGreaterThan(drawn.sizes.k9!.height);
     } finally {
       await editor.close();
     }

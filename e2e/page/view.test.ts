@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { generateDocument } from '../../bench/generate';
 import { ORDER_HANDLING } from './charts';
 import { pngSize } from '../shared/png';
-import { openEditor, pngPixels, usePageBrowser, type EditorPage, type HostCall } from './harness';
+import { canvasAtRest, openEditor, pngPixels, usePageBrowser, type EditorPage, type HostCall } from './harness';
 
 const chromium = usePageBrowser();
 const FIXTURES = new URL('./fixtures/', import.meta.url);
@@ -197,6 +197,34 @@ describe('fits clear of the overlays', () => {
           }),
         )
         .toEqual({ shown: doc === null ? 4 : 8, covered: 0 });
+    } finally {
+      await editor.close();
+    }
+  });
+});
+
+describe('the first picture', () => {
+  it('the canvas is first seen fitted, with every node and connection drawn as in the ready frame', async () => {
+    // Each animation frame from the page's start notes the canvas as it is drawn then, while it is seen.
+    const initScript = `
+      window.__seen = [];
+      const frame = () => {
+        const canvas = document.querySelector('.react-flow');
+        if (canvas && getComputedStyle(canvas).opacity !== '0') window.__seen.push(canvas.outerHTML);
+        if (window.__seen.length < 3) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);`;
+    const editor = await openEditor(chromium.browser, chromium.url, { initScript });
+    try {
+      const { page } = editor;
+      await page.waitForFunction(() => performance.getEntriesByName('plotmarch:ready').length > 0);
+      await canvasAtRest(page);
+      const seen = await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen);
+      const ready = await page.locator('.react-flow').evaluate((e) => e.outerHTML);
+      expect(seen.length).toBeGreaterThan(0);
+      expect(ready).toMatch(/translate\([-\d.]+px, [-\d.]+px\) scale\(1\.\d+\)/);
+      expect(ready.match(/class="react-flow__edge /g)?.length).toBe(3);
+      for (const html of seen) expect(html).toBe(ready);
     } finally {
       await editor.close();
     }

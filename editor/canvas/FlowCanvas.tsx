@@ -49,7 +49,8 @@ import {
 } from './drawnRecords';
 import { nearestHandle } from './dropTarget';
 import { arrowSpread } from '../drawing/spread';
-import { usedHandles } from '../drawing/handles';
+import { handleLook, usedHandles } from '../drawing/handles';
+import { sizedAhead } from './sizesAhead';
 import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from '../drawing/selectionPolicy';
 import { isTextField } from '../drawing/textField';
@@ -67,6 +68,23 @@ const miniMapColour = (node: { data?: Record<string, unknown> }) => {
   const colour = node.data?.color;
   return typeof colour === 'string' && colour !== '' ? colour : '#eee';
 };
+
+/** Whether two versions of a node record differ in nothing the canvas draws but their size. */
+function sameButSize(a: FlowNode, b: FlowNode): boolean {
+  return (
+    a.id === b.id &&
+    a.type === b.type &&
+    a.data === b.data &&
+    a.position === b.position &&
+    a.selected === b.selected &&
+    a.dragging === b.dragging
+  );
+}
+
+function sameSize(a: unknown, b: { width?: number; height?: number } | undefined): boolean {
+  const size = a as { width?: unknown; height?: unknown } | undefined;
+  return size?.width === b?.width && size?.height === b?.height;
+}
 
 /** The floating pieces over the canvas that a fit keeps the chart clear of. */
 const FIT_OVERLAYS = '.plotmarch-toolbar, .plotmarch-zoom-controls, .plotmarch-minimap';
@@ -218,13 +236,45 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
 
   // Each node and connection carries its name for assistive technologies, in the current language.
   const language = settings.language;
+  // Each node comes with its size and handles: nothing waits to be drawn to be measured, and only the
+  // nodes in view are drawn. A record without a size of its own gets the one it was drawn with.
+  const handleSize = handleLook(settings.handleStyle).size;
+  const fresh = useRef(new Map<string, { width: number; height: number }>()).current;
+  // A record that then takes the size given ahead is drawn as before: the canvas library keeps the node.
+  const handedOver = useRef(new Map<string, { record: FlowNode; drawn: DrawnNode }>()).current;
   const toNode = useMemo(
-    () => cachedMapper<FlowNode, DrawnNode>((n) => ({ ...drawnNode(n), ariaLabel: nodeAccessibleName(n, language) })),
-    [language],
+    () =>
+      cachedMapper<FlowNode, DrawnNode>((n) => {
+        const before = handedOver.get(n.id);
+        if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
+        const ahead = sizedAhead(n, store.textMetrics(), handleSize);
+        const drawn: DrawnNode = {
+          ...drawnNode(n),
+          measured: ahead.measured,
+          handles: ahead.handles,
+          ariaLabel: nodeAccessibleName(n, language),
+        };
+        if (ahead.fresh) {
+          fresh.set(n.id, ahead.measured);
+          handedOver.set(n.id, { record: n, drawn });
+        }
+        return drawn;
+      }),
+    [language, handleSize, store, fresh, handedOver],
   );
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
+  // The sizes given ahead go to the records, as the sizes measured on the page would.
+  useEffect(() => {
+    if (fresh.size === 0) {
+      handedOver.clear();
+      return;
+    }
+    const changes: NodeChange[] = [...fresh].map(([id, dimensions]) => ({ type: 'dimensions', id, dimensions }));
+    fresh.clear();
+    store.applyNodeChangeSet(changes);
+  }, [drawnNodes, fresh, handedOver, store]);
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
   const drawnEdges = useMemo(() => {
@@ -251,21 +301,24 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
     [settings.handleStyle, edges],
   );
 
-  // Hand the editor its view operations, and fit the start-up diagram once it is measured.
+  // Hand the editor its view operations, and fit the start-up diagram once it is measured. The drawing
+  // shows from the fitted frame on: the view the canvas starts with is never seen.
   const fittedOnce = useRef(false);
+  const [fitted, setFitted] = useState(false);
   useEffect(() => {
     if (!viewHandle) return;
     store.setViewHandle(viewHandle);
     if (!fittedOnce.current) {
       fittedOnce.current = true;
-      // The page's one performance mark, documented in the README: start-up measurements and browser
-      // tests wait for it to know that the fitted sample is on screen.
-      void Promise.resolve(viewHandle.fitView({ padding: 0.1 })).then(() =>
-        requestAnimationFrame(() => performance.mark('plotmarch:ready')),
-      );
+      void Promise.resolve(viewHandle.fitView({ padding: 0.1 })).then(() => setFitted(true));
     }
     return () => store.setViewHandle(null);
   }, [store, viewHandle]);
+  useEffect(() => {
+    // The page's one performance mark, documented in the README: start-up measurements and browser
+    // tests wait for it to know that the fitted sample is on screen.
+    if (fitted) requestAnimationFrame(() => performance.mark('plotmarch:ready'));
+  }, [fitted]);
 
   // Where the pointer is over the drawing itself (not its panels): a paste by key lands there.
   useEffect(() => {
@@ -523,7 +576,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   return (
     <CanvasSharedContext.Provider value={shared}>
       <ReactFlow
-        className="plotmarch-canvas"
+        className={fitted ? 'plotmarch-canvas' : 'plotmarch-canvas pm-unfitted'}
         role="region"
         aria-label={canvasRegionName(language)}
         nodes={drawnNodes}
