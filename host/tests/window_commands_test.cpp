@@ -159,6 +159,21 @@ TEST_F(WindowCommandsTest, AFileOpenInAnotherWindowIsPresentedThere) {
     EXPECT_EQ(window.presented, (std::vector<std::string>{"/docs/open.pmarch", "/docs/other.pmarch"}));
 }
 
+// A start-up file named in bytes that are not UTF-8 goes to the page escaped, and the page's form
+// comes back as the same bytes wherever the window compares or lists documents.
+TEST_F(WindowCommandsTest, PathsThatAreNotUtf8GoEscapedAndComeBackAsBytes) {
+    window.startup.file = "/docs/caf\xE9.pmarch";
+    call("startup_state", Json::object());
+    EXPECT_EQ(lastValue()["file"], Json("file:///docs/caf%E9.pmarch"));
+    call("present_open_document", {{"path", "file:///docs/caf%E9.pmarch"}});
+    EXPECT_EQ(window.presented.back(), "/docs/caf\xE9.pmarch");
+    EXPECT_EQ(documentOfCommand("load_flowchart", {{"path", "file:///docs/caf%E9.pmarch"}}), "/docs/caf\xE9.pmarch");
+    // The recovery copy keeps the page's form, which is what the page restores.
+    call("write_recovery", {{"data", "doc"}, {"path", "file:///docs/caf%E9.pmarch"}});
+    call("take_recovery", Json::object());
+    EXPECT_EQ(lastValue()["path"], Json("file:///docs/caf%E9.pmarch"));
+}
+
 TEST_F(WindowCommandsTest, StartupStateIsGivenOnce) {
     call("startup_state", Json::object());
     EXPECT_EQ(lastValue(), (Json{{"file", "/docs/a.pmarch"}, {"crashed", true}}));
