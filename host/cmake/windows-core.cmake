@@ -24,6 +24,7 @@ add_library(plotmarch_core STATIC
   src/commands/win32/os_error.cpp
   src/windows/close_guard.cpp
   src/windows/crash_reload.cpp
+  src/windows/many_files.cpp
   src/windows/placement.cpp)
 target_include_directories(plotmarch_core PUBLIC src src/commands/win32 "${CMAKE_BINARY_DIR}/generated")
 target_include_directories(plotmarch_core SYSTEM PUBLIC "${JSON_INCLUDE}")
@@ -32,6 +33,7 @@ enable_testing()
 add_executable(host_core_tests
   tests/close_guard_test.cpp
   tests/crash_reload_test.cpp
+  tests/many_files_test.cpp
   tests/placement_test.cpp
   tests/text_test.cpp
   tests/win32/files_test.cpp)
