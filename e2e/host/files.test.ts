@@ -152,4 +152,17 @@ describe('windows and their files', () => {
       program.kill('SIGKILL');
     }
   });
+
+  it('keeps the language the pages speak, for the question asked before any page runs', async () => {
+    const kept = join(home.env.XDG_CONFIG_HOME!, 'com.plotmarch.app', 'page.ini');
+    const language = () => (existsSync(kept) ? /^language=(.*)$/m.exec(readFileSync(kept, 'utf8'))?.[1] : undefined);
+    const app = await AppSession.start(home);
+    try {
+      await expect.poll(language, { timeout: 15_000 }).toBe('en');
+      await app.run(`document.documentElement.lang = 'zh'`);
+      await expect.poll(language, { timeout: 15_000 }).toBe('zh');
+    } finally {
+      await app.stop();
+    }
+  });
 });
