@@ -148,7 +148,13 @@ TEST_F(WindowCommandsTest, CopiesAreReadAndWrittenOnTheWorkerAndKeepTheFilesFing
     std::filesystem::remove(folder.pathOf(number));
     std::filesystem::create_directory(folder.pathOf(number));
     call("write_recovery", {{"data", "doc"}, {"path", nullptr}});
+#ifdef _WIN32
+    const std::string error = lastValue().get<std::string>();
+    EXPECT_EQ(error.rfind("<error: Failed to write the recovery copy: ", 0), 0u) << error;
+    EXPECT_NE(error.find(" (os error "), std::string::npos) << error;
+#else
     EXPECT_EQ(lastValue(), Json("<error: Failed to write the recovery copy: Is a directory (os error 21)>"));
+#endif
 }
 
 TEST_F(WindowCommandsTest, AFileOpenInAnotherWindowIsPresentedThere) {
