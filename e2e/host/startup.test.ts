@@ -81,7 +81,7 @@ describe('program start', () => {
     writeFileSync(good, JSON.stringify({ nodes: [], edges: [] }));
     const first = spawn(BINARY, [broken], { env, stdio: 'ignore' });
     try {
-      // The message box, not the main window (titled the same until its page names it).
+      // The message box over the window, not the main window (titled the same until its page names it).
       const alert = await waitUntil(
         () =>
           spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(first.pid), '--name', '^Plotmarch$'], {
@@ -89,7 +89,7 @@ describe('program start', () => {
           })
             .stdout.split('\n')
             .filter(Boolean)
-            .find((id) => !mainWindowsOf(first.pid!).includes(id)),
+            .find((id) => /window id #/.test(spawnSync('xprop', ['-id', id, 'WM_TRANSIENT_FOR'], { encoding: 'utf8' }).stdout)),
         'the alert',
         { timeout: 60_000, interval: 200 },
       );
