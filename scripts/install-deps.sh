@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev brotli
   libgtest-dev googletest
   g++-mingw-w64-x86-64-posix wine64
-  clang-format clang-tidy
+  clang-format clang-tidy clang libclang-rt-14-dev
   chromium xvfb xauth x11-utils xdotool xclip librsvg2-bin libx11-dev dbus-daemon
   desktop-file-utils appstream libxml2-utils shared-mime-info gtk-update-icon-cache
   fonts-noto-cjk fonts-dejavu-core

@@ -2,7 +2,7 @@
 // brought back after a crash) shows that file, never the start-up sample.
 import { afterAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawn } from 'node:child_process';
@@ -84,6 +84,38 @@ describe('windows and their files', () => {
     }
   });
 
+  it('opens and saves a file whose name is not UTF-8, titled as the desktop shows the name', async () => {
+    // "café.pmarch" in Latin-1: the byte 0xE9 alone is no UTF-8.
+    const bytes = Buffer.concat([Buffer.from(join(files, 'caf')), Buffer.from([0xe9]), Buffer.from('.pmarch')]);
+    writeFileSync(bytes, doc('Café'));
+    // The driver's arguments are JSON texts, which cannot carry the byte: a starter script adds it.
+    const starter = join(files, 'start-latin1.sh');
+    writeFileSync(starter, `#!/bin/sh\nexec "${BINARY}" "$@" "$(printf '%s/caf\\351.pmarch' "${files}")"\n`);
+    chmodSync(starter, 0o755);
+    const app = await AppSession.start(home, starter);
+    try {
+      await expect.poll(() => labels(app), { timeout: 30_000 }).toEqual(['Café']);
+      const [id] = app.windows();
+      const title = () => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
+      await expect.poll(title).toBe('caf\uFFFD.pmarch - Plotmarch');
+
+      await app.run('document.querySelector(".pm-create-node").click()');
+      await expect.poll(title).toBe('*caf\uFFFD.pmarch - Plotmarch');
+      await app.run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));`);
+      await expect.poll(title).toBe('caf\uFFFD.pmarch - Plotmarch');
+      expect(JSON.parse(readFileSync(bytes, 'utf8')).nodes).toHaveLength(2);
+      // Written to that very name: no file under the name's display form.
+      expect(existsSync(join(files, 'caf\uFFFD.pmarch'))).toBe(false);
+      // The desktop's recent files name it by its bytes, so it opens from there again.
+      const recent = join(home.env.XDG_DATA_HOME!, 'recently-used.xbel');
+      await expect
+        .poll(() => (existsSync(recent) ? readFileSync(recent, 'utf8') : ''), { timeout: 10_000 })
+        .toContain(`file://${encodeURI(files)}/caf%E9.pmarch`);
+    } finally {
+      await app.stop();
+    }
+  });
+
   it.each([
     ['Cancel opens none of them', 'Escape'],
     ['Open opens them one after another', 'Return'],
@@ -114,6 +146,19 @@ describe('windows and their files', () => {
       }
     } finally {
       program.kill('SIGKILL');
+    }
+  });
+
+  it('keeps the language the pages speak, for the question asked before any page runs', async () => {
+    const kept = join(home.env.XDG_CONFIG_HOME!, 'com.plotmarch.app', 'page.ini');
+    const language = () => (existsSync(kept) ? /^language=(.*)$/m.exec(readFileSync(kept, 'utf8'))?.[1] : undefined);
+    const app = await AppSession.start(home);
+    try {
+      await expect.poll(language, { timeout: 15_000 }).toBe('en');
+      await app.run(`document.documentElement.lang = 'zh'`);
+      await expect.poll(language, { timeout: 15_000 }).toBe('zh');
+    } finally {
+      await app.stop();
     }
   });
 });

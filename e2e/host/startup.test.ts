@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, BINARY, mainWindowsOf } from './app';
+import { AppHome, BINARY, mainWindowsOf, waitUntil, windowShown, windowTitles } from './app';
 
 describe('program start', () => {
   it('ends with a fatal error when there is no display to open the window on', () => {
@@ -59,6 +59,44 @@ describe('program start', () => {
       // Without files, a second start asks for one more window.
       expect(spawnSync(BINARY, [], { env, timeout: 30_000 }).status).toBe(0);
       await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 30_000 }).toBe(4);
+    } finally {
+      first.kill();
+      bus.kill();
+      home.remove();
+    }
+  });
+
+  it('opens a handed file at once while another window shows an alert', async () => {
+    const home = new AppHome();
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    const address = await new Promise<string>((resolve) =>
+      bus.stdout!.once('data', (chunk: Buffer) => resolve(chunk.toString().trim())),
+    );
+    const env: NodeJS.ProcessEnv = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
+    delete env.PLOTMARCH_AUTOMATION;
+    // Not UTF-8 text: the first window tells so in an alert, and leaves it open.
+    const broken = join(home.dir, 'broken.pmarch');
+    writeFileSync(broken, Buffer.from([0x63, 0x61, 0x66, 0xe9]));
+    const good = join(home.dir, 'good.pmarch');
+    writeFileSync(good, JSON.stringify({ nodes: [], edges: [] }));
+    const first = spawn(BINARY, [broken], { env, stdio: 'ignore' });
+    try {
+      // The message box over the window, not the main window (titled the same until its page names it).
+      const alert = await waitUntil(
+        () =>
+          spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(first.pid), '--name', '^Plotmarch$'], {
+            encoding: 'utf8',
+          })
+            .stdout.split('\n')
+            .filter(Boolean)
+            .find((id) => /window id #/.test(spawnSync('xprop', ['-id', id, 'WM_TRANSIENT_FOR'], { encoding: 'utf8' }).stdout)),
+        'the alert',
+        { timeout: 60_000, interval: 200 },
+      );
+      expect(spawnSync(BINARY, [good], { env, timeout: 30_000 }).status).toBe(0);
+      await expect.poll(() => windowTitles(), { timeout: 30_000 }).toContain('good.pmarch - Plotmarch');
+      expect(windowShown(alert)).toBe(true);
+      expect(mainWindowsOf(first.pid!)).toHaveLength(2);
     } finally {
       first.kill();
       bus.kill();

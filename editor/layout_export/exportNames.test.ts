@@ -10,6 +10,15 @@ describe('export file names', () => {
     expect(exportFileName(at, format)).toBe(name);
   });
 
+  it.each([
+    ['/home/me/Orders.pmarch', 'Orders.png'],
+    ['C:\\me\\Flow.PMARCH', 'Flow.png'],
+    // The host's escaped form of a name that is not UTF-8: proposed as the desktop shows it.
+    ['file:///tmp/caf%E9.pmarch', 'caf\uFFFD.png'],
+  ])('the document %s proposes %s', (path, name) => {
+    expect(exportFileName(new Date(2025, 0, 1), 'png', path)).toBe(name);
+  });
+
   it('offers one filter per format', () => {
     expect(imageFilter('svg')).toEqual({ filterName: 'SVG Image', extensions: ['svg'] });
     expect(imageFilter('png')).toEqual({ filterName: 'PNG Image', extensions: ['png'] });

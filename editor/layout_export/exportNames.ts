@@ -1,4 +1,5 @@
 // Proposed file names and dialog filters of the image export.
+import { fileName } from '../model/lifecycle';
 import { fileStamp } from '../model/timeStamps';
 
 export type ImageFormat = 'svg' | 'png';
@@ -8,7 +9,7 @@ export type ImageFormat = 'svg' | 'png';
  * document plotmarch_YYYYMMDD_HHMMSS.ext in local time.
  */
 export function exportFileName(at: Date, format: ImageFormat, documentPath: string | null = null): string {
-  const base = documentPath?.split(/[\\/]/).pop() ?? '';
+  const base = documentPath === null ? '' : fileName(documentPath);
   const stem = base.replace(/\.pmarch$/i, '');
   if (stem !== '' && stem !== '.' && stem !== '..') return `${stem}.${format}`;
   return `plotmarch_${fileStamp(at)}.${format}`;

@@ -18,6 +18,11 @@ describe('document names', () => {
     ['C:\\mixed/dir\\b.pmarch', 'b.pmarch - Plotmarch'],
     ['/d/dir\\c.pmarch', 'c.pmarch - Plotmarch'],
     ['plain.pmarch', 'plain.pmarch - Plotmarch'],
+    // A name that is not UTF-8 comes escaped; each escaped byte shows as U+FFFD, an escaped "%" as itself.
+    ['file:///tmp/caf%E9.pmarch', 'caf\uFFFD.pmarch - Plotmarch'],
+    ['file:///d%E9/%E4%B8%2541 \u4E2D.pmarch', '\uFFFD\uFFFD%41 \u4E2D.pmarch - Plotmarch'],
+    // Escapes mean nothing in a plain path.
+    ['/tmp/100%E9.pmarch', '100%E9.pmarch - Plotmarch'],
   ])('%s gives the title %s', (path, title) => {
     expect(windowTitle(path)).toBe(title);
     if (path) expect(fileName(path)).toBe(title.replace(' - Plotmarch', ''));

@@ -142,9 +142,18 @@ export function defaultDocumentName(now: Date): string {
 
 export { clockTime };
 
-/** The path's last component; slash and backslash both separate. */
+/**
+ * The path's last component as the desktop shows it; slash and backslash both separate. The host
+ * hands over a path whose bytes are not UTF-8 as "file://" with those bytes and "%" escaped (%XX): each
+ * such byte shows as U+FFFD, as the desktop shows the name.
+ */
 export function fileName(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  const last = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  if (!path.startsWith('file://')) return last;
+  return last.replace(/%([0-9A-Fa-f]{2})/g, (_, hex: string) => {
+    const byte = parseInt(hex, 16);
+    return byte < 0x80 ? String.fromCharCode(byte) : '\uFFFD';
+  });
 }
 
 export function windowTitle(currentPath: string | null): string {

@@ -1,6 +1,6 @@
-# The Windows build of the host's core: the file layer on Win32 and the parts below the toolkit
-# that need no platform layer (the window's decisions, the page protocol's texts and policies, text
-# helpers, window placement), with their unit tests. Built with host/cmake/mingw-w64.cmake and run
+# The Windows build of the host's core: the file layer and the recovery copies' locks and folder on
+# Win32, the command table, the window commands and decisions, the page protocol's texts and
+# policies, text helpers and window placement, with their unit tests. Built with host/cmake/mingw-w64.cmake and run
 # under wine by scripts/test-host-windows.sh.
 
 # Only nlohmann/json from the build machine's headers: the rest of /usr/include is Linux's own.
@@ -18,23 +18,35 @@ add_link_options(-static)
 
 add_library(plotmarch_core STATIC
   src/bridge/protocol.cpp
+  src/commands/command_table.cpp
   src/commands/files.cpp
   src/commands/text.cpp
+  src/commands/win32/file_lock.cpp
   src/commands/win32/files.cpp
   src/commands/win32/os_error.cpp
   src/windows/close_guard.cpp
   src/windows/crash_reload.cpp
-  src/windows/placement.cpp)
+  src/windows/many_files.cpp
+  src/windows/placement.cpp
+  src/windows/recovery.cpp
+  src/windows/win32/recovery_folder.cpp
+  src/windows/window_commands.cpp)
 target_include_directories(plotmarch_core PUBLIC src src/commands/win32 "${CMAKE_BINARY_DIR}/generated")
 target_include_directories(plotmarch_core SYSTEM PUBLIC "${JSON_INCLUDE}")
+# The known folders (SHGetKnownFolderPath) and the memory they are given in.
+target_link_libraries(plotmarch_core PUBLIC shell32 ole32)
 
 enable_testing()
 add_executable(host_core_tests
   tests/close_guard_test.cpp
   tests/crash_reload_test.cpp
+  tests/many_files_test.cpp
   tests/placement_test.cpp
+  tests/recovery_test.cpp
   tests/text_test.cpp
-  tests/win32/files_test.cpp)
+  tests/win32/files_test.cpp
+  tests/win32/recovery_folder_test.cpp
+  tests/window_commands_test.cpp)
 target_link_libraries(host_core_tests PRIVATE plotmarch_core GTest::gtest_main)
 # One test: each start of a program under wine costs seconds.
 add_test(NAME host_core_tests COMMAND host_core_tests)

@@ -60,6 +60,8 @@ TEST(PageMessage, DecodesInvokeAndSetTitleAndRefusesEverythingElse) {
     EXPECT_EQ(std::get<InvokeMessage>(std::get<PageMessage>(bare)).args, Json::object());
     const auto title = decodePageMessage(R"({"kind":"setTitle","text":5})");
     EXPECT_EQ(std::get<SetTitleMessage>(std::get<PageMessage>(title)).text, "");
+    const auto language = decodePageMessage(R"({"kind":"language","text":"zh"})");
+    EXPECT_EQ(std::get<LanguageMessage>(std::get<PageMessage>(language)).language, "zh");
 
     const struct {
         std::optional<std::string_view> json;
@@ -168,10 +170,12 @@ public:
     std::optional<std::string> pageAddress() const override { return address; }
     bool isOpen() const override { return open; }
     void setTitle(const std::string& text) override { title = text; }
+    void setLanguage(const std::string& text) override { language = text; }
 
     std::optional<std::string> address = entryPageAddress();
     bool open = true;
     std::string title;
+    std::string language;
 };
 
 class FakeOpener : public UrlOpener {
@@ -234,12 +238,14 @@ TEST_F(PageBridgeTest, AnswersCommandsAndTitlesExactlyOnce) {
         {R"({"kind":"invoke","name":"throws"})", false, "host error: broken"},
         {R"({"kind":"invoke","name":"answers_then_throws"})", true, "1"},
         {R"({"kind":"setTitle","text":"a.pmarch - Plotmarch"})", true, "null"},
+        {R"({"kind":"language","text":"zh"})", true, "null"},
         {R"({"kind":"nope"})", false, "unknown bridge message"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plain(send(c.json)), (Answers{{c.ok, c.text}})) << c.json;
     }
     EXPECT_EQ(window.title, "a.pmarch - Plotmarch");
+    EXPECT_EQ(window.language, "zh");
 }
 
 TEST_F(PageBridgeTest, AnswersALaterReplyOnceAndOnlyOnce) {

@@ -358,7 +358,7 @@ TEST_F(CommandTableTest, SymbolicLinkLoopIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(fs::read_symlink(dir.path() / "a.pmarch"), "b.pmarch");
     EXPECT_EQ(fs::read_symlink(dir.path() / "b.pmarch"), "a.pmarch");
     EXPECT_EQ(fs::read_symlink(dir.path() / "self.pmarch"), "self.pmarch");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST_F(CommandTableTest, PathWithNulIsRefused) {
@@ -374,6 +374,38 @@ TEST_F(CommandTableTest, PathWithNulIsRefused) {
         {"save_binary_file", Json{{"path", path}, {"base64Data", "AAAA"}}, "Failed to create file: invalid path"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(call(c.command, c.args)), c.expected) << c.command;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A name whose bytes are not UTF-8 (Latin-1 "café") reaches the page in its escaped form and every
+// file command takes that form back to the same file.
+TEST_F(CommandTableTest, NamesThatAreNotUtf8KeepTheirBytes) {
+    const std::string path = dir.file("caf\xE9.pmarch");
+    dialogs.nextAnswer = path;
+    const Json chosen = value(call("open_file_dialog", Json::object()));
+    ASSERT_TRUE(chosen.is_string());
+    const std::string page = chosen.get<std::string>();
+    EXPECT_EQ(page, "file://" + dir.path().string() + "/caf%E9.pmarch");
+    EXPECT_EQ(value(call("save_file_dialog", Json{{"defaultName", "x.pmarch"}})), Json(page));
+
+    EXPECT_TRUE(savedWithFingerprint(call("save_flowchart", Json{{"path", page}, {"data", "{}"}})));
+    EXPECT_EQ(testing::readAll(path), "{}");
+    EXPECT_EQ(text(call("load_flowchart", Json{{"path", page}})), Json("{}"));
+    EXPECT_TRUE(value(call("file_fingerprint", Json{{"path", page}})).is_object());
+    EXPECT_EQ(value(call("save_text_file", Json{{"path", page + ".svg"}, {"content", "<svg/>"}})), Json(nullptr));
+    EXPECT_EQ(testing::readAll(path + ".svg"), "<svg/>");
+    EXPECT_EQ(value(call("save_binary_file", Json{{"path", page + ".png"}, {"base64Data", "AAEC"}})), Json(nullptr));
+    EXPECT_EQ(testing::readAll(path + ".png"), std::string("\x00\x01\x02", 3));
+    // No file with the replacement character in its name appeared beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST_F(CommandTableTest, MalformedEscapedPathTouchesNothing) {
+    const std::string page = "file://" + dir.path().string() + "/caf%E.pmarch";
+    EXPECT_EQ(error(call("save_flowchart", Json{{"path", page}, {"data", "{}"}})),
+              "invalid args `path` for command `save_flowchart`: not a file path");
+    EXPECT_EQ(error(call("load_flowchart", Json{{"path", page}})),
+              "invalid args `path` for command `load_flowchart`: not a file path");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -1,8 +1,11 @@
 #include "windows/recovery.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -68,6 +71,25 @@ void leaveCopy(const std::string& dir, long pid, int window, const RecoveryCopy&
     testing::writeAll(dir + "/" + recoveryFileName({pid, window}), recoveryText(copy));
 }
 
+// Another program's windows, as seen from this one: a copy is offered only once its window let go.
+TEST_F(RecoveryFolderTest, ACopyIsOfferedOnlyOnceItsWindowLetGo) {
+    RecoveryFolder other(dir, 900, kLimit);
+    const int open = other.openWindow();
+    ASSERT_EQ(other.write(open, {5, {}, "open elsewhere"}), std::nullopt);
+    EXPECT_FALSE(ownerGone(dir, {900, open}));
+
+    RecoveryFolder next(dir, 400, kLimit);
+    const int w = next.openWindow();
+    EXPECT_EQ(next.take(w).copy, std::nullopt);
+    other.closeWindow(open);
+    EXPECT_TRUE(ownerGone(dir, {900, open}));
+    EXPECT_EQ(next.take(w).copy->data, "open elsewhere");
+    // Taken over: no file of the other window is left, and this window's lock still holds.
+    EXPECT_FALSE(std::filesystem::exists(other.pathOf(open)));
+    EXPECT_FALSE(ownerGone(dir, {400, w}));
+}
+
+#ifndef _WIN32
 TEST_F(RecoveryFolderTest, LivenessIsTheWindowsLockNotTheProcessId) {
     // The id of a process that runs now (this test), as after a reboot another program has it, but no lock:
     // the copy is offered. A copy whose window still holds its lock (another process) is not.
@@ -103,6 +125,7 @@ TEST_F(RecoveryFolderTest, LivenessIsTheWindowsLockNotTheProcessId) {
     waitpid(child, &status, 0);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
+#endif
 
 TEST_F(RecoveryFolderTest, OwnFileIsWrittenTakenAndDiscarded) {
     RecoveryFolder folder(dir, 100, kLimit);
@@ -160,7 +183,7 @@ TEST_F(RecoveryFolderTest, OversizeCopiesAreSetAsideAndOldUnreadableOnesRemoved)
     const TakenCopy taken = next.take(w);
     EXPECT_EQ(taken.copy->data, "small");  // the older, oversize copy is not offered...
     ASSERT_EQ(taken.setAside.size(), 1u);  // ...but kept under another name, and told
-    EXPECT_EQ(taken.setAside[0], dir + "/window-300-1.json.too-large");
+    EXPECT_EQ(taken.setAside[0], (std::filesystem::path(dir) / "window-300-1.json.too-large").string());
     EXPECT_TRUE(std::filesystem::exists(taken.setAside[0]));
     EXPECT_TRUE(std::filesystem::exists(dir + "/window-300-3.json"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/window-300-4.json"));

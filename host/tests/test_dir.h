@@ -1,11 +1,10 @@
 #pragma once
 // A fresh folder per test, removed afterwards.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace plotmarch::testing {
@@ -13,8 +12,12 @@ namespace plotmarch::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plotmarch-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        // A new name each time; made, never taken over.
+        std::random_device random;
+        for (;;) {
+            path_ = std::filesystem::temp_directory_path() / ("plotmarch-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) break;
+        }
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }

@@ -101,5 +101,45 @@ TEST(WebAddress, HostAndCharactersMustBeWellFormed) {
     for (const auto& c : refused) EXPECT_EQ(refuseNonWebAddress(c.url).value_or("<accepted>"), c.reason) << c.url;
 }
 
+TEST(PagePath, UnicodePathsTravelUnchanged) {
+    for (const char* path : {"/home/u/flow.pmarch", "/tmp/\xE6\xB5\x81\xE7\xA8\x8B.pmarch", "/a/100%.pmarch", "",
+                             "C:\\Users\\u\\chart.pmarch"}) {
+        EXPECT_EQ(pathForPage(path), path);
+        EXPECT_EQ(pathFromPage(path), path);
+    }
+}
+
+TEST(PagePath, OtherBytesTravelEscapedAndComeBackWhole) {
+    const struct {
+        std::string bytes;
+        const char* page;
+    } cases[] = {
+        {"/tmp/caf\xE9.pmarch", "file:///tmp/caf%E9.pmarch"},
+        // Only the bytes that are not UTF-8 and "%" itself are escaped; characters stay readable.
+        {"/d/\xE4\xB8\xAD\xFF%41.pmarch", "file:///d/\xE4\xB8\xAD%FF%2541.pmarch"},
+        // Each byte on its own, as the desktop's display form replaces them: a cut-off character too.
+        {"/d/\xE4\xB8", "file:///d/%E4%B8"},
+        {"/d/\xC0\xAF", "file:///d/%C0%AF"},
+        {"/d/\xED\xA0\x80", "file:///d/%ED%A0%80"},
+        {"/\x80\xFE", "file:///%80%FE"},
+        // A (relative) UTF-8 name that looks escaped is escaped, so it does not read back as another.
+        {"file:///a%41", "file://file:///a%2541"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = pathForPage(c.bytes);
+        EXPECT_EQ(page, c.page);
+        EXPECT_TRUE(isValidUtf8(page)) << c.page;
+        EXPECT_EQ(pathFromPage(page), c.bytes) << c.page;
+    }
+    // Escapes in either case decode alike.
+    EXPECT_EQ(pathFromPage("file:///tmp/caf%e9"), "/tmp/caf\xE9");
+}
+
+TEST(PagePath, MalformedEscapedFormsAreRefused) {
+    for (const char* text : {"file://", "file:///a%", "file:///a%4", "file:///a%G1", "file:///a%%41"}) {
+        EXPECT_EQ(pathFromPage(text), std::nullopt) << text;
+    }
+}
+
 }  // namespace
 }  // namespace plotmarch

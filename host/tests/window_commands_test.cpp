@@ -148,7 +148,13 @@ TEST_F(WindowCommandsTest, CopiesAreReadAndWrittenOnTheWorkerAndKeepTheFilesFing
     std::filesystem::remove(folder.pathOf(number));
     std::filesystem::create_directory(folder.pathOf(number));
     call("write_recovery", {{"data", "doc"}, {"path", nullptr}});
+#ifdef _WIN32
+    const std::string error = lastValue().get<std::string>();
+    EXPECT_EQ(error.rfind("<error: Failed to write the recovery copy: ", 0), 0u) << error;
+    EXPECT_NE(error.find(" (os error "), std::string::npos) << error;
+#else
     EXPECT_EQ(lastValue(), Json("<error: Failed to write the recovery copy: Is a directory (os error 21)>"));
+#endif
 }
 
 TEST_F(WindowCommandsTest, AFileOpenInAnotherWindowIsPresentedThere) {
@@ -157,6 +163,21 @@ TEST_F(WindowCommandsTest, AFileOpenInAnotherWindowIsPresentedThere) {
     call("present_open_document", {{"path", "/docs/other.pmarch"}});
     EXPECT_EQ(lastValue(), Json(false));
     EXPECT_EQ(window.presented, (std::vector<std::string>{"/docs/open.pmarch", "/docs/other.pmarch"}));
+}
+
+// A start-up file named in bytes that are not UTF-8 goes to the page escaped, and the page's form
+// comes back as the same bytes wherever the window compares or lists documents.
+TEST_F(WindowCommandsTest, PathsThatAreNotUtf8GoEscapedAndComeBackAsBytes) {
+    window.startup.file = "/docs/caf\xE9.pmarch";
+    call("startup_state", Json::object());
+    EXPECT_EQ(lastValue()["file"], Json("file:///docs/caf%E9.pmarch"));
+    call("present_open_document", {{"path", "file:///docs/caf%E9.pmarch"}});
+    EXPECT_EQ(window.presented.back(), "/docs/caf\xE9.pmarch");
+    EXPECT_EQ(documentOfCommand("load_flowchart", {{"path", "file:///docs/caf%E9.pmarch"}}), "/docs/caf\xE9.pmarch");
+    // The recovery copy keeps the page's form, which is what the page restores.
+    call("write_recovery", {{"data", "doc"}, {"path", "file:///docs/caf%E9.pmarch"}});
+    call("take_recovery", Json::object());
+    EXPECT_EQ(lastValue()["path"], Json("file:///docs/caf%E9.pmarch"));
 }
 
 TEST_F(WindowCommandsTest, StartupStateIsGivenOnce) {

@@ -93,6 +93,11 @@ void PageBridge::dispatch(std::variant<PageMessage, std::string> decoded, const 
         once->value("null");
         return;
     }
+    if (const auto* language = std::get_if<LanguageMessage>(&message)) {
+        window_.setLanguage(language->language);
+        once->value("null");
+        return;
+    }
     const auto& invoke = std::get<InvokeMessage>(message);
     trace("command", invoke.name);
     std::optional<std::string> document = documentOfCommand(invoke.name, invoke.args);

@@ -58,6 +58,15 @@ std::string bridgeScript(const ScriptChannel& channel) {
     },
   });
   Object.defineProperty(window, 'plotmarchHost', { value: host, writable: false, configurable: false });
+  let told = null;
+  const tellLanguage = () => {
+    const lang = document.documentElement ? String(document.documentElement.lang || '') : '';
+    if (lang === told) return;
+    told = lang;
+    post({ kind: 'language', text: lang }).catch(() => {});
+  };
+  new MutationObserver(tellLanguage).observe(document, { attributes: true, attributeFilter: ['lang'], subtree: true });
+  document.addEventListener('DOMContentLoaded', tellLanguage, { once: true });
 })();)JS";
 }
 
@@ -176,6 +185,7 @@ std::variant<PageMessage, std::string> decodeParsedMessage(const Json& message) 
     };
     const std::string kind = field("kind");
     if (kind == "setTitle") return PageMessage{SetTitleMessage{field("text")}};
+    if (kind == "language") return PageMessage{LanguageMessage{field("text")}};
     if (kind != "invoke") return std::string("unknown bridge message");
     const auto args = message.find("args");
     return PageMessage{InvokeMessage{field("name"), args != message.end() ? *args : Json::object()}};

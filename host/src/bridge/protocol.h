@@ -33,7 +33,8 @@ struct ScriptChannel {
 };
 // The script injected before any page script, in the top frame of the app's own page only. It
 // gives the page `window.plotmarchHost`, sends each call as one text with an id of its own and
-// matches the host's answers to the calls by that id.
+// matches the host's answers to the calls by that id. It also tells the host the page's language
+// (`<html lang>`) whenever it changes, for the few texts the host shows without a page.
 std::string bridgeScript(const ScriptChannel& channel);
 // A script that calls the page's function `functionName` with `text` as its one argument.
 std::string callScript(std::string_view functionName, std::string_view text);
@@ -60,7 +61,11 @@ struct InvokeMessage {
 struct SetTitleMessage {
     std::string text;
 };
-using PageMessage = std::variant<InvokeMessage, SetTitleMessage>;
+// `{kind: 'language', text}`: the page's language changed (its `<html lang>`); answered with null.
+struct LanguageMessage {
+    std::string language;
+};
+using PageMessage = std::variant<InvokeMessage, SetTitleMessage, LanguageMessage>;
 
 // Decodes a message given as the web view's JSON text of it (nothing when the view could not
 // write it as JSON). A message that cannot be read gives the error text the page receives.

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "commands/command_table.h"
+#include "commands/text.h"
 
 namespace plotmarch {
 
@@ -63,6 +64,20 @@ inline Decoded<std::optional<std::string>> argument<std::optional<std::string>>(
     auto text = argument<std::string>(args, command, key);
     if (!text.ok()) return ArgumentError{text.error()};
     return std::optional<std::string>(std::move(text.value()));
+}
+
+// A file path the page sent in its form (see `pathFromPage`): the path's own bytes.
+struct FilePath {
+    std::string bytes;
+};
+
+template <>
+inline Decoded<FilePath> argument<FilePath>(const Json& args, const std::string& command, const std::string& key) {
+    auto text = argument<std::string>(args, command, key);
+    if (!text.ok()) return ArgumentError{text.error()};
+    auto bytes = pathFromPage(text.value());
+    if (!bytes) return ArgumentError{argumentErrorPrefix(command, key) + "not a file path"};
+    return FilePath{std::move(*bytes)};
 }
 
 namespace detail {

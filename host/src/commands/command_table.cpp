@@ -46,8 +46,8 @@ Decoded<std::vector<FileFilter>> openFilters(const Json& args) {
     return filters;
 }
 
-void answerPath(const Responder& respond, std::optional<std::string> path) {
-    respond(path ? Json(*path) : Json(nullptr));
+void answerPath(const Responder& respond, const std::optional<std::string>& path) {
+    respond(path ? Json(pathForPage(*path)) : Json(nullptr));
 }
 
 CommandAnswer writeText(const std::string& path, const std::string& text, const std::string& prefix) {
@@ -189,7 +189,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
     CommandTable table;
 
     table.add("save_flowchart", [&background](const Json& args, const Responder& respond) {
-        auto decoded = arguments<std::string, std::string>(args, "save_flowchart", {"path", "data"});
+        auto decoded = arguments<FilePath, std::string>(args, "save_flowchart", {"path", "data"});
         if (!decoded.ok()) {
             respond(CommandError{decoded.error()});
             return;
@@ -205,35 +205,32 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
         }
         auto& [path, data] = decoded.value();
         answerFromBackground(background, respond, kSaveFailed,
-                             [path = std::move(path), data = std::move(data), expected = std::move(expected)] {
+                             [path = std::move(path.bytes), data = std::move(data), expected = std::move(expected)] {
                                  return writeDocument(path, data, expected);
                              });
     });
 
-    table.add(
-        "file_fingerprint",
-        withArguments<std::string>("file_fingerprint", {"path"}, [&background](Responder& respond, std::string path) {
-            answerFromBackground(background, respond, "Failed to load: ", [path = std::move(path)] {
-                const ReadResult read = fingerprintFile(path);
-                if (read.missing) return CommandAnswer(Json(nullptr));
-                if (read.error) return CommandAnswer(CommandError{"Failed to load: " + *read.error});
-                return CommandAnswer(read.fingerprint ? fingerprintJson(*read.fingerprint) : Json(nullptr));
-            });
-        }));
+    table.add("file_fingerprint",
+              withArguments<FilePath>("file_fingerprint", {"path"}, [&background](Responder& respond, FilePath path) {
+                  answerFromBackground(background, respond, "Failed to load: ", [path = std::move(path.bytes)] {
+                      const ReadResult read = fingerprintFile(path);
+                      if (read.missing) return CommandAnswer(Json(nullptr));
+                      if (read.error) return CommandAnswer(CommandError{"Failed to load: " + *read.error});
+                      return CommandAnswer(read.fingerprint ? fingerprintJson(*read.fingerprint) : Json(nullptr));
+                  });
+              }));
 
-    table.add(
-        "load_flowchart",
-        withArguments<std::string>("load_flowchart", {"path"}, [&background](Responder& respond, std::string path) {
-            answerFromBackground(background, respond,
-                                 "Failed to load: ", [path = std::move(path)] { return readText(path); });
-        }));
+    table.add("load_flowchart",
+              withArguments<FilePath>("load_flowchart", {"path"}, [&background](Responder& respond, FilePath path) {
+                  answerFromBackground(background, respond,
+                                       "Failed to load: ", [path = std::move(path.bytes)] { return readText(path); });
+              }));
 
     table.add("save_file_dialog",
               withArguments<std::string>(
                   "save_file_dialog", {"defaultName"}, [&dialogs](Responder& respond, std::string name) {
-                      dialogs.show(
-                          {DialogKind::Save, kDocumentFilter, std::move(name), {}},
-                          [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+                      dialogs.show({DialogKind::Save, kDocumentFilter, std::move(name), {}},
+                                   [respond](const std::optional<std::string>& path) { answerPath(respond, path); });
                   }));
 
     table.add("open_file_dialog", [&dialogs](const Json& args, const Responder& respond) {
@@ -247,7 +244,7 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
             request.filter = filters.value().front();
             request.moreFilters.assign(filters.value().begin() + 1, filters.value().end());
         }
-        dialogs.show(request, [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+        dialogs.show(request, [respond](const std::optional<std::string>& path) { answerPath(respond, path); });
     });
 
     table.add("save_image_dialog",
@@ -257,27 +254,27 @@ CommandTable makeCommandTable(FileDialogs& dialogs, UrlOpener& opener, Backgroun
                              std::vector<std::string> extensions) {
                       dialogs.show(
                           {DialogKind::Save, {std::move(filterName), std::move(extensions)}, std::move(name), {}},
-                          [respond](std::optional<std::string> path) { answerPath(respond, std::move(path)); });
+                          [respond](const std::optional<std::string>& path) { answerPath(respond, path); });
                   }));
 
-    table.add("save_binary_file", withArguments<std::string, std::string>(
+    table.add("save_binary_file", withArguments<FilePath, std::string>(
                                       "save_binary_file", {"path", "base64Data"},
-                                      [&background](Responder& respond, std::string path, std::string data) {
+                                      [&background](Responder& respond, FilePath path, std::string data) {
                                           // Decoding a large image is work too, so it also happens on the worker.
                                           answerFromBackground(background, respond, "Failed to write file: ",
-                                                               [path = std::move(path), data = std::move(data)] {
+                                                               [path = std::move(path.bytes), data = std::move(data)] {
                                                                    return writeBinary(path, data);
                                                                });
                                       }));
 
-    table.add("save_text_file", withArguments<std::string, std::string>(
+    table.add("save_text_file", withArguments<FilePath, std::string>(
                                     "save_text_file", {"path", "content"},
-                                    [&background](Responder& respond, std::string path, std::string content) {
-                                        answerFromBackground(background, respond, "Failed to write file: ",
-                                                             [path = std::move(path), content = std::move(content)] {
-                                                                 return writeText(path, content,
-                                                                                  "Failed to write file: ");
-                                                             });
+                                    [&background](Responder& respond, FilePath path, std::string content) {
+                                        answerFromBackground(
+                                            background, respond, "Failed to write file: ",
+                                            [path = std::move(path.bytes), content = std::move(content)] {
+                                                return writeText(path, content, "Failed to write file: ");
+                                            });
                                     }));
 
     table.add("open_url",

@@ -72,6 +72,64 @@ std::string toUtf8Lossy(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kEscapedPathPrefix = "file://";
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string pathForPage(std::string_view bytes) {
+    // (A relative name that starts like the escaped form is escaped too, so it reads back the same.)
+    if (isValidUtf8(bytes) && bytes.substr(0, kEscapedPathPrefix.size()) != kEscapedPathPrefix) {
+        return std::string(bytes);
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(kEscapedPathPrefix);
+    out.reserve(bytes.size() * 2);
+    const auto escape = [&](unsigned char b) {
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    };
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = validSequenceLength(bytes, i);
+        if (n == 0 || bytes[i] == '%') {
+            escape(static_cast<unsigned char>(bytes[i]));
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> pathFromPage(std::string_view text) {
+    if (text.substr(0, kEscapedPathPrefix.size()) != kEscapedPathPrefix) return std::string(text);
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = kEscapedPathPrefix.size(); i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(text[i + 2]) : -1;
+        if (low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
 Base64Result decodeBase64(std::string_view text) {
     Base64Result result;
     // At most two "=" can pad a group; any further one is a character out of place.

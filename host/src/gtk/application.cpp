@@ -26,15 +26,40 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_loop.h"
 #include "gtk/main_window.h"
+#include "windows/many_files.h"
 #include "windows/recovery.h"
 
 namespace plotmarch {
 namespace {
 
-// More files than this in one start or hand-over are opened only after the user agrees.
-constexpr size_t kFilesWithoutAsking = 20;
-
 std::string userDir(const char* base) { return std::string(base) + "/" + AppIdentity::kIdentifier; }
+
+using KeyFilePtr = GHandle<GKeyFile, g_key_file_unref>;
+constexpr const char* kPageGroup = "Page";
+
+// The page's language as its pages last told it, kept for a start that asks before any page runs.
+std::string languageFile() { return userDir(g_get_user_config_dir()) + "/page.ini"; }
+
+std::string readLanguage() {
+    KeyFilePtr keys(g_key_file_new());
+    if (!g_key_file_load_from_file(keys.get(), languageFile().c_str(), G_KEY_FILE_NONE, nullptr)) return {};
+    GCharPtr language(g_key_file_get_string(keys.get(), kPageGroup, "language", nullptr));
+    return language ? std::string(language.get()) : std::string();
+}
+
+void saveLanguage(const std::string& language) {
+    KeyFilePtr keys(g_key_file_new());
+    g_key_file_set_string(keys.get(), kPageGroup, "language", language.c_str());
+    const std::string file = languageFile();
+    GCharPtr dir(g_path_get_dirname(file.c_str()));
+    g_mkdir_with_parents(dir.get(), 0700);
+    // Written beside and renamed over, so it is never half-written.
+    GErrorOut error;
+    if (!g_key_file_save_to_file(keys.get(), file.c_str(), error)) {
+        std::fprintf(stderr, "%s: cannot keep the page's language: %s\n", AppIdentity::kProductName,
+                     error.get() ? error.get()->message : "unknown error");
+    }
+}
 
 // Without a session bus in the environment, GLib and the accessibility bridge would each try to
 // start one through `dbus-launch --autolaunch`, which can wait tens of seconds before it fails.
@@ -153,26 +178,48 @@ private:
                 for (auto& path : toOpen) self->newWindow(std::move(path));
                 return;
             }
-            // Each window has a web process of its own: many at once can use up the memory, and
-            // every window with edits would go with them.
-            if (!askToOpenMany(toOpen.size())) return;
-            self->pending_.insert(self->pending_.end(), toOpen.begin(), toOpen.end());
-            self->openNextPending();
+            self->askToOpenMany(std::move(toOpen));
         });
     }
 
-    // "Open N documents in N windows?" Open / Cancel.
-    static bool askToOpenMany(size_t count) {
-        const std::string n = std::to_string(count);
-        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                                "Open %s documents in %s windows?", n.c_str(), n.c_str());
+    // "Open N documents in N windows?" Open / Cancel, in the pages' language. The box waits on its own,
+    // without a main loop of its own: windows already open go on, and a later hand-over is not held up.
+    void askToOpenMany(std::vector<std::string> files) {
+        const QuestionRequest question = openManyQuestion(files.size(), language_);
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                                question.message.c_str());
         gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
-        gtk_dialog_add_button(GTK_DIALOG(box), "Open", GTK_RESPONSE_ACCEPT);
-        gtk_dialog_add_button(GTK_DIALOG(box), "Cancel", GTK_RESPONSE_CANCEL);
-        gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
-        const int response = gtk_dialog_run(GTK_DIALOG(box));
-        gtk_widget_destroy(box);
-        return response == GTK_RESPONSE_ACCEPT;
+        // A group of its own: modal to nothing but itself.
+        GObjectPtr<GtkWindowGroup> group(gtk_window_group_new());
+        gtk_window_group_add_window(group.get(), GTK_WINDOW(box));
+        for (size_t i = 0; i < question.buttons.size(); ++i) {
+            gtk_dialog_add_button(GTK_DIALOG(box), question.buttons[i].c_str(), static_cast<int>(i));
+        }
+        gtk_dialog_set_default_response(GTK_DIALOG(box), 0);
+        struct Asking {
+            Application* app;
+            std::vector<std::string> files;
+        };
+        // The program stays while the question is open, even with no window yet.
+        g_application_hold(G_APPLICATION(app_.get()));
+        g_signal_connect_data(
+            box, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+                guarded("the answer to opening many files", [&] {
+                    auto* asking = static_cast<Asking*>(data);
+                    Application* self = asking->app;
+                    std::vector<std::string> files = std::move(asking->files);
+                    g_signal_handlers_disconnect_by_data(dialog, data);
+                    gtk_widget_destroy(GTK_WIDGET(dialog));
+                    if (response == 0) {
+                        self->pending_.insert(self->pending_.end(), files.begin(), files.end());
+                        self->openNextPending();
+                    }
+                    g_application_release(G_APPLICATION(self->app_.get()));
+                });
+            }),
+            new Asking{this, std::move(files)}, [](gpointer data, GClosure*) { delete static_cast<Asking*>(data); },
+            GConnectFlags(0));
+        gtk_window_present(GTK_WINDOW(box));
     }
 
     // Opens the next waiting file once the window opened before it has its page: one after another.
@@ -206,6 +253,7 @@ private:
             return presentWindowWith(path, asking);
         };
         services.loaded = [this](MainWindow* window) { windowReady(window); };
+        services.languageChanged = [this](const std::string& language) { learnLanguage(language); };
         windows_.push_back(std::make_unique<MainWindow>(services, std::move(file)));
         MainWindow& window = *windows_.back();
         window.show();
@@ -223,6 +271,12 @@ private:
             return true;
         }
         return false;
+    }
+
+    void learnLanguage(const std::string& language) {
+        if (language.empty() || language == language_) return;
+        language_ = language;
+        saveLanguage(language);
     }
 
     // The window is destroyed; its object goes once the signal that told us has returned.
@@ -281,6 +335,8 @@ private:
     // Files waiting for their window, and the window being opened before them.
     std::deque<std::string> pending_;
     MainWindow* opening_ = nullptr;
+    // The pages' language, for the texts the program shows without a page.
+    std::string language_ = readLanguage();
 };
 
 }  // namespace

@@ -72,7 +72,7 @@ void WindowDialogs::chooserAnswered(GtkNativeDialog* native, int response) {
         }
     }
     DialogAnswer answer = std::exchange(fileAnswer_, nullptr);
-    if (answer) answer(chosen ? std::optional<std::string>(toUtf8Lossy(*chosen)) : std::nullopt);
+    if (answer) answer(chosen);
 }
 
 void WindowDialogs::openChooser() {

@@ -158,6 +158,8 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
     gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
     gtk_window_set_role(GTK_WINDOW(window_), "main");
+    group_.reset(gtk_window_group_new());
+    gtk_window_group_add_window(group_.get(), GTK_WINDOW(window_));
     // The first window goes where the last one was; later ones only take its size.
     const bool first = g_list_length(gtk_application_get_windows(services_.application)) <= 1;
     placement_ = std::make_unique<WindowPlacementKeeper>(GTK_WINDOW(window_), windowPlacementFile(), first);
@@ -275,6 +277,10 @@ std::optional<std::string> MainWindow::pageAddress() const {
 
 void MainWindow::setTitle(const std::string& text) { gtk_window_set_title(GTK_WINDOW(window_), text.c_str()); }
 
+void MainWindow::setLanguage(const std::string& language) {
+    if (services_.languageChanged) services_.languageChanged(language);
+}
+
 void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     // Every request is finished, with an error if building the answer fails, so no load hangs.
     const bool answered = guarded("the page file request", false, [request] {
@@ -362,14 +368,22 @@ gboolean MainWindow::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
         // Under automation the driver answers dialogs itself.
         if (self->services_.automation || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT)
             return FALSE;
-        // Alerts as a native modal message box, like every other desktop program.
-        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(self->window_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                                GTK_BUTTONS_OK, "%s", webkit_script_dialog_get_message(dialog));
+        // Alerts as a native message box modal to this window, like every other desktop program. The
+        // page is answered at once, not when the box closes: a page held in alert() keeps what it holds
+        // (its settings store, shared with every window) and would hold up the other windows, a window
+        // handed a file among them. Nothing of the page waits on the answer.
+        GtkWidget* box = gtk_message_dialog_new(
+            GTK_WINDOW(self->window_), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+            GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", webkit_script_dialog_get_message(dialog));
         gtk_window_set_title(GTK_WINDOW(box), AppIdentity::kProductName);
-        gtk_dialog_run(GTK_DIALOG(box));
-        gtk_widget_destroy(box);
+        g_signal_connect(box, "response", G_CALLBACK(&MainWindow::onAlertResponse), nullptr);
+        gtk_window_present(GTK_WINDOW(box));
         return TRUE;
     });
+}
+
+void MainWindow::onAlertResponse(GtkDialog* box, int, gpointer) {
+    guarded("the alert's answer", [&] { gtk_widget_destroy(GTK_WIDGET(box)); });
 }
 
 gboolean MainWindow::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,

@@ -46,6 +46,8 @@ struct WindowServices {
     std::function<bool(const MainWindow* asking, const std::string& path)> presentOpenDocument;
     // The window's page has loaded for the first time.
     std::function<void(MainWindow*)> loaded;
+    // A page told its language.
+    std::function<void(const std::string&)> languageChanged;
 };
 
 class MainWindow final : public WindowContext, public PageWindow {
@@ -72,6 +74,7 @@ public:
     std::optional<std::string> pageAddress() const override;
     bool isOpen() const override { return !destroyed_; }
     void setTitle(const std::string& text) override;
+    void setLanguage(const std::string& language) override;
 
     static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer);
 
@@ -88,6 +91,7 @@ private:
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static void onCloseAnswer(GObject* view, GAsyncResult* result, gpointer answer);
     static void onDestroy(GtkWidget*, gpointer self);
+    static void onAlertResponse(GtkDialog* box, int response, gpointer);
 
     void loadPage();
     // Shows the print dialog for the page; whether the user chose to print.
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<bridge::PageBridge> bridge_;
     GObjectPtr<WebKitUserContentManager> content_;
     GtkWidget* window_ = nullptr;  // owned by GTK
+    // The window's own group: its modal dialogs hold up no other window.
+    GObjectPtr<GtkWindowGroup> group_;
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WindowDialogs> dialogs_;
     GtkImageClipboard clipboard_;

@@ -23,7 +23,7 @@ struct DialogRequest {
     std::vector<FileFilter> moreFilters;      // offered after `filter`, for the user to switch to
 };
 
-// The chosen path as UTF-8 text, or nothing when the user cancelled or no dialog could be shown.
+// The chosen path's bytes (whatever its encoding), or nothing when the user cancelled or no dialog could be shown.
 using DialogAnswer = std::function<void(std::optional<std::string>)>;
 
 class FileDialogs {

@@ -14,6 +14,8 @@ public:
     // False once the window is closing: its page gets no more answers.
     virtual bool isOpen() const = 0;
     virtual void setTitle(const std::string& text) = 0;
+    // The page's language as its `<html lang>` gives it ("en", "zh"), each time it changes.
+    virtual void setLanguage(const std::string& language) = 0;
 };
 
 }  // namespace plotmarch

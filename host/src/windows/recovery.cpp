@@ -1,9 +1,5 @@
 #include "windows/recovery.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "commands/file_lock.h"
 #include "commands/files.h"
 
 namespace plotmarch {
@@ -20,6 +17,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
+
+// Paths are UTF-8 text on Windows (bytes elsewhere); the standard library reads a plain string in
+// the system's code page there, so it is handed the UTF-8 form.
+fs::path fsPath(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+std::string pathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 constexpr const char* kPrefix = "window-";
 constexpr const char* kSuffix = ".json";
@@ -93,13 +98,8 @@ std::optional<RecoveryCopy> parseRecoveryText(const std::string& text) {
 }
 
 bool ownerGone(const std::string& dir, const RecoveryOwner& owner) {
-    const std::string lock = (fs::path(dir) / recoveryLockName(owner)).string();
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
     // A lock held by any open window, in this process or another, keeps its copy from being taken.
-    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
+    return lockIsFree(pathText(fsPath(dir) / recoveryLockName(owner)));
 }
 
 std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidate>& files, const OwnerGone& gone) {
@@ -118,65 +118,48 @@ std::optional<RecoveryCandidate> chooseOrphan(const std::vector<RecoveryCandidat
 RecoveryFolder::RecoveryFolder(std::string dir, long pid, std::uint64_t maxBytes)
     : dir_(std::move(dir)), pid_(pid), maxBytes_(maxBytes) {}
 
-RecoveryFolder::~RecoveryFolder() {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    for (const auto& [window, fd] : locks_) {
-        ::unlink(lockPathOf(window).c_str());
-        ::close(fd);
-    }
-}
+RecoveryFolder::~RecoveryFolder() = default;
 
 int RecoveryFolder::openWindow() {
     const std::lock_guard<std::mutex> guard(mutex_);
     const int window = next_++;
     std::error_code ec;
-    fs::create_directories(dir_, ec);
+    fs::create_directories(fsPath(dir_), ec);
     // Without its lock the window's copy could be taken by another start while it lives; the copy
     // itself is still written, so the work is kept either way.
-    const int fd = ::open(lockPathOf(window).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            locks_[window] = fd;
-        } else {
-            ::close(fd);
-        }
-    }
+    if (auto lock = FileLock::take(lockPathOf(window))) locks_.emplace(window, std::move(*lock));
     return window;
 }
 
 void RecoveryFolder::closeWindow(int window) {
     const std::lock_guard<std::mutex> guard(mutex_);
-    const auto it = locks_.find(window);
-    if (it == locks_.end()) return;
-    ::unlink(lockPathOf(window).c_str());
-    ::close(it->second);
-    locks_.erase(it);
+    locks_.erase(window);
 }
 
 std::string RecoveryFolder::pathOf(int window) const {
-    return (fs::path(dir_) / recoveryFileName({pid_, window})).string();
+    return pathText(fsPath(dir_) / recoveryFileName({pid_, window}));
 }
 
 std::string RecoveryFolder::lockPathOf(int window) const {
-    return (fs::path(dir_) / recoveryLockName({pid_, window})).string();
+    return pathText(fsPath(dir_) / recoveryLockName({pid_, window}));
 }
 
 std::optional<std::string> RecoveryFolder::write(int window, const RecoveryCopy& copy) {
     std::error_code ec;
-    fs::create_directories(dir_, ec);
+    fs::create_directories(fsPath(dir_), ec);
     if (ec) return "cannot create " + dir_ + ": " + ec.message();
     if (auto error = replaceFile(pathOf(window), recoveryText(copy))) return error->description;
     return std::nullopt;
 }
 
-void RecoveryFolder::discard(int window) { std::remove(pathOf(window).c_str()); }
+void RecoveryFolder::discard(int window) { removeFile(pathOf(window)); }
 
 std::vector<RecoveryCandidate> RecoveryFolder::readAll(std::vector<std::string>& setAside) const {
     std::vector<RecoveryCandidate> found;
     std::error_code ec;
     const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (fs::directory_iterator it(fsPath(dir_), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = pathText(it->path().filename());
         const auto owner = parseRecoveryFileName(name);
         std::error_code fileEc;
         if (!owner || !it->is_regular_file(fileEc)) continue;
@@ -185,11 +168,11 @@ std::vector<RecoveryCandidate> RecoveryFolder::readAll(std::vector<std::string>&
         const auto size = it->file_size(fileEc);
         if (!fileEc && size > maxBytes_) {
             // Never read (it could not be opened as a document anyway), never offered, but kept.
-            const std::string aside = it->path().string() + kSetAsideSuffix;
-            if (std::rename(it->path().c_str(), aside.c_str()) == 0) setAside.push_back(aside);
+            const std::string aside = pathText(it->path()) + kSetAsideSuffix;
+            if (renameFile(pathText(it->path()), aside)) setAside.push_back(aside);
             continue;
         }
-        const ReadResult read = readWholeFile(it->path().string());
+        const ReadResult read = readWholeFile(pathText(it->path()));
         std::optional<RecoveryCopy> copy;
         if (!read.error) copy = parseRecoveryText(read.bytes);
         if (copy) {
@@ -219,9 +202,9 @@ TakenCopy RecoveryFolder::take(int window) {
     const OwnerGone gone = [this](const RecoveryOwner& owner) { return ownerGone(dir_, owner); };
     while (auto orphan = chooseOrphan(files, gone)) {
         // Another window or process may claim the same file at the same moment; the rename decides.
-        if (std::rename((fs::path(dir_) / orphan->name).c_str(), own.c_str()) == 0) {
+        if (renameFile(pathText(fsPath(dir_) / orphan->name), own)) {
             // Its owner's lock file has no one left to hold it.
-            ::unlink((fs::path(dir_) / recoveryLockName(orphan->owner)).c_str());
+            removeFile(pathText(fsPath(dir_) / recoveryLockName(orphan->owner)));
             taken.copy = orphan->copy;
             return taken;
         }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_lock.h"
+
 namespace plotmarch {
 
 struct RecoveryCopy {
@@ -97,9 +99,15 @@ private:
     long pid_;
     std::uint64_t maxBytes_;
     std::mutex mutex_;
-    std::map<int, int> locks_;  // window → descriptor holding its lock
+    std::map<int, FileLock> locks_;  // window → the lock it holds
     int next_ = 1;
 };
+
+#ifdef _WIN32
+// `%LOCALAPPDATA%\Plotmarch\recovery`: the local application data folder as the shell knows it, or
+// as the variable gives it when the shell cannot say; nothing when neither does.
+std::optional<std::string> localRecoveryFolder();
+#endif
 
 // Whether the window named by `owner` has let go of its lock in `dir` (or never had one there).
 bool ownerGone(const std::string& dir, const RecoveryOwner& owner);

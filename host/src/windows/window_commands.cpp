@@ -15,7 +15,8 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Json pathJson(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
+// A path the host found (bytes) in the form the page carries.
+Json pathJson(const std::optional<std::string>& path) { return path ? Json(pathForPage(*path)) : Json(nullptr); }
 
 // Runs `work` on the worker and answers what it gave, back on the main thread.
 void answerLater(BackgroundRunner& background, const Responder& respond, std::function<CommandAnswer()> work) {
@@ -94,22 +95,25 @@ void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFold
             Json answer = Json::object();
             if (taken.copy) {
                 answer["data"] = taken.copy->data;
-                answer["path"] = pathJson(taken.copy->path);
+                // Kept as the page sent it.
+                answer["path"] = taken.copy->path ? Json(*taken.copy->path) : Json(nullptr);
                 answer["time"] = taken.copy->time;
                 answer["fingerprint"] = taken.copy->fingerprint.empty()
                                             ? Json(nullptr)
                                             : Json::parse(taken.copy->fingerprint, nullptr, false);
             }
-            answer["setAside"] = taken.setAside;
+            Json setAside = Json::array();
+            for (const auto& path : taken.setAside) setAside.push_back(pathForPage(path));
+            answer["setAside"] = std::move(setAside);
             return answer;
         });
     });
 
     table.add("present_open_document",
-              withArguments<std::string>("present_open_document", {"path"},
-                                         [&context](Responder& respond, const std::string& path) {
-                                             respond(Json(context.presentOtherWindowWith(path)));
-                                         }));
+              withArguments<FilePath>("present_open_document", {"path"},
+                                      [&context](Responder& respond, const FilePath& path) {
+                                          respond(Json(context.presentOtherWindowWith(path.bytes)));
+                                      }));
 
     table.add("startup_state", [&context](const Json&, const Responder& respond) {
         const StartupState state = context.takeStartupState();
@@ -125,7 +129,7 @@ std::optional<std::string> documentOfCommand(const std::string& command, const J
     if (!args.is_object()) return std::nullopt;
     const auto path = args.find("path");
     if (path == args.end() || !path->is_string()) return std::nullopt;
-    return path->get<std::string>();
+    return pathFromPage(path->get<std::string>());
 }
 
 }  // namespace plotmarch

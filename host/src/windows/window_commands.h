@@ -18,7 +18,8 @@ namespace plotmarch {
 void addWindowCommands(CommandTable& table, WindowContext& context, RecoveryFolder& recovery,
                        BackgroundRunner& background, int window);
 
-// The document a command has just read or written successfully (for the recent-files list).
+// The document a command has just read or written successfully (for the recent-files list): its
+// path's bytes.
 std::optional<std::string> documentOfCommand(const std::string& command, const Json& args);
 
 }  // namespace plotmarch
