@@ -87,14 +87,14 @@ describe('windows and their files', () => {
   it('opens and saves a file whose name is not UTF-8, titled as the desktop shows the name', async () => {
     // "café.pmarch" in Latin-1: the byte 0xE9 alone is no UTF-8.
     const bytes = Buffer.concat([Buffer.from(join(files, 'caf')), Buffer.from([0xe9]), Buffer.from('.pmarch')]);
-    writeFileSync(bytes, doc('Café'));
+    writeFileSync(bytes, oneNodeDocument('Café'));
     // The driver's arguments are JSON texts, which cannot carry the byte: a starter script adds it.
     const starter = join(files, 'start-latin1.sh');
     writeFileSync(starter, `#!/bin/sh\nexec "${BINARY}" "$@" "$(printf '%s/caf\\351.pmarch' "${files}")"\n`);
     chmodSync(starter, 0o755);
     const app = await AppSession.start(home, starter);
     try {
-      await expect.poll(() => labels(app), { timeout: 30_000 }).toEqual(['Café']);
+      await expect.poll(() => drawnLabels(app), { timeout: 30_000 }).toEqual(['Café']);
       const [id] = app.windows();
       const title = () => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
       await expect.poll(title).toBe('caf\uFFFD.pmarch - Plotmarch');
