@@ -60,7 +60,10 @@ if (!probe.hooked) {
     value: function (text) {
       let message;
       try {
-        message = JSON.parse(text);
+        // A call with a body: the mark, its JSON on one line, then the body (the call's args.data).
+        const mark = 'plotmarch-body\n';
+        const framed = typeof text === 'string' && text.startsWith(mark);
+        message = JSON.parse(framed ? text.slice(mark.length, text.indexOf('\n', mark.length)) : text);
       } catch (e) {
         return post.call(this, text);
       }

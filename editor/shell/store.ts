@@ -39,6 +39,7 @@ import {
   updateNode,
 } from '../model/diagram';
 import { positionKeepingCentre } from '../kinds/resize';
+import type { ListsSlice } from '../layout_export/autoLayout';
 import type { TextEnv } from '../layout_export/textLayout';
 import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
 import { newConnectionLabel } from '../kinds/condition/branches';
@@ -328,6 +329,8 @@ export class EditorStore {
   /** A question about the unsaved edits is being answered. */
   private asking = false;
   private arranger: Arrange | null = null;
+  /** Applies at once the slices of a change still waiting for their frames (see `replaceListsInSlices`). */
+  private slicesLeft: (() => void) | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -348,6 +351,7 @@ export class EditorStore {
     this.documentText = deps.documentText ?? workerDocumentText();
     const state: DocumentState = {
       lists: () => {
+        this.settleSlices();
         const lists = { nodes: this.snapshot.nodes, edges: this.snapshot.edges, generation: this.generation };
         this.writtenStates.set(lists, this.history.presentId);
         return lists;
@@ -432,6 +436,11 @@ export class EditorStore {
     this.lifecycle.start();
   }
 
+  /** Starts the document text worker ahead of the first Open or Save, which then do not wait for it to load. */
+  warmDocumentText(): void {
+    this.documentText.warm?.();
+  }
+
   dispose(): void {
     this.lifecycle.stop();
     this.cancelRecoveryTimer();
@@ -469,6 +478,8 @@ export class EditorStore {
    * `step` says how the history takes it; null for selection and measurement, which are no step.
    */
   private edit(nodes: NodeList, edges: EdgeList, patch: StatePatch = {}, step: Step | null = {}): void {
+    // A change still coming in slices is whole before an edit of the document lands on it.
+    if (step) this.settleSlices();
     const s = this.snapshot;
     if (nodes === s.nodes && edges === s.edges) {
       if (Object.keys(patch).length > 0) this.update(patch);
@@ -498,6 +509,8 @@ export class EditorStore {
   // --- diagram operations ---------------------------------------------------------------------------
 
   applyNodeChangeSet(changes: readonly NodeChange[]): void {
+    // A move or removal lands on a change still coming in slices only once that is whole.
+    if (changes.some((c) => c.type !== 'dimensions' && c.type !== 'select')) this.settleSlices();
     const s = this.snapshot;
     const dragOpen = this.history.group?.key === 'drag';
     const step = nodeStepOf(changes, s.nodes, dragOpen, this.currentTurn());
@@ -820,6 +833,7 @@ export class EditorStore {
 
   /** Adds lists read from pasted text beside the chart, selected, as one step. */
   pasteImported(nodes: readonly FlowNode[], edges: readonly FlowEdge[], status: string | null): void {
+    this.settleSlices();
     const s = this.snapshot;
     const next = appendImported(s.nodes, s.edges, nodes, edges);
     this.edit(next.nodes, next.edges, {
@@ -855,6 +869,57 @@ export class EditorStore {
     this.edit(nodes, edges);
   }
 
+  /**
+   * A counted change applied a slice at a time, one slice per `nextFrame`, so the canvas redraws a part of
+   * it per frame. Each slice is applied to the lists as they are then, and the change is one step of the
+   * history. An edit, undo, redo, save, recovery copy or another sliced change meanwhile first applies
+   * every slice left, so the change is never half in the document; a document opened or made new
+   * meanwhile drops what was left. Resolves once the slices are applied or dropped.
+   */
+  replaceListsInSlices(slices: readonly ListsSlice[], nextFrame: (fn: () => void) => void): Promise<void> {
+    this.settleSlices();
+    const generation = this.generation;
+    let next = 0;
+    let stepped = false;
+    const applyOne = () => {
+      const s = this.snapshot;
+      const lists = slices[next++]!({ nodes: s.nodes, edges: s.edges });
+      if (lists.nodes === s.nodes && lists.edges === s.edges) return;
+      if (!stepped) {
+        // The lists before the first slice that changes anything are the step's.
+        stepped = true;
+        this.history = recordStep(this.history, { nodes: s.nodes, edges: s.edges }, { at: this.clock.now().getTime() });
+      }
+      this.update({ nodes: lists.nodes, edges: lists.edges, unsaved: true });
+    };
+    return new Promise<void>((resolve) => {
+      const finish = () => {
+        if (this.slicesLeft === rest) this.slicesLeft = null;
+        if (stepped) this.scheduleRecovery();
+        resolve();
+      };
+      const rest = () => {
+        this.slicesLeft = null;
+        if (this.generation === generation) while (next < slices.length) applyOne();
+        finish();
+      };
+      const frame = () => {
+        if (this.slicesLeft !== rest) return;
+        if (this.generation !== generation) return finish();
+        applyOne();
+        if (next < slices.length) nextFrame(frame);
+        else finish();
+      };
+      this.slicesLeft = rest;
+      frame();
+    });
+  }
+
+  /** Applies at once what is left of a change coming in slices; a user's key or press calls it first. */
+  settleSlices(): void {
+    this.slicesLeft?.();
+  }
+
   // --- history ---------------------------------------------------------------------------------------
 
   /** Goes one step back; the view, and the selection of items that still exist, stay. */
@@ -872,6 +937,7 @@ export class EditorStore {
   }
 
   private moveInHistory(move: typeof undoStep<Lists>): boolean {
+    this.settleSlices();
     const s = this.snapshot;
     const moved = move(this.history, { nodes: s.nodes, edges: s.edges });
     if (!moved) return false;
@@ -1145,6 +1211,7 @@ export class EditorStore {
   }
 
   private writeRecovery(): void {
+    this.settleSlices();
     if (!hasEdits(this.history)) return;
     const s = this.snapshot;
     this.recoveryKept = true;

@@ -30,12 +30,13 @@ std::string bridgeScript(const ScriptChannel& channel) {
     if (answer.ok === true) call.resolve(answer.value === undefined ? null : answer.value);
     else call.reject(String(answer.error));
   };
-  const post = (message) =>
+  const post = (message, body) =>
     new Promise((resolve, reject) => {
       const id = load + ':' + ++last;
       pending.set(id, { resolve, reject });
       try {
-        send(JSON.stringify({ id, ...message }));
+        const head = JSON.stringify({ id, ...message });
+        send(body === undefined ? head : 'plotmarch-body\n' + head + '\n' + body);
       } catch (e) {
         pending.delete(id);
         reject(String(e && e.message || e));
@@ -46,12 +47,22 @@ std::string bridgeScript(const ScriptChannel& channel) {
   const host = Object.freeze({
     invoke(name, args) {
       let plain;
+      let body;
       try {
-        plain = JSON.parse(JSON.stringify(args === undefined || args === null ? {} : args));
+        const given = args === undefined || args === null ? {} : args;
+        // A text `data` (a document) goes as the message's body, as it stands; lone surrogates become
+        // U+FFFD here, as the host would make them of their JSON escapes.
+        if (typeof given.data === 'string' && typeof given.data.toWellFormed === 'function') {
+          const { data, ...rest } = given;
+          body = data.toWellFormed();
+          plain = JSON.parse(JSON.stringify(rest));
+        } else {
+          plain = JSON.parse(JSON.stringify(given));
+        }
       } catch (e) {
         return Promise.reject('invalid args for command `' + String(name) + '`: ' + String(e && e.message || e));
       }
-      return post({ kind: 'invoke', name: String(name), args: plain });
+      return post({ kind: 'invoke', name: String(name), args: plain }, body);
     },
     setTitle(text) {
       post({ kind: 'setTitle', text: String(text) }).catch(() => {});
@@ -158,6 +169,24 @@ std::variant<Json, std::string> parsePageJson(std::string_view text) {
     } catch (const nlohmann::json::exception& e) {
         return std::string(e.what());
     }
+}
+
+std::variant<Json, std::string> parsePageText(std::string_view text) {
+    if (text.substr(0, kBodyMark.size()) != kBodyMark) return parsePageJson(text);
+    const std::string_view rest = text.substr(kBodyMark.size());
+    const size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return std::string("a message with a body has no end to its header");
+    auto parsed = parsePageJson(rest.substr(0, end));
+    auto* message = std::get_if<Json>(&parsed);
+    if (!message || !message->is_object()) return parsed;
+    Json& args = (*message)["args"];
+    if (args.is_null()) args = Json::object();
+    // Arguments of another shape are the command's to refuse; the body then goes nowhere.
+    if (args.is_object()) {
+        const std::string_view body = rest.substr(end + 1);
+        args["data"] = isValidUtf8(body) ? std::string(body) : toUtf8Lossy(body);
+    }
+    return parsed;
 }
 
 std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::string_view> jsonText) {
