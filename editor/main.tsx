@@ -25,8 +25,9 @@ void store
   .then(() => store.startUp(startup))
   .then(() => store.warmDocumentText())
   // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
-  // while the window draws its first picture), so that the first layout does not wait for them.
-  .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))
+  // while the window draws its first picture), so that the first layout does not wait for them: soon
+  // enough that the engine's warm-up runs are over before a layout asked for 2 s after start-up.
+  .then(() => new Promise((resolve) => setTimeout(resolve, 250)))
   .then(() => drawing.warmUp())
   .catch(() => undefined);
 const commands = createEditorCommands();
