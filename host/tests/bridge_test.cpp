@@ -66,6 +66,9 @@ TEST(PageText, AMessageWithABodyTakesTheBodyAsItsDataUnread) {
          {{"id", 3}, {"args", {{"data", "new"}, {"x", fffd}}}}},
         // Bytes that are not UTF-8 are replaced, as in JSON texts.
         {mark + R"({"id":4,"args":{}})" + "\ncaf\xE9", {{"id", 4}, {"args", {{"data", "caf" + fffd}}}}},
+        // The argument the header names takes the body.
+        {mark + R"({"id":7,"body":"base64Data","args":{"path":"/p"}})" + "\niVBOR\n",
+         {{"id", 7}, {"args", {{"path", "/p"}, {"base64Data", "iVBOR\n"}}}}},
         // Arguments of another shape are left for the command to refuse.
         {mark + R"({"id":5,"args":[1]})" + "\nx", {{"id", 5}, {"args", {1}}}},
         // Without the mark a text is plain JSON, whatever follows.
@@ -77,7 +80,8 @@ TEST(PageText, AMessageWithABodyTakesTheBodyAsItsDataUnread) {
         EXPECT_EQ(std::get<Json>(parsed), c.message) << c.text;
     }
     for (const std::string& bad :
-         std::vector<std::string>{mark + R"({"id":1,"args":{}})", mark + "{\"id\":\n", mark, "plotmarch-body {}"}) {
+         std::vector<std::string>{mark + R"({"id":1,"args":{}})", mark + "{\"id\":\n", mark, "plotmarch-body {}",
+                                  mark + R"({"id":1,"body":2})" + "\nx", mark + R"({"id":1,"body":""})" + "\nx"}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(parsePageText(bad))) << bad;
     }
 }

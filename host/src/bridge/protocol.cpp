@@ -35,8 +35,8 @@ std::string bridgeScript(const ScriptChannel& channel) {
       const id = load + ':' + ++last;
       pending.set(id, { resolve, reject });
       try {
-        const head = JSON.stringify({ id, ...message });
-        send(body === undefined ? head : 'plotmarch-body\n' + head + '\n' + body);
+        const head = JSON.stringify(body === undefined ? { id, ...message } : { id, ...message, body: body.key });
+        send(body === undefined ? head : 'plotmarch-body\n' + head + '\n' + body.text);
       } catch (e) {
         pending.delete(id);
         reject(String(e && e.message || e));
@@ -50,11 +50,19 @@ std::string bridgeScript(const ScriptChannel& channel) {
       let body;
       try {
         const given = args === undefined || args === null ? {} : args;
-        // A text `data` (a document) goes as the message's body, as it stands; lone surrogates become
-        // U+FFFD here, as the host would make them of their JSON escapes.
-        if (typeof given.data === 'string' && typeof given.data.toWellFormed === 'function') {
-          const { data, ...rest } = given;
-          body = data.toWellFormed();
+        // The longest text argument of 1 KiB or more (a document, a picture) goes as the message's body,
+        // as it stands; lone surrogates become U+FFFD here, as the host would make them of their escapes.
+        let key = null;
+        if (typeof ''.toWellFormed === 'function') {
+          for (const k of Object.keys(given)) {
+            const v = given[k];
+            if (typeof v === 'string' && v.length >= 1024 && (key === null || v.length > given[key].length)) key = k;
+          }
+        }
+        if (key !== null) {
+          const rest = { ...given };
+          delete rest[key];
+          body = { key, text: given[key].toWellFormed() };
           plain = JSON.parse(JSON.stringify(rest));
         } else {
           plain = JSON.parse(JSON.stringify(given));
@@ -179,12 +187,21 @@ std::variant<Json, std::string> parsePageText(std::string_view text) {
     auto parsed = parsePageJson(rest.substr(0, end));
     auto* message = std::get_if<Json>(&parsed);
     if (!message || !message->is_object()) return parsed;
+    // The argument the body is: named by `body`, `data` when none is named.
+    std::string key = "data";
+    if (const auto named = message->find("body"); named != message->end()) {
+        if (!named->is_string() || named->get<std::string>().empty()) {
+            return std::string("a message with a body names no argument for it");
+        }
+        key = named->get<std::string>();
+        message->erase("body");
+    }
     Json& args = (*message)["args"];
     if (args.is_null()) args = Json::object();
     // Arguments of another shape are the command's to refuse; the body then goes nowhere.
     if (args.is_object()) {
         const std::string_view body = rest.substr(end + 1);
-        args["data"] = isValidUtf8(body) ? std::string(body) : toUtf8Lossy(body);
+        args[key] = isValidUtf8(body) ? std::string(body) : toUtf8Lossy(body);
     }
     return parsed;
 }
