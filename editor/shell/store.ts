@@ -14,6 +14,7 @@
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
 //   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
+//   replaceListsInSlices(slices, nextFrame)     the same, a slice per frame (a large layout); settleSlices()
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
