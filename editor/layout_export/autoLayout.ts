@@ -52,21 +52,38 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
 }
 
 /**
- * The engine's answer as slices of LAYOUT_SLICE_NODES nodes, in the order of the lists; the connections
- * take their drawing and routes with the last slice, when every node they join is in place.
+ * The engine's answer as slices of LAYOUT_SLICE_NODES nodes, in the order of the lists, then of as many
+ * connections, which take their drawing and routes once every node is in place (each redrawn connection
+ * costs as much as a moved node). A chart within one slice of each is one slice.
  */
 export function layoutSlices(answer: unknown): ListsSlice[] {
+  const size = LAYOUT_SLICE_NODES;
   const positions = [...answerPositions(answer)];
-  const count = Math.max(1, Math.ceil(positions.length / LAYOUT_SLICE_NODES));
+  const routed = (answer as { edges?: unknown } | null | undefined)?.edges;
+  const edgeCount = Array.isArray(routed) ? routed.length : 0;
+  if (positions.length <= size && edgeCount <= size) {
+    return [
+      ({ nodes, edges }) => ({ nodes: applyLayoutPositions(nodes, answer), edges: makeEdgesEditable(edges, answer) }),
+    ];
+  }
   const slices: ListsSlice[] = [];
-  for (let i = 0; i < count; i++) {
-    const last = i === count - 1;
-    const part = positions.slice(i * LAYOUT_SLICE_NODES, last ? undefined : (i + 1) * LAYOUT_SLICE_NODES);
-    const placed = { children: part.map(([id, p]) => ({ id, x: p.x, y: p.y })) };
-    slices.push(({ nodes, edges }) => ({
-      nodes: applyLayoutPositions(nodes, placed),
-      edges: last ? makeEdgesEditable(edges, answer) : edges,
-    }));
+  for (let from = 0; from < positions.length; from += size) {
+    const placed = { children: positions.slice(from, from + size).map(([id, p]) => ({ id, x: p.x, y: p.y })) };
+    slices.push(({ nodes, edges }) => ({ nodes: applyLayoutPositions(nodes, placed), edges }));
+  }
+  const edgeSlices = Math.max(1, Math.ceil(edgeCount / size));
+  for (let k = 0; k < edgeSlices; k++) {
+    // By place in the list as it is then; the last takes the rest, connections made meanwhile included.
+    const last = k === edgeSlices - 1;
+    slices.push(({ nodes, edges }) => {
+      const from = k * size;
+      const to = last ? edges.length : Math.min(edges.length, from + size);
+      if (from >= to) return { nodes, edges };
+      return {
+        nodes,
+        edges: [...edges.slice(0, from), ...makeEdgesEditable(edges.slice(from, to), answer), ...edges.slice(to)],
+      };
+    });
   }
   return slices;
 }

@@ -138,34 +138,56 @@ describe('a change applied in slices', () => {
 describe('layout slices', () => {
   const answerFor = (count: number) => ({
     children: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, x: i, y: 2 * i })),
-    edges: [{ id: 'e', sections: [{ startPoint: { x: 0, y: 0 }, endPoint: { x: 1, y: 2 } }] }],
+    edges: Array.from({ length: Math.max(1, count - 1) }, (_, i) => ({
+      id: `e${i}`,
+      sections: [{ startPoint: { x: i, y: 0 }, endPoint: { x: i, y: 2 } }],
+    })),
   });
 
   it.each([
-    [1, 1],
-    [200, 1],
-    [201, 2],
-    [450, 3],
-  ])('lays %i nodes in %i slices, the connections with the last, as one whole apply would', (count, sliceCount) => {
-    const nodes = Array.from({ length: count }, (_, i) => ({ id: `n${i}`, position: { x: -1, y: -1 } }));
-    const edges = [{ id: 'e', source: 'n0', target: `n${count - 1}` }];
-    const slices = layoutSlices(answerFor(count));
-    expect(slices).toHaveLength(sliceCount);
-    let lists = { nodes, edges } as Parameters<ListsSlice>[0];
-    slices.forEach((slice, i) => {
-      const next = slice(lists);
-      expect(next.edges === lists.edges).toBe(i < slices.length - 1);
-      lists = next;
-    });
-    expect(lists.nodes.map((n) => n.position)).toEqual(answerFor(count).children.map(({ x, y }) => ({ x, y })));
-    expect(lists.edges[0]).toMatchObject({
-      type: 'editable',
-      data: {
-        points: [
-          { x: 0, y: 0 },
-          { x: 1, y: 2 },
-        ],
-      },
-    });
-  });
+    [1, 1, 0],
+    [200, 1, 0],
+    [201, 2, 1],
+    [450, 3, 3],
+  ])(
+    'lays %i nodes in %i slices, then their connections in %i more, as one whole apply would',
+    (count, nodeSlices, edgeSlices) => {
+      const nodes = Array.from({ length: count }, (_, i) => ({ id: `n${i}`, position: { x: -1, y: -1 } }));
+      // A connection made while the engine ran has no route, and still takes the editor's drawing.
+      const edges = [
+        ...Array.from({ length: Math.max(1, count - 1) }, (_, i) => ({ id: `e${i}`, source: `n${i}`, target: 'n0' })),
+        { id: 'late', source: 'n0', target: 'n0', type: 'step' },
+      ];
+      const slices = layoutSlices(answerFor(count));
+      expect(slices).toHaveLength(edgeSlices === 0 ? 1 : nodeSlices + edgeSlices);
+      let lists = { nodes, edges } as Parameters<ListsSlice>[0];
+      slices.forEach((slice, i) => {
+        const next = slice(lists);
+        // Nodes first, then connections.
+        if (edgeSlices > 0) expect(next.edges === lists.edges).toBe(i < nodeSlices);
+        lists = next;
+      });
+      expect(lists.nodes.map((n) => n.position)).toEqual(answerFor(count).children.map(({ x, y }) => ({ x, y })));
+      expect(lists.edges.map((e) => e.id)).toEqual(edges.map((e) => e.id));
+      expect(lists.edges.every((e) => e.type === 'editable')).toBe(true);
+      expect(lists.edges[0]).toMatchObject({
+        data: {
+          points: [
+            { x: 0, y: 0 },
+            { x: 0, y: 2 },
+          ],
+        },
+      });
+      const lastRouted = Math.max(0, count - 2);
+      expect(lists.edges.at(-2)).toMatchObject({
+        data: {
+          points: [
+            { x: lastRouted, y: 0 },
+            { x: lastRouted, y: 2 },
+          ],
+        },
+      });
+      expect(lists.edges.at(-1)!.data).toBeUndefined();
+    },
+  );
 });
