@@ -8,7 +8,7 @@ import { createDrawingServices } from './shell/drawingServices';
 import { sessionHost } from './shell/hostCommands';
 import { installMermaidPaste, type Arrange } from './shell/mermaidTransfer';
 import { EditorProvider, EditorStore } from './shell/store';
-import { installSessionListeners, installWindowListeners } from './shell/windowListeners';
+import { installSessionListeners, installSettling, installWindowListeners } from './shell/windowListeners';
 
 // Asked before anything is drawn: a window started for a file shows that file first, never the sample.
 const startup = await sessionHost.startupState().catch(() => ({ file: null, crashed: false }));
@@ -23,13 +23,16 @@ void store
   .loadSettings()
   .catch(() => undefined)
   .then(() => store.startUp(startup))
+  .then(() => store.warmDocumentText())
   // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
-  // while the window draws its first picture), so that the first layout does not wait for them.
-  .then(() => new Promise((resolve) => setTimeout(resolve, 1_000)))
+  // while the window draws its first picture), so that the first layout does not wait for them: soon
+  // enough that the engine's warm-up runs are over before a layout asked for 2 s after start-up.
+  .then(() => new Promise((resolve) => setTimeout(resolve, 250)))
   .then(() => drawing.warmUp())
   .catch(() => undefined);
 const commands = createEditorCommands();
 const context = commandContext(store, drawing);
+installSettling(window, () => store.settleSlices());
 installWindowListeners(window, {
   keyPressed: (event) => commands.runKeyPress(event, context),
   keyPressedEarly: (event) => commands.runKeyPress(event, context, true),

@@ -167,6 +167,29 @@ describe('automatic layout in the page', () => {
     await editor.close();
   });
 
+  it('applies a large chart over several frames as one step: one undo puts every node back, redo lays it out again', async () => {
+    // More nodes than one frame's slice: a chain across the page, which the layout stacks top to bottom.
+    const count = 260;
+    const big = {
+      nodes: Array.from({ length: count }, (_, i) => node(`n${i}`, i === 0 ? 'input' : undefined, 200 * i, 0)),
+      edges: Array.from({ length: count - 1 }, (_, i) => ({ id: `e${i}`, source: `n${i}`, target: `n${i + 1}` })),
+    };
+    const { editor, saved } = await open(big);
+    await layoutAndSettle(editor.page);
+    const laid = await waitForMove(editor, saved, `n${count - 1}`, big.nodes[count - 1]!.position);
+    const ys = laid.nodes.map((n) => n.position.y);
+    expect(ys.every((y, i) => i === 0 || y > ys[i - 1]!)).toBe(true);
+    expect(laid.edges.every((e) => e.type === 'editable')).toBe(true);
+
+    await editor.page.keyboard.press('Control+z');
+    const undone = await savedDoc(editor, saved);
+    expect(undone.nodes.map((n) => n.position)).toEqual(big.nodes.map((n) => n.position));
+    expect(undone.edges.map((e) => e.type ?? null)).toEqual(big.edges.map(() => null));
+    await editor.page.keyboard.press('Control+y');
+    expect((await savedDoc(editor, saved)).nodes.map((n) => n.position)).toEqual(laid.nodes.map((n) => n.position));
+    await editor.close();
+  });
+
   it('never meets a connection that names a missing node: Open refuses the file, and Layout still works', async () => {
     const { editor, saved, errors } = await open(CHAIN);
     const broken = {

@@ -8,7 +8,9 @@ import {
   MAX_CONNECTIONS_BETWEEN_TWO_NODES,
   MAX_DEPTH,
   MAX_LABEL_LENGTH,
+  nativeJsonText,
   readDocument,
+  writtenJsonText,
 } from './documentText';
 import type { FlowNode } from './records';
 import { sampleEdges, sampleNodes } from './sample';
@@ -175,6 +177,39 @@ describe('documentText', () => {
     expect(jsonText({ a: {}, b: [], c: null, d: [true, false], e: undefined })).toBe(
       '{\n  "a": {},\n  "b": [],\n  "c": null,\n  "d": [\n    true,\n    false\n  ]\n}',
     );
+  });
+
+  // The platform's JSON.stringify writes plain lists; whatever it would write otherwise goes to the writer.
+  it.each<[string, 'native' | 'writer', unknown]>([
+    ['the start-up sample', 'native', { nodes: sampleNodes(), edges: sampleEdges() }],
+    [
+      'absent values, nulls, nesting, controls and Chinese',
+      'native',
+      { a: [undefined, null, { b: undefined, c: '\u0001开始' }] },
+    ],
+    ['a record without a prototype', 'native', Object.assign(Object.create(null) as object, { x: 1 })],
+    ['-0 deep inside', 'writer', { nodes: [{ position: { x: 1, y: -0 } }] }],
+    ['a lone surrogate in a key', 'writer', { ['k\udc00']: 1 }],
+    ['a lone surrogate in a value', 'writer', ['a\ud800']],
+    ['a label that reads like an escaped surrogate', 'writer', ['\\ud800']],
+    // eslint-disable-next-line no-sparse-arrays -- the hole is the case
+    ['a hole in a list', 'writer', [1, , 2]],
+    ['a boxed number', 'writer', { n: new Number(3) }],
+    ['a date', 'writer', { when: new Date(0) }],
+  ])('writes %s by the %s, with the same text', (_name, by, value) => {
+    expect(nativeJsonText(value) === null ? 'writer' : 'native').toBe(by);
+    expect(jsonText(value)).toBe(writtenJsonText(value));
+  });
+
+  it.each<[string, unknown]>([
+    ['NaN', { x: NaN }],
+    ['a function', { f: () => 1 }],
+    ['a function in a list', [() => 1]],
+    ['a big integer', { n: 1n }],
+    ['a record with toJSON', { r: { toJSON: () => 'x', y: 1 } }],
+  ])('refuses %s whichever writes it', (_name, value) => {
+    expect(nativeJsonText(value)).toBeNull();
+    expect(() => jsonText(value)).toThrow(/cannot write/);
   });
 
   it('reads back what it writes, unknown keys and key order included', () => {

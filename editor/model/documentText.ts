@@ -97,11 +97,67 @@ function writeValue(value: unknown, indent: string, out: string[]): void {
   out.push(indent, '}');
 }
 
-/** Any JSON value in the document's text form (no final line feed). */
-export function jsonText(value: unknown): string {
+/** The writer above, value by value: for what JSON.stringify would write otherwise (see `nativeJsonText`). */
+export function writtenJsonText(value: unknown): string {
   const out: string[] = [];
   writeValue(value, '', out);
   return out.join('');
+}
+
+/** Plain data that JSON.stringify writes exactly as the writer does. */
+function nativeFits(value: unknown): boolean {
+  switch (typeof value) {
+    case 'string':
+    case 'boolean':
+    case 'undefined':
+      return true;
+    case 'number':
+      // JSON.stringify writes -0 as 0 and NaN or Infinity as null; the writer keeps the one and refuses the others.
+      return Number.isFinite(value) && !Object.is(value, -0);
+    case 'object':
+      break;
+    default:
+      return false;
+  }
+  if (value === null) return true;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) {
+      const item: unknown = value[i];
+      // A hole is skipped by the writer and written as null by JSON.stringify.
+      if (item === undefined ? !(i in value) : !nativeFits(item)) return false;
+    }
+    return true;
+  }
+  // Boxed values, dates and anything with toJSON come out of JSON.stringify as something else.
+  const proto: unknown = Object.getPrototypeOf(value);
+  if ((proto !== Object.prototype && proto !== null) || 'toJSON' in value) return false;
+  const record = value as Record<string, unknown>;
+  for (const key of Object.keys(record)) if (!nativeFits(record[key])) return false;
+  return true;
+}
+
+/** JSON.stringify's escape of a lone surrogate (or a label's own backslash before such letters). */
+const SURROGATE_ESCAPE = /\\ud[89a-f][0-9a-f]{2}/;
+
+/**
+ * The document's text form by the platform's JSON.stringify, many times faster than the writer, when that
+ * gives the same text; null when the value holds anything the two write differently (-0, numbers JSON
+ * cannot hold, lone surrogates, values that are not plain data).
+ */
+export function nativeJsonText(value: unknown): string | null {
+  try {
+    if (!nativeFits(value)) return null;
+    const text = JSON.stringify(value, null, 2);
+    return typeof text === 'string' && !SURROGATE_ESCAPE.test(text) ? text : null;
+  } catch {
+    // Nested too deeply for either: the writer gives its own error.
+    return null;
+  }
+}
+
+/** Any JSON value in the document's text form (no final line feed). */
+export function jsonText(value: unknown): string {
+  return nativeJsonText(value) ?? writtenJsonText(value);
 }
 
 /** The document text of the two lists. Throws DocumentWriteError for values JSON cannot hold. */

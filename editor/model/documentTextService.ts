@@ -3,6 +3,7 @@
 // worker can run (or it stops), the reader and writer run here instead, so the results never differ.
 import {
   documentText,
+  nativeJsonText,
   DocumentReadError,
   DocumentWriteError,
   readDocument,
@@ -16,6 +17,8 @@ export interface DocumentTextService {
   read(text: string): Promise<ReadDocument>;
   /** As `documentText`: the text, or a DocumentWriteError. */
   write(nodes: NodeList, edges: EdgeList): Promise<string>;
+  /** Starts the worker ahead of its first request, so that request does not wait for it to load. */
+  warm?(): void;
 }
 
 /** Reader and writer on the calling thread. */
@@ -170,6 +173,12 @@ export function createDocumentTextService(
 
   return {
     read: (text) => send<ReadDocument>({ id: nextId++, op: 'read', text }),
-    write: (nodes, edges) => send<string>({ id: nextId++, op: 'write', nodes, edges }),
+    // Plain lists are written here by the platform's JSON.stringify, in less time than copying them to the
+    // worker would take; the rest goes to the worker's writer.
+    write: (nodes, edges) => {
+      const text = nativeJsonText({ nodes, edges });
+      return text !== null ? Promise.resolve(text) : send<string>({ id: nextId++, op: 'write', nodes, edges });
+    },
+    warm: () => void ready(),
   };
 }

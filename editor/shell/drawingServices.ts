@@ -28,6 +28,9 @@ export interface DrawingServices {
 /** Small layouts run after start-up to warm the engine (about 1.5 s of the worker's time in WebKit). */
 const WARM_UP_LAYOUTS = 5;
 
+/** Runs `fn` before the next frame is drawn. */
+const nextFrame = (fn: () => void) => void requestAnimationFrame(() => fn());
+
 /** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
 function nextTask(): Promise<void> {
   return new Promise((resolve) => {
@@ -140,6 +143,7 @@ export function createDrawingServices(
           m.autoLayout({
             lists: () => store.getSnapshot(),
             replaceLists: (nodes, edges) => store.replaceLists(nodes, edges),
+            replaceListsInSlices: (slices) => store.replaceListsInSlices(slices, nextFrame),
             engine: layoutEngine(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
             later: (fn, ms) => void setTimeout(fn, ms),

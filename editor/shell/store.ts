@@ -23,6 +23,7 @@
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
 //   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
+//   replaceListsInSlices(slices, nextFrame)     the same, a slice per frame (a large layout); settleSlices()
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
@@ -48,6 +49,7 @@ import {
   updateNode,
 } from '../model/diagram';
 import { positionKeepingCentre } from '../kinds/resize';
+import type { ListsSlice } from '../layout_export/autoLayout';
 import type { TextEnv } from '../drawing/textLayout';
 import { findHandle, keepsStyle, nodeCreation, nodeKindOf } from '../kinds';
 import { newConnectionLabel } from '../kinds/condition/branches';
@@ -231,6 +233,8 @@ export class EditorStore {
   private readonly recovery: RecoveryCopies;
   private readonly rollback = new DrawingRollback();
   private arranger: Arrange | null = null;
+  /** Applies at once the slices of a change still waiting for their frames (see `replaceListsInSlices`). */
+  private slicesLeft: (() => void) | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -256,7 +260,10 @@ export class EditorStore {
       log: this.log,
       hasEdits,
       dragOpen: () => this.history.dragOpen(),
-      content: () => ({ nodes: this.snapshot.nodes, edges: this.snapshot.edges, path: this.snapshot.currentPath }),
+      content: () => {
+        this.settleSlices();
+        return { nodes: this.snapshot.nodes, edges: this.snapshot.edges, path: this.snapshot.currentPath };
+      },
       fingerprint: () => this.file.fingerprint,
       problem: (reason) => {
         if (this.file.recoveryProblem !== reason) this.update({ recoveryProblem: reason });
@@ -281,11 +288,14 @@ export class EditorStore {
       language,
       part: () => this.file,
       update: (patch) => this.update(patch),
-      lists: () => ({
-        nodes: this.snapshot.nodes,
-        edges: this.snapshot.edges,
-        revision: this.revisions.now(this.history.presentId),
-      }),
+      lists: () => {
+        this.settleSlices();
+        return {
+          nodes: this.snapshot.nodes,
+          edges: this.snapshot.edges,
+          revision: this.revisions.now(this.history.presentId),
+        };
+      },
       wrote: (revision) => {
         if (!this.revisions.wrote(revision)) return false;
         this.history.markWritten(this.revisions.writtenStep());
@@ -315,6 +325,11 @@ export class EditorStore {
   start(): void {
     this.setTitle(windowTitle(this.snapshot.currentPath));
     this.files.start();
+  }
+
+  /** Starts the document text worker ahead of the first Open or Save, which then do not wait for it to load. */
+  warmDocumentText(): void {
+    this.documentText.warm?.();
   }
 
   dispose(): void {
@@ -356,6 +371,8 @@ export class EditorStore {
    * `step` says how the history takes it; null for selection and measurement, which are no step.
    */
   private edit(nodes: NodeList, edges: EdgeList, patch: StatePatch = {}, step: Step | null = {}): void {
+    // A change still coming in slices is whole before an edit of the document lands on it.
+    if (step) this.settleSlices();
     const s = this.snapshot;
     if (nodes === s.nodes && edges === s.edges) {
       if (Object.keys(patch).length > 0) this.update(patch);
@@ -381,6 +398,8 @@ export class EditorStore {
   // --- diagram operations ---------------------------------------------------------------------------
 
   applyNodeChangeSet(changes: readonly NodeChange[]): void {
+    // A move or removal lands on a change still coming in slices only once that is whole.
+    if (changes.some((c) => c.type !== 'dimensions' && c.type !== 'select')) this.settleSlices();
     const s = this.snapshot;
     const step = this.history.nodeStep(changes, s.nodes);
     // A moved node's connections leave the route a layout gave them.
@@ -688,6 +707,7 @@ export class EditorStore {
 
   /** Adds lists read from pasted text beside the chart, selected, as one step. */
   pasteImported(nodes: readonly FlowNode[], edges: readonly FlowEdge[], status: string | null): void {
+    this.settleSlices();
     const s = this.snapshot;
     const next = appendImported(s.nodes, s.edges, nodes, edges);
     this.edit(next.nodes, next.edges, {
@@ -723,14 +743,68 @@ export class EditorStore {
     this.edit(nodes, edges);
   }
 
+  /**
+   * A counted change applied a slice at a time, one slice per `nextFrame`, so the canvas redraws a part of
+   * it per frame. Each slice is applied to the lists as they are then, and the change is one step of the
+   * history. An edit, undo, redo, save, recovery copy or another sliced change meanwhile first applies
+   * every slice left, so the change is never half in the document; a document opened or made new
+   * meanwhile drops what was left. Resolves once the slices are applied or dropped.
+   */
+  replaceListsInSlices(slices: readonly ListsSlice[], nextFrame: (fn: () => void) => void): Promise<void> {
+    this.settleSlices();
+    const generation = this.revisions.documentGeneration;
+    let next = 0;
+    let stepped = false;
+    const applyOne = () => {
+      const s = this.snapshot;
+      const lists = slices[next++]!({ nodes: s.nodes, edges: s.edges });
+      if (lists.nodes === s.nodes && lists.edges === s.edges) return;
+      if (!stepped) {
+        // The lists before the first slice that changes anything are the step's.
+        stepped = true;
+        this.history.record({ nodes: s.nodes, edges: s.edges }, {});
+      }
+      this.revisions.changed();
+      this.update({ nodes: lists.nodes, edges: lists.edges });
+    };
+    return new Promise<void>((resolve) => {
+      const finish = () => {
+        if (this.slicesLeft === rest) this.slicesLeft = null;
+        if (stepped) this.recovery.schedule();
+        resolve();
+      };
+      const rest = () => {
+        this.slicesLeft = null;
+        if (this.revisions.documentGeneration === generation) while (next < slices.length) applyOne();
+        finish();
+      };
+      const frame = () => {
+        if (this.slicesLeft !== rest) return;
+        if (this.revisions.documentGeneration !== generation) return finish();
+        applyOne();
+        if (next < slices.length) nextFrame(frame);
+        else finish();
+      };
+      this.slicesLeft = rest;
+      frame();
+    });
+  }
+
+  /** Applies at once what is left of a change coming in slices; a user's key or press calls it first. */
+  settleSlices(): void {
+    this.slicesLeft?.();
+  }
+
   // --- history ---------------------------------------------------------------------------------------
 
   /** Goes one step back; the view, and the selection of items that still exist, stay. */
   undo(): boolean {
+    this.settleSlices();
     return this.moveInHistory(this.history.undo(this.snapshot));
   }
 
   redo(): boolean {
+    this.settleSlices();
     return this.moveInHistory(this.history.redo(this.snapshot));
   }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { installSessionListeners, installWindowListeners, preventReloadKey } from './windowListeners';
+import { installSessionListeners, installSettling, installWindowListeners, preventReloadKey } from './windowListeners';
 
 function commands() {
   return { keyPressed: vi.fn() };
@@ -14,6 +14,24 @@ describe('installWindowListeners', () => {
     remove();
     target.dispatchEvent(new Event('keydown'));
     expect(c.keyPressed).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('installSettling', () => {
+  it('settles on each key and press before the key handlers see it, until removed', () => {
+    const target = new EventTarget();
+    const seen: string[] = [];
+    const remove = installSettling(target, () => seen.push('settle'));
+    installWindowListeners(target, {
+      keyPressed: () => seen.push('key'),
+      keyPressedEarly: () => seen.push('early key'),
+    });
+    target.dispatchEvent(new Event('keydown'));
+    target.dispatchEvent(new Event('pointerdown'));
+    target.dispatchEvent(new Event('wheel'));
+    remove();
+    target.dispatchEvent(new Event('pointerdown'));
+    expect(seen).toEqual(['settle', 'key', 'early key', 'settle']);
   });
 });
 

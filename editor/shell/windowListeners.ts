@@ -28,6 +28,22 @@ export function installWindowListeners(target: EventTarget, commands: KeyListene
   };
 }
 
+/**
+ * Calls `settle` as each key or press goes down, before any other listener of the page: whatever it
+ * starts then edits a document that a change coming in slices (a layout) has reached in full.
+ * Install it before the other listeners. Returns its removal.
+ */
+export function installSettling(target: EventTarget, settle: () => void): () => void {
+  const onInput = () => settle();
+  const capture = { capture: true };
+  target.addEventListener('keydown', onInput, capture);
+  target.addEventListener('pointerdown', onInput, capture);
+  return () => {
+    target.removeEventListener('keydown', onInput, capture);
+    target.removeEventListener('pointerdown', onInput, capture);
+  };
+}
+
 // --- reload keys, the end of typing steps, the host's close request --------------------------------
 
 export const CLOSE_REQUESTED = 'plotmarch:close-requested';

@@ -48,6 +48,44 @@ TEST(PageJson, MalformedTextGivesTheReadersReason) {
     }
 }
 
+TEST(PageText, AMessageWithABodyTakesTheBodyAsItsDataUnread) {
+    const std::string mark(kBodyMark);
+    const std::string fffd = "\xEF\xBF\xBD";
+    // The body is not JSON: quotes, backslashes, escapes, line feeds and even the mark stay as they are.
+    const std::string body = "{\n  \"a\": \"\\\"\\ud800\xE4\xB8\xAD\"\n}\n" + mark + "{}\n";
+    const struct {
+        std::string text;
+        Json message;
+    } cases[] = {
+        {mark + R"({"id":"a:1","kind":"invoke","name":"save","args":{"path":"/p"}})" + "\n" + body,
+         {{"id", "a:1"}, {"kind", "invoke"}, {"name", "save"}, {"args", {{"path", "/p"}, {"data", body}}}}},
+        // An empty body, no arguments, and a `data` in the header, which the body replaces.
+        {mark + R"({"id":2,"kind":"invoke","name":"save"})" + "\n",
+         {{"id", 2}, {"kind", "invoke"}, {"name", "save"}, {"args", {{"data", ""}}}}},
+        {mark + R"({"id":3,"args":{"data":"old","x":"\ud800"}})" + "\nnew",
+         {{"id", 3}, {"args", {{"data", "new"}, {"x", fffd}}}}},
+        // Bytes that are not UTF-8 are replaced, as in JSON texts.
+        {mark + R"({"id":4,"args":{}})" + "\ncaf\xE9", {{"id", 4}, {"args", {{"data", "caf" + fffd}}}}},
+        // The argument the header names takes the body.
+        {mark + R"({"id":7,"body":"base64Data","args":{"path":"/p"}})" + "\niVBOR\n",
+         {{"id", 7}, {"args", {{"path", "/p"}, {"base64Data", "iVBOR\n"}}}}},
+        // Arguments of another shape are left for the command to refuse.
+        {mark + R"({"id":5,"args":[1]})" + "\nx", {{"id", 5}, {"args", {1}}}},
+        // Without the mark a text is plain JSON, whatever follows.
+        {R"({"id":6,"args":{"data":"x"}})", {{"id", 6}, {"args", {{"data", "x"}}}}},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parsePageText(c.text);
+        ASSERT_TRUE(std::holds_alternative<Json>(parsed)) << c.text;
+        EXPECT_EQ(std::get<Json>(parsed), c.message) << c.text;
+    }
+    for (const std::string& bad :
+         std::vector<std::string>{mark + R"({"id":1,"args":{}})", mark + "{\"id\":\n", mark, "plotmarch-body {}",
+                                  mark + R"({"id":1,"body":2})" + "\nx", mark + R"({"id":1,"body":""})" + "\nx"}) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(parsePageText(bad))) << bad;
+    }
+}
+
 TEST(PageMessage, DecodesInvokeAndSetTitleAndRefusesEverythingElse) {
     const auto invoke = decodePageMessage(R"({"kind":"invoke","name":"load_flowchart","args":{"path":"/a"}})");
     ASSERT_TRUE(std::holds_alternative<PageMessage>(invoke));
@@ -307,6 +345,21 @@ TEST_F(PageBridgeTest, TextMessagesAreAnsweredOnceWithTheirOwnId) {
         bridge.receiveText(c.text, [&sent](const std::string& text) { sent.push_back(text); });
         EXPECT_EQ(sent, c.answers) << c.text;
     }
+}
+
+TEST_F(PageBridgeTest, AMessageWithABodyIsAnsweredLikeAnyOther) {
+    std::vector<std::string> sent;
+    const auto collect = [&sent](const std::string& text) { sent.push_back(text); };
+    const std::string mark(kBodyMark);
+    bridge.receiveText(mark + R"({"id":"c:1","kind":"invoke","name":"echo","args":{"path":"/p"}})" + "\n\"q\"\n",
+                       collect);
+    bridge.receiveText(
+        mark + R"({"id":"c:2","kind":"invoke","name":"save_flowchart","args":{"path":"/d/a.pmarch"}})" + "\n{}",
+        collect);
+    bridge.receiveText(mark + R"({"id":"c:3","kind":"invoke","name":"echo"})", collect);  // no end to the header
+    EXPECT_EQ(sent, (std::vector<std::string>{R"({"id":"c:1","ok":true,"value":{"path":"/p","data":"\"q\"\n"}})",
+                                              R"({"id":"c:2","ok":true,"value":null})"}));
+    EXPECT_EQ(documents, std::vector<std::string>{"/d/a.pmarch"});
 }
 
 TEST_F(PageBridgeTest, ALaterTextAnswerKeepsItsIdAndAStrangerPageGetsARefusal) {

@@ -228,6 +228,37 @@ TEST_F(CommandTableTest, SaveThenLoadRoundTripsTextUnchanged) {
     EXPECT_EQ(this->text(call("load_flowchart", Json{{"path", path}})), Json(text));
 }
 
+// The page sends a document as the body of its message: the file holds those bytes exactly, the
+// expected fingerprint still guards the write and its refusal keeps its text.
+TEST_F(CommandTableTest, ASaveSentWithABodyWritesTheBodyAsItStands) {
+    const std::string path = dir.file("flow.pmarch");
+    const std::string text = "{\n  \"nodes\": [\"\xE4\xB8\xAD \\\"q\\\" \\u0000\"],\r\n  \"edges\": []\n}\n";
+    const auto save = [&](const std::string& header) {
+        auto parsed = bridge::parsePageText(std::string(bridge::kBodyMark) + header + "\n" + text);
+        const auto* message = std::get_if<Json>(&parsed);
+        EXPECT_NE(message, nullptr);
+        return call("save_flowchart", message ? message->at("args") : Json());
+    };
+    const CommandAnswer first =
+        save(R"({"id":"p:1","kind":"invoke","name":"save_flowchart","args":{"path":)" + Json(path).dump() + "}}");
+    ASSERT_TRUE(savedWithFingerprint(first));
+    EXPECT_EQ(testing::readAll(path), text);
+
+    const Json fingerprint = std::get<Json>(first).at("fingerprint");
+    Json stale = fingerprint;
+    stale["hash"] = "0";
+    const auto withExpected = [&](const Json& expected) {
+        return save(Json{{"id", "p:2"},
+                         {"kind", "invoke"},
+                         {"name", "save_flowchart"},
+                         {"args", {{"path", path}, {"expected", expected}}}}
+                        .dump());
+    };
+    EXPECT_EQ(error(withExpected(stale)), "Failed to save: the file changed on disk");
+    EXPECT_TRUE(savedWithFingerprint(withExpected(fingerprint)));
+    EXPECT_EQ(testing::readAll(path), text);
+}
+
 TEST_F(CommandTableTest, LoadAnswersEmptyTextBomAndErrors) {
     testing::writeAll(dir.file("empty"), "");
     testing::writeAll(dir.file("bom"), "\xEF\xBB\xBF{}");

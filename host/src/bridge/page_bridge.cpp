@@ -55,7 +55,7 @@ void PageBridge::receive(std::optional<std::string_view> jsonText, BridgeReply r
 void PageBridge::receiveText(std::string_view text, SendToPage send) noexcept {
     std::shared_ptr<OnceReply> once;
     try {
-        auto parsed = parsePageJson(text);
+        auto parsed = parsePageText(text);
         const Json* message = std::get_if<Json>(&parsed);
         const Json* id = nullptr;
         if (message && message->is_object()) {

@@ -30,12 +30,13 @@ std::string bridgeScript(const ScriptChannel& channel) {
     if (answer.ok === true) call.resolve(answer.value === undefined ? null : answer.value);
     else call.reject(String(answer.error));
   };
-  const post = (message) =>
+  const post = (message, body) =>
     new Promise((resolve, reject) => {
       const id = load + ':' + ++last;
       pending.set(id, { resolve, reject });
       try {
-        send(JSON.stringify({ id, ...message }));
+        const head = JSON.stringify(body === undefined ? { id, ...message } : { id, ...message, body: body.key });
+        send(body === undefined ? head : 'plotmarch-body\n' + head + '\n' + body.text);
       } catch (e) {
         pending.delete(id);
         reject(String(e && e.message || e));
@@ -46,12 +47,30 @@ std::string bridgeScript(const ScriptChannel& channel) {
   const host = Object.freeze({
     invoke(name, args) {
       let plain;
+      let body;
       try {
-        plain = JSON.parse(JSON.stringify(args === undefined || args === null ? {} : args));
+        const given = args === undefined || args === null ? {} : args;
+        // The longest text argument of 1 KiB or more (a document, a picture) goes as the message's body,
+        // as it stands; lone surrogates become U+FFFD here, as the host would make them of their escapes.
+        let key = null;
+        if (typeof ''.toWellFormed === 'function') {
+          for (const k of Object.keys(given)) {
+            const v = given[k];
+            if (typeof v === 'string' && v.length >= 1024 && (key === null || v.length > given[key].length)) key = k;
+          }
+        }
+        if (key !== null) {
+          const rest = { ...given };
+          delete rest[key];
+          body = { key, text: given[key].toWellFormed() };
+          plain = JSON.parse(JSON.stringify(rest));
+        } else {
+          plain = JSON.parse(JSON.stringify(given));
+        }
       } catch (e) {
         return Promise.reject('invalid args for command `' + String(name) + '`: ' + String(e && e.message || e));
       }
-      return post({ kind: 'invoke', name: String(name), args: plain });
+      return post({ kind: 'invoke', name: String(name), args: plain }, body);
     },
     setTitle(text) {
       post({ kind: 'setTitle', text: String(text) }).catch(() => {});
@@ -167,6 +186,33 @@ std::variant<Json, std::string> parsePageJson(std::string_view text) {
     } catch (const nlohmann::json::exception& e) {
         return std::string(e.what());
     }
+}
+
+std::variant<Json, std::string> parsePageText(std::string_view text) {
+    if (text.substr(0, kBodyMark.size()) != kBodyMark) return parsePageJson(text);
+    const std::string_view rest = text.substr(kBodyMark.size());
+    const size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return std::string("a message with a body has no end to its header");
+    auto parsed = parsePageJson(rest.substr(0, end));
+    auto* message = std::get_if<Json>(&parsed);
+    if (!message || !message->is_object()) return parsed;
+    // The argument the body is: named by `body`, `data` when none is named.
+    std::string key = "data";
+    if (const auto named = message->find("body"); named != message->end()) {
+        if (!named->is_string() || named->get<std::string>().empty()) {
+            return std::string("a message with a body names no argument for it");
+        }
+        key = named->get<std::string>();
+        message->erase("body");
+    }
+    Json& args = (*message)["args"];
+    if (args.is_null()) args = Json::object();
+    // Arguments of another shape are the command's to refuse; the body then goes nowhere.
+    if (args.is_object()) {
+        const std::string_view body = rest.substr(end + 1);
+        args[key] = isValidUtf8(body) ? std::string(body) : toUtf8Lossy(body);
+    }
+    return parsed;
 }
 
 std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::string_view> jsonText) {

@@ -52,6 +52,16 @@ bool isOwnPage(std::optional<std::string_view> address);
 // U+FFFD, as do bytes that are not UTF-8. Anything else that is not JSON gives the reader's reason.
 std::variant<Json, std::string> parsePageJson(std::string_view text);
 
+// A call whose long text argument travels apart: the mark, the message's JSON text (one line, as
+// JSON.stringify writes it, naming the argument in `body`, `data` when it names none), a line feed, then
+// the text itself as it stands. A document or picture of megabytes is then neither escaped into JSON on
+// the page nor read back from JSON here.
+inline constexpr std::string_view kBodyMark = "plotmarch-body\n";
+
+// Reads one text the page sent: a JSON message, or a message with a body (see `kBodyMark`), whose body
+// becomes the argument it names (bytes that are not UTF-8 replaced, as in `parsePageJson`).
+std::variant<Json, std::string> parsePageText(std::string_view text);
+
 // `{kind: 'invoke', name, args}`: a host command call, answered with its JSON value or error text.
 struct InvokeMessage {
     std::string name;

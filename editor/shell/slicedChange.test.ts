@@ -1,0 +1,193 @@
+import { describe, expect, it } from 'vitest';
+import { layoutSlices, type ListsSlice } from '../layout_export/autoLayout';
+import { documentText } from '../model/documentText';
+import { EditorStore } from './store';
+import { FakeClock, FakeHost } from './testDoubles';
+
+// The sample's four nodes, each moved right by a slice of its own; the connections change with the last.
+const PLACES: Record<string, { x: number; y: number }> = {
+  '1': { x: 1000, y: 0 },
+  '2': { x: 1000, y: 100 },
+  '3': { x: 1000, y: 200 },
+  '4': { x: 1000, y: 300 },
+};
+
+function setup() {
+  const host = new FakeHost();
+  const store = new EditorStore({
+    host,
+    clock: new FakeClock(new Date(2025, 2, 14, 9, 30, 5)),
+    setTitle: () => undefined,
+    log: () => undefined,
+  });
+  store.start();
+  const frames: (() => void)[] = [];
+  const frame = () => frames.shift()?.();
+  const s = () => store.getSnapshot();
+  const places = () => Object.fromEntries(s().nodes.map((n) => [n.id, n.position]));
+  const before = { nodes: s().nodes, edges: s().edges, places: places() };
+  const slices: ListsSlice[] = Object.keys(PLACES).map((id, i, all) => ({ nodes, edges }) => ({
+    nodes: nodes.map((n) => (n.id === id ? { ...n, position: PLACES[id]! } : n)),
+    edges: i === all.length - 1 ? edges.map((e) => ({ ...e, type: 'editable' })) : edges,
+  }));
+  const run = () => store.replaceListsInSlices(slices, (fn) => frames.push(fn));
+  return { store, host, frames, frame, s, places, before, run };
+}
+
+describe('a change applied in slices', () => {
+  it('applies a slice per frame, the first at once, and is one step that undo and redo take whole', async () => {
+    const { store, frame, s, places, before, run } = setup();
+    let done = false;
+    void run().then(() => (done = true));
+    expect(places()).toEqual({ ...before.places, '1': PLACES['1'] });
+    frame();
+    expect(places()).toEqual({ ...before.places, '1': PLACES['1'], '2': PLACES['2'] });
+    frame();
+    frame();
+    await Promise.resolve();
+    expect(done).toBe(true);
+    expect(places()).toEqual(PLACES);
+    expect(s().edges.every((e) => e.type === 'editable')).toBe(true);
+    expect(s().unsaved).toBe(true);
+
+    expect(store.undo()).toBe(true);
+    expect(s().nodes).toEqual(before.nodes);
+    expect(s().edges).toEqual(before.edges);
+    expect(store.undo()).toBe(false);
+    expect(store.redo()).toBe(true);
+    expect(places()).toEqual(PLACES);
+  });
+
+  it.each<[string, (t: ReturnType<typeof setup>) => void | Promise<void>, (t: ReturnType<typeof setup>) => void]>([
+    [
+      'an undo restores the lists before the whole change',
+      ({ store }) => void store.undo(),
+      ({ s, before, store }) => {
+        expect(s().nodes).toEqual(before.nodes);
+        expect(store.redo()).toBe(true);
+        expect(s().nodes.map((n) => n.position)).toEqual(Object.values(PLACES));
+      },
+    ],
+    [
+      'an edit lands on the whole change and is a step of its own',
+      ({ store }) => store.applyNodeChangeSet([{ type: 'position', id: '2', position: { x: 5, y: 5 } }]),
+      ({ store, places, before }) => {
+        expect(places()).toEqual({ ...PLACES, '2': { x: 5, y: 5 } });
+        store.undo();
+        expect(places()).toEqual(PLACES);
+        store.undo();
+        expect(places()).toEqual(before.places);
+      },
+    ],
+    [
+      'a save writes the whole change',
+      async ({ store, host }) => {
+        host.saveDialogAnswers.push('/d/a.pmarch');
+        await store.saveDocument();
+      },
+      ({ host, s }) => {
+        expect(host.files.get('/d/a.pmarch')).toBe(documentText(s().nodes, s().edges));
+        expect(s().nodes.map((n) => n.position)).toEqual(Object.values(PLACES));
+      },
+    ],
+  ])('meanwhile, %s', async (_name, meanwhile, check) => {
+    const t = setup();
+    let done = false;
+    void t.run().then(() => (done = true));
+    t.frame();
+    await meanwhile(t);
+    await Promise.resolve();
+    expect(done).toBe(true);
+    // The frames still asked for change nothing more.
+    const settled = t.s().nodes;
+    while (t.frames.length > 0) t.frame();
+    expect(t.s().nodes).toBe(settled);
+    check(t);
+  });
+
+  it('keeps a measurement that comes meanwhile and goes on with the next frame', () => {
+    const { store, frame, s, run } = setup();
+    void run();
+    store.applyNodeChangeSet([{ type: 'dimensions', id: '4', dimensions: { width: 150, height: 48 } }]);
+    expect(s().nodes.find((n) => n.id === '2')!.position).not.toEqual(PLACES['2']);
+    frame();
+    frame();
+    frame();
+    expect(s().nodes.find((n) => n.id === '4')).toMatchObject({ position: PLACES['4'], measured: { width: 150 } });
+    store.undo();
+    expect(s().nodes.find((n) => n.id === '4')!.position).not.toEqual(PLACES['4']);
+  });
+
+  it('drops what is left when another document is opened meanwhile', async () => {
+    const { store, host, frame, s, run } = setup();
+    const other = documentText([{ id: '3', data: { label: 'kept' }, position: { x: 7, y: 7 } }], []);
+    host.files.set('/d/other.pmarch', other);
+    host.openDialogAnswers.push('/d/other.pmarch');
+    let done = false;
+    void run().then(() => (done = true));
+    await store.openDocument();
+    frame();
+    frame();
+    await Promise.resolve();
+    expect(done).toBe(true);
+    expect(s().nodes.map((n) => [n.id, n.position])).toEqual([['3', { x: 7, y: 7 }]]);
+    expect(s().unsaved).toBe(false);
+  });
+});
+
+describe('layout slices', () => {
+  const answerFor = (count: number) => ({
+    children: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, x: i, y: 2 * i })),
+    edges: Array.from({ length: Math.max(1, count - 1) }, (_, i) => ({
+      id: `e${i}`,
+      sections: [{ startPoint: { x: i, y: 0 }, endPoint: { x: i, y: 2 } }],
+    })),
+  });
+
+  it.each([
+    [1, 1, 0],
+    [200, 1, 0],
+    [201, 2, 1],
+    [450, 3, 3],
+  ])(
+    'lays %i nodes in %i slices, then their connections in %i more, as one whole apply would',
+    (count, nodeSlices, edgeSlices) => {
+      const nodes = Array.from({ length: count }, (_, i) => ({ id: `n${i}`, position: { x: -1, y: -1 } }));
+      // A connection made while the engine ran has no route, and still takes the editor's drawing.
+      const edges = [
+        ...Array.from({ length: Math.max(1, count - 1) }, (_, i) => ({ id: `e${i}`, source: `n${i}`, target: 'n0' })),
+        { id: 'late', source: 'n0', target: 'n0', type: 'step' },
+      ];
+      const slices = layoutSlices(answerFor(count));
+      expect(slices).toHaveLength(edgeSlices === 0 ? 1 : nodeSlices + edgeSlices);
+      let lists = { nodes, edges } as Parameters<ListsSlice>[0];
+      slices.forEach((slice, i) => {
+        const next = slice(lists);
+        // Nodes first, then connections.
+        if (edgeSlices > 0) expect(next.edges === lists.edges).toBe(i < nodeSlices);
+        lists = next;
+      });
+      expect(lists.nodes.map((n) => n.position)).toEqual(answerFor(count).children.map(({ x, y }) => ({ x, y })));
+      expect(lists.edges.map((e) => e.id)).toEqual(edges.map((e) => e.id));
+      expect(lists.edges.every((e) => e.type === 'editable')).toBe(true);
+      expect(lists.edges[0]).toMatchObject({
+        data: {
+          points: [
+            { x: 0, y: 0 },
+            { x: 0, y: 2 },
+          ],
+        },
+      });
+      const lastRouted = Math.max(0, count - 2);
+      expect(lists.edges.at(-2)).toMatchObject({
+        data: {
+          points: [
+            { x: lastRouted, y: 0 },
+            { x: lastRouted, y: 2 },
+          ],
+        },
+      });
+      expect(lists.edges.at(-1)!.data).toBeUndefined();
+    },
+  );
+});
