@@ -44,10 +44,9 @@ describe('window placement', () => {
       expect(saved).toMatch(/^\[Window\]$/m);
       expect(saved).toMatch(/^width=900$/m);
       expect(saved).toMatch(/^x=130$/m);
-      // Written whole: nothing but the file itself is left in the folder.
-      expect(spawnSync('ls', ['-A', join(home.dir, 'config', 'com.plotmarch.app')], { encoding: 'utf8' }).stdout.trim()).toBe(
-        'window.ini',
-      );
+      // Written whole: no temporary file is left beside it (the page's language may be kept there too).
+      const kept = spawnSync('ls', ['-A', join(home.dir, 'config', 'com.plotmarch.app')], { encoding: 'utf8' });
+      expect(kept.stdout.trim().split('\n').filter((name) => name !== 'page.ini')).toEqual(['window.ini']);
 
       const second = await start(home);
       try {
