@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "command_table_fixture.h"
+#include "../command_table_fixture.h"
 
 namespace plotmarch {
 namespace {
