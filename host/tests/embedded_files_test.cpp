@@ -41,6 +41,32 @@ TEST(EmbeddedFiles, UnknownPathsAreNotFound) {
     EXPECT_FALSE(findPageFile("/assets/"));
 }
 
+// An entry whose recorded sizes do not match its bytes is refused, never served short or padded,
+// whichever way the platform packs the table.
+TEST(EmbeddedFiles, EntryThatDoesNotUnpackToItsSizeIsRefused) {
+    const EmbeddedFile* index = nullptr;
+    for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
+        if (std::string_view(kEmbeddedFiles[i].path) == "/index.html") index = &kEmbeddedFiles[i];
+    }
+    ASSERT_TRUE(index);
+    ASSERT_GT(index->packedSize, 1u);
+    ASSERT_TRUE(unpackPageFile(*index));
+
+    const struct {
+        const char* name;
+        std::size_t packedSize;
+        std::size_t size;
+    } cases[] = {
+        {"packed bytes cut short", index->packedSize / 2, index->size},
+        {"size recorded too large", index->packedSize, index->size + 1},
+        {"size recorded too small", index->packedSize, index->size - 1},
+    };
+    for (const auto& c : cases) {
+        const EmbeddedFile broken{index->path, index->packed, c.packedSize, c.size};
+        EXPECT_FALSE(unpackPageFile(broken)) << c.name;
+    }
+}
+
 TEST(EmbeddedFiles, ContentTypeByExtension) {
     EXPECT_EQ(contentTypeFor("/a/b.worker.js"), "text/javascript");
     EXPECT_EQ(contentTypeFor("/x.svg"), "image/svg+xml");

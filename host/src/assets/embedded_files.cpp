@@ -1,6 +1,6 @@
 #include "assets/embedded_files.h"
 
-#include <brotli/decode.h>
+#include <utility>
 
 namespace plotmarch::assets {
 
@@ -27,12 +27,9 @@ std::optional<PageFile> findPageFile(std::string_view requestPath) {
     for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
         const EmbeddedFile& file = kEmbeddedFiles[i];
         if (requestPath != file.path) continue;
-        PageFile page{std::string(file.size, '\0'), contentTypeFor(file.path)};
-        std::size_t decodedSize = file.size;
-        const auto status = BrotliDecoderDecompress(file.packedSize, file.packed, &decodedSize,
-                                                    reinterpret_cast<uint8_t*>(page.bytes.data()));
-        if (status != BROTLI_DECODER_RESULT_SUCCESS || decodedSize != file.size) return std::nullopt;
-        return page;
+        auto bytes = unpackPageFile(file);
+        if (!bytes) return std::nullopt;
+        return PageFile{std::move(*bytes), contentTypeFor(file.path)};
     }
     return std::nullopt;
 }

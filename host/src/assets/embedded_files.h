@@ -1,5 +1,7 @@
 #pragma once
-// The page files compiled into the program, stored Brotli-compressed under their request paths.
+// The page files compiled into the program under their request paths, packed as the build chose
+// for the platform: Brotli-compressed on Linux (brotli/unpack.cpp), stored as they are in the Windows
+// core (win32/unpack.cpp; no Brotli for mingw-w64). CMake picks the one unpackPageFile.
 
 #include <cstddef>
 #include <optional>
@@ -17,6 +19,10 @@ struct EmbeddedFile {
 
 extern const EmbeddedFile kEmbeddedFiles[];
 extern const std::size_t kEmbeddedFileCount;
+
+// The file's `size` bytes restored from its packed form; nothing when they do not restore to
+// exactly that many.
+std::optional<std::string> unpackPageFile(const EmbeddedFile& file);
 
 struct PageFile {
     std::string bytes;
