@@ -49,7 +49,7 @@ export const PROBE_SCRIPT = String.raw`(() => {
       const at = await frame();
       const drawn = Math.max(
         document.querySelectorAll('.react-flow__node').length,
-        document.querySelectorAll('.react-flow__minimap-node').length,
+        Number(document.querySelector('.plotmarch-minimap-bitmap')?.dataset.nodes ?? 0),
       );
       if (drawn === count && !document.querySelector('.react-flow__node[style*="visibility: hidden"]')) return at;
       if (performance.now() - start > timeoutMs) throw new Error('nodes not drawn: ' + drawn + ' of ' + count);

@@ -123,7 +123,7 @@ const frame = (t) => {
   if (fresh) for (const n of nodes) if (old.has(n.dataset.id)) { fresh = false; break; }
   if (fresh && w.firstNode === null) w.firstNode = t;
   // Every node has its size: drawn, or shown in the overview map of a canvas that draws only what is in view.
-  const sized = Math.max(nodes.length, document.querySelectorAll('.react-flow__minimap-node').length) === count;
+  const sized = Math.max(nodes.length, Number(document.querySelector('.plotmarch-minimap-bitmap')?.dataset.nodes ?? 0)) === count;
   const measured = fresh && sized && !document.querySelector('.react-flow__node[style*="visibility: hidden"]');
   if (measured && w.measured === null) w.measured = t;
   const view = document.querySelector('.react-flow__viewport')?.style.transform;

@@ -34,7 +34,7 @@ describe('the keyboard in the real program', () => {
       await key('Return');
       await expect.poll(editorOpen).toBe(false);
     };
-    const nodeCount = () => app.run<number>(`return document.querySelectorAll('.react-flow__minimap-node').length;`);
+    const nodeCount = () => app.run<number>(`return Number(document.querySelector('.plotmarch-minimap-bitmap')?.dataset.nodes ?? 0);`);
 
     await key('ctrl+n');
     await expect.poll(nodeCount).toBe(0);

@@ -23,7 +23,7 @@ describe('pictures in the real program', () => {
     ready: (app) =>
       waitUntil(
         async () =>
-          (await app.run<number>(`return document.querySelectorAll('.react-flow__minimap-node').length`)) ===
+          (await app.run<number>(`return Number(document.querySelector('.plotmarch-minimap-bitmap')?.dataset.nodes ?? 0)`)) ===
           ORDER_HANDLING.nodes.length
             ? true
             : undefined,

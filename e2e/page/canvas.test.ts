@@ -15,6 +15,7 @@ import {
   type EditorPage,
   type HostAnswer,
   type HostCall,
+  mapNodeCount,
 } from './harness';
 
 const chromium = usePageBrowser();
@@ -54,7 +55,7 @@ async function open(
     await expect.poll(() => editor.titles.at(-1)).toBe('loaded.pmarch - Plotmarch');
     const count = options.doc.nodes.length;
     // Only the nodes in view are drawn; the overview map shows every node that has its size.
-    await expect.poll(() => editor.page.locator('.react-flow__minimap-node').count()).toBe(count);
+    await expect.poll(() => mapNodeCount(editor.page)).toBe(count);
     await canvasAtRest(editor.page);
     file = '';
   }
@@ -1325,6 +1326,27 @@ describe('canvas drawings', () => {
       got.forEach((g, i) => expect(g).toBeCloseTo(want[i], 2));
     };
 
+    const centreOf = (n: FlowNode) => ({
+      x: n.position.x + (n.measured?.width ?? 0) / 2,
+      y: n.position.y + (n.measured?.height ?? 0) / 2,
+    });
+    /** The overview bitmap's pixel (r, g, b, a) at each canvas point, through the map's view box. */
+    const mapColours = (page: Page, points: { x: number; y: number }[]) =>
+      page.evaluate((points) => {
+        const map = document.querySelector('.plotmarch-minimap')!;
+        const [x, y, w, h] = map.querySelector('svg')!.getAttribute('viewBox')!.split(' ').map(Number);
+        const bitmap = map.querySelector('canvas')!;
+        const context = bitmap.getContext('2d')!;
+        return points.map((p) => [
+          ...context.getImageData(
+            Math.floor(((p.x - x!) / w!) * bitmap.width),
+            Math.floor(((p.y - y!) / h!) * bitmap.height),
+            1,
+            1,
+          ).data,
+        ]);
+      }, points);
+
     it('the pattern pans and zooms with the view and follows the chosen variant', async () => {
       const editor = await open();
       const { page } = editor;
@@ -1376,12 +1398,19 @@ describe('canvas drawings', () => {
           area.x + area.width - box.x - box.width,
           area.y + area.height - box.y - box.height,
         ]).toEqual([200, 150, 15, 15]);
-        const fills = await map
-          .locator('.react-flow__minimap-node')
-          .evaluateAll((els) => els.map((e) => getComputedStyle(e).fill));
-        expect(fills).toHaveLength(doc.nodes.length);
-        expect(fills.filter((f) => f === 'rgb(16, 185, 129)')).toHaveLength(1);
-        expect(fills.filter((f) => f === 'rgb(238, 238, 238)')).toHaveLength(doc.nodes.length - 1);
+        // Each node in its fill where the map shows it, nothing around the nodes.
+        const saved = await editor.saved();
+        const colours = await mapColours(page, saved.nodes.map(centreOf));
+        expect(colours).toEqual(saved.nodes.map((n) => (n.id === 'p' ? [16, 185, 129, 255] : [238, 238, 238, 255])));
+        expect(
+          await mapColours(page, [
+            { x: -60, y: -60 },
+            { x: 180, y: 20 },
+          ]),
+        ).toEqual([
+          [0, 0, 0, 0],
+          [0, 0, 0, 0],
+        ]);
         const mask = map.locator('.react-flow__minimap-mask');
         expect(await mask.evaluate((e) => getComputedStyle(e).fill)).toBe('rgba(0, 0, 0, 0.1)');
         near(numbers(await mask.getAttribute('d')).slice(5, 9), rect);
@@ -1400,12 +1429,31 @@ describe('canvas drawings', () => {
       }
     });
 
+    it('the overview map shows a dragged node where it was dropped', async () => {
+      const editor = await open({ doc });
+      const { page } = editor;
+      try {
+        const green = [16, 185, 129, 255];
+        const before = (await editor.saved()).nodes.find((n) => n.id === 'p')!;
+        expect(await mapColours(page, [centreOf(before)])).toEqual([green]);
+        const box = (await page.locator(nodeSel('p')).boundingBox())!;
+        const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+        const { v } = await viewRect(page);
+        await drag(page, from, { x: from.x, y: from.y - 160 * v.zoom });
+        const after = (await editor.saved()).nodes.find((n) => n.id === 'p')!;
+        expect(after.position.y).toBeLessThan(before.position.y - 100);
+        expect(await mapColours(page, [centreOf(after), centreOf(before)])).toEqual([green, [0, 0, 0, 0]]);
+      } finally {
+        await editor.close();
+      }
+    });
+
     it('the overview map of an empty diagram shows only the view rectangle with its margin', async () => {
       const editor = await open({ doc: { nodes: [], edges: [] } });
       const { page } = editor;
       try {
         const map = page.locator('.plotmarch-minimap');
-        expect(await map.locator('.react-flow__minimap-node').count()).toBe(0);
+        expect(await mapNodeCount(page)).toBe(0);
         const { rect } = await viewRect(page);
         const [x, y, w, h] = rect;
         const u = Math.max(w / 200, h / 150);

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { fuzzer } from '../../editor/model/documentFuzz';
 import { DocumentReadError, readDocument } from '../../editor/model/documentText';
-import { collectAlerts, openEditor, usePageBrowser, type HostAnswer, type HostCall } from './harness';
+import { collectAlerts, openEditor, usePageBrowser, type HostAnswer, type HostCall, mapNodeCount } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -199,9 +199,7 @@ describe('documents the reader takes', () => {
         await expect.poll(() => editor.calls.filter((c) => c.name === 'load_flowchart').length).toBe(loads + 1);
         // Every node gets its size (the overview map draws each node that has one); those in view are
         // drawn (measured and shown).
-        await expect
-          .poll(() => editor.page.locator('.react-flow__minimap-node').count(), { message: text })
-          .toBe(nodes);
+        await expect.poll(() => mapNodeCount(editor.page), { message: text }).toBe(nodes);
         await expect
           .poll(
             () =>

@@ -15,6 +15,7 @@ import {
   usePageBrowser,
   type EditorPage,
   type HostScript,
+  mapNodeCount,
 } from './harness';
 
 const OVERLAYS = ['.plotmarch-toolbar', '.plotmarch-zoom-controls', '.plotmarch-minimap'];
@@ -422,7 +423,7 @@ describe('image export in the page', () => {
             : { value: null },
     );
     await page.getByRole('button', { name: 'Open', exact: true }).click();
-    await expect.poll(() => page.locator('.react-flow__minimap-node').count()).toBe(12);
+    await expect.poll(() => mapNodeCount(page)).toBe(12);
     await canvasAtRest(page);
     const exportPng = async () => {
       const count = editor.calls.filter((c) => c.name === 'save_binary_file').length;

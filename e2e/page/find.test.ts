@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { ORDER_HANDLING } from './charts';
-import { openEditor, pageReady, usePageBrowser } from './harness';
+import { openEditor, pageReady, usePageBrowser, mapNodeCount } from './harness';
 
 const chromium = usePageBrowser();
 
@@ -27,9 +27,7 @@ async function openChart() {
   await pageReady(editor.page);
   await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
   // Only nodes in view are drawn; the overview map draws every node once it has its size.
-  await expect
-    .poll(() => editor.page.locator('.react-flow__minimap-node').count(), { timeout: 20_000 })
-    .toBe(CHART.nodes.length);
+  await expect.poll(() => mapNodeCount(editor.page), { timeout: 20_000 }).toBe(CHART.nodes.length);
   return editor;
 }
 

@@ -372,3 +372,8 @@ export const PERIODIC_BY_HAND = `
   window.clearInterval = (id) => { periodic.delete(id); realClear(id); };
   window.__periodicTick = () => { shift += 60000; for (const fn of [...periodic.values()]) fn(); };
 `;
+
+/** How many nodes the overview map last painted (every node with a size, in view or not). */
+export async function mapNodeCount(page: Page): Promise<number> {
+  return Number((await page.locator('.plotmarch-minimap-bitmap').getAttribute('data-nodes')) ?? 0);
+}

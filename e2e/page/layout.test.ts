@@ -1,7 +1,7 @@
 // Automatic layout in the built page: engine in a worker served from the page's own files.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { canvasAtRest, openEditor, usePageBrowser, type EditorPage, type HostCall } from './harness';
+import { canvasAtRest, openEditor, usePageBrowser, type EditorPage, type HostCall, mapNodeCount } from './harness';
 
 interface DocNode {
   id: string;
@@ -60,7 +60,7 @@ async function openDoc(editor: EditorPage, count: number) {
   await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
   // Only nodes in view are drawn, but every node is drawn once to be measured, and the overview map
   // shows each node that has its size; a layout before that would use the sizes of unmeasured nodes.
-  await expect.poll(() => editor.page.locator('.react-flow__minimap-node').count()).toBe(count);
+  await expect.poll(() => mapNodeCount(editor.page)).toBe(count);
   const drawn = await editor.page.locator('.react-flow__node').count();
   for (let i = 0; i < drawn; i++) await editor.page.locator('.react-flow__node').nth(i).waitFor();
 }

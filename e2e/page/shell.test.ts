@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { clickNodeCorner, hostQuiet, savedDocument, usePageBrowser, type EditorPage, type HostScript } from './harness';
+import {
+  clickNodeCorner,
+  hostQuiet,
+  savedDocument,
+  usePageBrowser,
+  type EditorPage,
+  type HostScript,
+  mapNodeCount,
+} from './harness';
 
 interface SavedNode {
   id: string;
@@ -77,7 +85,7 @@ describe('editor shell', () => {
       const page = await open();
       for (const name of ['Start', 'Node', 'End']) await toolbar(page).getByTitle(name, { exact: true }).click();
       // Only nodes in view are drawn; the overview map shows every node once measured.
-      await expect.poll(() => page.locator('.react-flow__minimap-node').count()).toBe(7);
+      await expect.poll(() => mapNodeCount(page)).toBe(7);
       const doc = await savedByButton();
       expect(doc.nodes.slice(4).map((n) => [n.id, n.type, n.data.label])).toEqual([
         ['node-5', 'input', 'Start 5'],

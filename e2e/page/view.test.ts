@@ -6,7 +6,15 @@ import { describe, expect, it } from 'vitest';
 import { generateDocument } from '../../bench/generate';
 import { ORDER_HANDLING } from './charts';
 import { pngSize } from '../shared/png';
-import { canvasAtRest, openEditor, pngPixels, usePageBrowser, type EditorPage, type HostCall } from './harness';
+import {
+  canvasAtRest,
+  openEditor,
+  pngPixels,
+  usePageBrowser,
+  type EditorPage,
+  type HostCall,
+  mapNodeCount,
+} from './harness';
 
 const chromium = usePageBrowser();
 const FIXTURES = new URL('./fixtures/', import.meta.url);
@@ -44,7 +52,7 @@ async function editorWith(
     const count = (doc as { nodes: unknown[] }).nodes.length;
     await editor.page.getByRole('button', { name: 'Open', exact: true }).click();
     // Only nodes in view are drawn; the overview map draws every node that has its size.
-    await expect.poll(() => editor.page.locator('.react-flow__minimap-node').count(), { timeout: 20_000 }).toBe(count);
+    await expect.poll(() => mapNodeCount(editor.page), { timeout: 20_000 }).toBe(count);
     // Nodes are shown once measured.
     await expect
       .poll(() =>

@@ -11,7 +11,6 @@ import {
   type ReactNode,
 } from 'react';
 import {
-  MiniMap,
   ReactFlow,
   ViewportPortal,
   ReactFlowProvider,
@@ -55,6 +54,7 @@ import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from '../drawing/selectionPolicy';
 import { isTextField } from '../drawing/textField';
 import { RubberBand } from './RubberBand';
+import { OverviewMap } from './OverviewMap';
 import { MAX_ZOOM, MIN_ZOOM, type Box } from '../drawing/viewport';
 import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
 
@@ -63,11 +63,6 @@ const CONNECTION_LINE_STYLE = { stroke: '#10b981', strokeWidth: 2 };
 const NEW_CONNECTION_OPTIONS = { type: 'editable', reconnectable: true, data: { markerType: 'open-arrow' } } as const;
 const PRO_OPTIONS = { hideAttribution: true };
 const ignoreError = () => undefined;
-
-const miniMapColour = (node: { data?: Record<string, unknown> }) => {
-  const colour = node.data?.color;
-  return typeof colour === 'string' && colour !== '' ? colour : '#eee';
-};
 
 /** Whether two versions of a node record differ in nothing the canvas draws but their size. */
 function sameButSize(a: FlowNode, b: FlowNode): boolean {
@@ -209,6 +204,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const guided = useRef<string | null>(null);
   const altHeld = useRef(false);
   const [guiding, setGuiding] = useState(false);
+  const [dragOpen, setDragOpen] = useState(false);
   const [guideLines, setGuideLines] = useState<GuideLine[]>([]);
   useEffect(() => {
     const note = (e: PointerEvent | KeyboardEvent) => {
@@ -226,10 +222,12 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const onNodeDragStart = useCallback((_e: unknown, _node: unknown, dragged: { id: string }[]) => {
     guided.current = dragged.length === 1 ? dragged[0]!.id : null;
     setGuiding(guided.current !== null);
+    setDragOpen(true);
   }, []);
   const onNodeDragStop = useCallback(() => {
     guided.current = null;
     setGuiding(false);
+    setDragOpen(false);
     setGuideLines([]);
   }, []);
   const viewHandle = useViewHandle(instance);
@@ -621,15 +619,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
         ariaLabelConfig={ariaAll}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
-        <MiniMap
-          className="plotmarch-minimap"
-          nodeColor={miniMapColour}
-          nodeStrokeWidth={0}
-          nodeBorderRadius={5}
-          bgColor="#fff"
-          maskColor="rgba(0, 0, 0, 0.1)"
-          ariaLabel={text('miniMap')}
-        />
+        <OverviewMap nodes={drawnNodes} dragging={dragOpen} label={text('miniMap')} />
         {guideLines.length > 0 && (
           <ViewportPortal>
             <svg className="plotmarch-guides" aria-hidden="true">
