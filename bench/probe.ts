@@ -58,13 +58,13 @@ export const PROBE_SCRIPT = String.raw`(() => {
 
   /**
    * Starts watching node positions; the promise gives the time of the first change. A canvas that draws only
-   * the nodes in view may show none of the moved nodes, so the overview map's nodes (every node) count too.
+   * the nodes in view may show none of the moved nodes, so a repaint of the overview map (every node) counts too.
    */
   probe.watchMoves = (timeoutMs = 120000) => {
     const canvas = document.querySelector('.react-flow');
     const moved = (r) =>
       (r.attributeName === 'style' && r.target.classList.contains('react-flow__node')) ||
-      ((r.attributeName === 'x' || r.attributeName === 'y') && r.target.classList.contains('react-flow__minimap-node'));
+      (r.attributeName === 'data-paints' && r.target.classList.contains('plotmarch-minimap-bitmap'));
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => { observer.disconnect(); reject(new Error('no node moved')); }, timeoutMs);
       const observer = new MutationObserver((records) => {
@@ -74,7 +74,7 @@ export const PROBE_SCRIPT = String.raw`(() => {
         clearTimeout(timer);
         resolve(at);
       });
-      observer.observe(canvas, { attributes: true, attributeFilter: ['style', 'x', 'y'], subtree: true });
+      observer.observe(canvas, { attributes: true, attributeFilter: ['style', 'data-paints'], subtree: true });
     });
   };
 

@@ -100,6 +100,8 @@ export function OverviewMap({ nodes, dragging, label }: OverviewMapProps) {
     const rects = mapRects(shown, frame, pixels, pixelsHigh);
     const drawn = paintMap(context, rects, pixels, pixelsHigh, (MAP_NODE_RADIUS * pixels) / frame.width);
     canvas.dataset.nodes = String(drawn);
+    // Counts the paints, so a watcher (the benchmarks) sees the map change when no drawn node did.
+    canvas.dataset.paints = String(Number(canvas.dataset.paints ?? 0) + 1);
   }, [shown, frame]);
 
   const margin = frame.scale * 5;
