@@ -17,6 +17,12 @@ export const SIDE_VECTOR: Record<Side, Point> = {
   bottom: { x: 0, y: 1 },
 };
 
+/** The point `distance` beyond `p`, outward from side `side`. */
+export function beyondSide(p: Point, side: Side, distance: number): Point {
+  const v = SIDE_VECTOR[side];
+  return { x: p.x + v.x * distance, y: p.y + v.y * distance };
+}
+
 /** Reach of a control point: half the distance ahead of the side, a loop of 6.25·√d behind it. */
 export function controlReach(d: number): number {
   return d >= 0 ? d / 2 : 0.25 * 25 * Math.sqrt(-d);

@@ -1,7 +1,7 @@
 // Connection points: their description, looks, attach points and "in use" test. Which handles a node
 // has is its kind's (see `kinds/`).
 import { HANDLE_STYLES, type HandleStyle } from '../model/records';
-import type { Point, Side } from './geometry';
+import { beyondSide, type Point, type Side } from './geometry';
 
 export type HandleRole = 'source' | 'target';
 
@@ -49,33 +49,12 @@ export function sideMiddle(side: Side, width: number, height: number): Point {
 
 /** The handle's centre, HANDLE_GAP beyond the outline's point on its side (`anchor`, by default the side's middle). */
 export function handleCentre(side: Side, width: number, height: number, anchor?: Point): Point {
-  const a = anchor ?? sideMiddle(side, width, height);
-  switch (side) {
-    case 'top':
-      return { x: a.x, y: a.y - HANDLE_GAP };
-    case 'bottom':
-      return { x: a.x, y: a.y + HANDLE_GAP };
-    case 'left':
-      return { x: a.x - HANDLE_GAP, y: a.y };
-    case 'right':
-      return { x: a.x + HANDLE_GAP, y: a.y };
-  }
+  return beyondSide(anchor ?? sideMiddle(side, width, height), side, HANDLE_GAP);
 }
 
 /** Where a connection meets the handle: the outer edge of its circle, relative to the node's box. */
 export function attachPoint(side: Side, width: number, height: number, size: number, anchor?: Point): Point {
-  const c = handleCentre(side, width, height, anchor);
-  const r = size / 2;
-  switch (side) {
-    case 'top':
-      return { x: c.x, y: c.y - r };
-    case 'bottom':
-      return { x: c.x, y: c.y + r };
-    case 'left':
-      return { x: c.x - r, y: c.y };
-    case 'right':
-      return { x: c.x + r, y: c.y };
-  }
+  return beyondSide(handleCentre(side, width, height, anchor), side, size / 2);
 }
 
 export interface EdgeEnds {
