@@ -87,6 +87,10 @@ const handle = (node: string, side: 'top' | 'bottom' | 'left' | 'right') =>
 const nodeSel = (id: string) => `.react-flow__node[data-id="${id}"]`;
 const edgeSel = (id: string) => `.react-flow__edge[data-id="${id}"]`;
 
+/** The opacity of each of a node's handles, in their order. */
+const handleOpacities = (page: Page, node: string) =>
+  page.locator(`${nodeSel(node)} .plotmarch-handle`).evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+
 async function edgeIds(page: Page): Promise<string[]> {
   return page.locator('.react-flow__edge').evaluateAll((els) => els.map((e) => e.getAttribute('data-id') ?? ''));
 }
@@ -1085,10 +1089,7 @@ describe('canvas drawings', () => {
     const editor = await open();
     const { page } = editor;
     try {
-      const opacities = (node: string) =>
-        page
-          .locator(`${nodeSel(node)} .plotmarch-handle`)
-          .evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+      const opacities = (node: string) => handleOpacities(page, node);
       await page.mouse.move(2, 400);
       // Process: only its top handle is used (by e1-2); the left and right points are an in/out pair each.
       await expect.poll(() => opacities('2')).toEqual(['1', '0', '0', '0', '0', '0']);
@@ -1115,10 +1116,7 @@ describe('canvas drawings', () => {
     const editor = await open();
     const { page } = editor;
     try {
-      const opacities = (node: string) =>
-        page
-          .locator(`${nodeSel(node)} .plotmarch-handle`)
-          .evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity));
+      const opacities = (node: string) => handleOpacities(page, node);
       await zoomToOne(page);
       await page.locator(`${nodeSel('2')} .plotmarch-node-text`).dblclick();
       await page.keyboard.type(' and more');

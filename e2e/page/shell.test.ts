@@ -25,6 +25,9 @@ interface SavedEdge {
 }
 
 // Saves go to a fixed path, so every Save hands the whole document to the host, where the test reads it.
+/** The toolbar's action buttons, left to right, in English. */
+const ACTION_CAPTIONS = ['New', 'Save', 'Open', 'Layout', 'SVG', 'PNG', 'Export Mermaid', 'Undo', 'Redo'];
+
 const savingHost: HostScript = ({ name }) =>
   name === 'save_file_dialog' ? { value: '/home/u/flow.pmarch' } : { value: null };
 
@@ -53,17 +56,7 @@ describe('editor shell', () => {
       const actions = () => toolbar(page).locator('.pm-action-button').allTextContents();
 
       expect(await captions()).toEqual(['Start', 'Node', 'Decision', 'End', 'Shapes']);
-      expect(await actions()).toEqual([
-        'New',
-        'Save',
-        'Open',
-        'Layout',
-        'SVG',
-        'PNG',
-        'Export Mermaid',
-        'Undo',
-        'Redo',
-      ]);
+      expect(await actions()).toEqual(ACTION_CAPTIONS);
       await expect.poll(() => panel(page).locator('h3').textContent()).toBe('Background');
 
       await panel(page).getByRole('button', { name: '中文' }).click();
@@ -126,17 +119,7 @@ describe('editor shell', () => {
       await expect.poll(async () => new Set(await tops()).size).toBeGreaterThan(1);
       const narrow = await tops();
       expect([...narrow].sort((a, b) => a - b)).toEqual(narrow);
-      expect(await toolbar(page).locator('.pm-action-button').allTextContents()).toEqual([
-        'New',
-        'Save',
-        'Open',
-        'Layout',
-        'SVG',
-        'PNG',
-        'Export Mermaid',
-        'Undo',
-        'Redo',
-      ]);
+      expect(await toolbar(page).locator('.pm-action-button').allTextContents()).toEqual(ACTION_CAPTIONS);
     });
   });
 
