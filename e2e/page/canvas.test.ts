@@ -1472,6 +1472,12 @@ describe('canvas drawings', () => {
     const editor = await open();
     try {
       await editor.page.emulateMedia({ colorScheme: 'dark' });
+      // The theme follows the preference from a media listener, a task after the change.
+      await editor.page.waitForFunction(
+        () => getComputedStyle(document.documentElement).backgroundColor === 'rgb(22, 23, 29)',
+        undefined,
+        { timeout: 5000 },
+      );
       const colours = await editor.page.evaluate(() => [
         getComputedStyle(document.documentElement).backgroundColor,
         getComputedStyle(document.querySelector('.react-flow')!).backgroundColor,
