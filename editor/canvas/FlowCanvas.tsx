@@ -39,6 +39,7 @@ import { canvasAriaConfig, canvasRegionName } from '../drawing/ariaTexts';
 import {
   cachedMapper,
   namedRecords,
+  sameNamedNodes,
   drawnEdge,
   drawnNode,
   edgeChangesFrom,
@@ -56,7 +57,7 @@ import { isTextField } from '../drawing/textField';
 import { RubberBand } from './RubberBand';
 import { OverviewMap } from './OverviewMap';
 import { MAX_ZOOM, MIN_ZOOM, type Box } from '../drawing/viewport';
-import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
+import { GuideBoxes, gridPosition, guidedPosition, type GuideLine } from './guides';
 
 const SNAP_GRID: [number, number] = [20, 20];
 const CONNECTION_LINE_STYLE = { stroke: '#10b981', strokeWidth: 2 };
@@ -74,6 +75,13 @@ function sameButSize(a: FlowNode, b: FlowNode): boolean {
     a.selected === b.selected &&
     a.dragging === b.dragging
   );
+}
+
+/** The value kept from an earlier render while `same` holds between it and the new one. */
+function useStableBy<T>(value: T, same: (kept: T, next: T) => boolean): T {
+  const kept = useRef(value);
+  if (kept.current !== value && !same(kept.current, value)) kept.current = value;
+  return kept.current;
 }
 
 function sameSize(a: unknown, b: { width?: number; height?: number } | undefined): boolean {
@@ -275,9 +283,12 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   }, [drawnNodes, fresh, handedOver, store]);
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
+  const spreads = useMemo(() => arrowSpread(edges), [edges]);
+  // A connection's name reads its ends' kinds and labels only: a move of a node (a new list every
+  // frame of a drag) keeps the names, and the connections, as they are.
+  const namedNodes = useStableBy(nodes, sameNamedNodes);
+  const names = useMemo(() => edgeNames(edges, namedNodes, language), [edges, namedNodes, language]);
   const drawnEdges = useMemo(() => {
-    const spreads = arrowSpread(edges);
-    const names = edgeNames(edges, nodes, language);
     return edges.map((edge) => {
       let drawn = toEdge(edge);
       const offset = spreads.get(edge.id);
@@ -292,7 +303,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
       }
       return nameEdge(drawn, names.get(edge.id) ?? '');
     });
-  }, [edges, nodes, language, toEdge, nameEdge, spreadCache]);
+  }, [edges, spreads, names, toEdge, nameEdge, spreadCache]);
   const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
     () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
@@ -363,6 +374,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
     };
   }, [gate, store]);
 
+  const guideBoxes = useRef(new GuideBoxes()).current;
   /** The dragged node's reported position, placed by the guides or the grid. */
   const guide = useCallback(
     (set: NodeChange[]): NodeChange[] => {
@@ -370,25 +382,17 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
       if (id === null) return set;
       return set.map((c) => {
         if (c.type !== 'position' || c.id !== id || !c.position) return c;
-        const boxOf = (n: FlowNode): GuideBox => ({
-          x: n.position.x,
-          y: n.position.y,
-          width: n.measured?.width ?? 0,
-          height: n.measured?.height ?? 0,
-        });
         const nodes = store.nodes();
-        const self = nodes.find((n) => n.id === id);
+        const { self, others } = guideBoxes.of(nodes, id);
         if (!self) return c;
-        const moving = { ...boxOf(self), x: c.position.x, y: c.position.y };
-        const placed = altHeld.current
-          ? gridPosition(moving)
-          : guidedPosition(moving, nodes.filter((n) => n.id !== id && n.measured).map(boxOf));
+        const moving = { ...self, x: c.position.x, y: c.position.y };
+        const placed = altHeld.current ? gridPosition(moving) : guidedPosition(moving, others);
         // No new state while there is nothing to draw, so a drag away from others draws nothing more.
         setGuideLines((shown) => (shown.length === 0 && placed.lines.length === 0 ? shown : placed.lines));
         return { ...c, position: { x: placed.x, y: placed.y } };
       });
     },
-    [store],
+    [store, guideBoxes],
   );
 
   const onNodesChange = useCallback(
