@@ -51,6 +51,7 @@ import { nearestHandle } from './dropTarget';
 import { arrowSpread } from '../drawing/spread';
 import { handleLook, usedHandles } from '../drawing/handles';
 import { sizedAhead } from './sizesAhead';
+import type { TextEnv } from '../drawing/textLayout';
 import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from '../drawing/selectionPolicy';
 import { isTextField } from '../drawing/textField';
@@ -82,6 +83,15 @@ function useStableBy<T>(value: T, same: (kept: T, next: T) => boolean): T {
   const kept = useRef(value);
   if (kept.current !== value && !same(kept.current, value)) kept.current = value;
   return kept.current;
+}
+
+/** A node's size, handles and accessible name as given ahead, and the kind, text metrics and size they came from. */
+interface KeptAhead {
+  type: unknown;
+  env: TextEnv;
+  size: { width: number; height: number };
+  ahead: ReturnType<typeof sizedAhead>;
+  ariaLabel: string;
 }
 
 function sameSize(a: unknown, b: { width?: number; height?: number } | undefined): boolean {
@@ -248,26 +258,35 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const fresh = useRef(new Map<string, { width: number; height: number }>()).current;
   // A record that then takes the size given ahead is drawn as before: the canvas library keeps the node.
   const handedOver = useRef(new Map<string, { record: FlowNode; drawn: DrawnNode }>()).current;
-  const toNode = useMemo(
-    () =>
-      cachedMapper<FlowNode, DrawnNode>((n) => {
-        const before = handedOver.get(n.id);
-        if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
-        const ahead = sizedAhead(n, store.textMetrics(), handleSize);
-        const drawn: DrawnNode = {
-          ...drawnNode(n),
-          measured: ahead.measured,
-          handles: ahead.handles,
-          ariaLabel: nodeAccessibleName(n, language),
-        };
-        if (ahead.fresh) {
-          fresh.set(n.id, ahead.measured);
-          handedOver.set(n.id, { record: n, drawn });
+  const toNode = useMemo(() => {
+    // What a record's kind, data and size give (size, handles, name), by its data: a moved node is a new
+    // record with the same data, and a drag makes one every frame.
+    const byData = new WeakMap<object, KeptAhead>();
+    return cachedMapper<FlowNode, DrawnNode>((n) => {
+      const before = handedOver.get(n.id);
+      if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
+      const env = store.textMetrics();
+      const data: unknown = n.data;
+      const kept = typeof data === 'object' && data !== null ? byData.get(data) : undefined;
+      let ahead: ReturnType<typeof sizedAhead>;
+      let ariaLabel: string;
+      if (kept && kept.type === n.type && kept.env === env && sameSize(n.measured, kept.size)) {
+        ({ ahead, ariaLabel } = kept);
+      } else {
+        ahead = sizedAhead(n, env, handleSize);
+        ariaLabel = nodeAccessibleName(n, language);
+        if (!ahead.fresh && typeof data === 'object' && data !== null) {
+          byData.set(data, { type: n.type, env, size: { ...ahead.measured }, ahead, ariaLabel });
         }
-        return drawn;
-      }),
-    [language, handleSize, store, fresh, handedOver],
-  );
+      }
+      const drawn: DrawnNode = { ...drawnNode(n), measured: ahead.measured, handles: ahead.handles, ariaLabel };
+      if (ahead.fresh) {
+        fresh.set(n.id, ahead.measured);
+        handedOver.set(n.id, { record: n, drawn });
+      }
+      return drawn;
+    });
+  }, [language, handleSize, store, fresh, handedOver]);
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
