@@ -245,6 +245,54 @@ describe('canvas gestures', () => {
     }
   });
 
+  it('a dragged node takes its connections along on every move, and the whole drag is one undo step', async () => {
+    const editor = await open();
+    const { page } = editor;
+    try {
+      await zoomToOne(page);
+      const pathOf = (id: string) => page.locator(`${edgeSel(id)} .react-flow__edge-path`).getAttribute('d');
+      const endOf = async (id: string) => {
+        const n = ((await pathOf(id)) ?? '').match(/-?[\d.]+/g)!.map(Number);
+        return { x: n[n.length - 2]!, y: n[n.length - 1]! };
+      };
+      const name = () => page.locator(edgeSel('e1-2')).getAttribute('aria-label');
+      const startNode = await nodePosition(page, '2');
+      const startEnd = await endOf('e1-2');
+      const startPath = await pathOf('e1-2');
+      const startName = await name();
+      const untouched = await pathOf('e3-4');
+      const from = await centre(page, `${nodeSel('2')} .plotmarch-node-text`);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      for (const [dx, dy] of [
+        [40, 0],
+        [80, 60],
+        [20, 120],
+      ] as const) {
+        await page.mouse.move(from.x + dx, from.y + dy);
+        // Before the release: the connection's end has moved with the node, by the same amount.
+        await expect
+          .poll(async () => {
+            const node = await nodePosition(page, '2');
+            const end = await endOf('e1-2');
+            return { x: end.x - startEnd.x - (node.x - startNode.x), y: end.y - startEnd.y - (node.y - startNode.y) };
+          })
+          .toEqual({ x: 0, y: 0 });
+        expect(await nodePosition(page, '2')).not.toEqual(startNode);
+        expect(await name()).toBe(startName);
+        expect(await pathOf('e3-4')).toBe(untouched);
+      }
+      await page.mouse.up();
+      await canvasAtRest(page);
+      await page.locator('.pm-action-undo').click();
+      await expect.poll(() => nodePosition(page, '2')).toEqual(startNode);
+      expect(await pathOf('e1-2')).toBe(startPath);
+      expect(await page.locator('.pm-action-undo').isDisabled()).toBe(true);
+    } finally {
+      await editor.close();
+    }
+  });
+
   it('drags two selected nodes together: only the first in list order lands on the grid', async () => {
     const editor = await open();
     const { page } = editor;

@@ -39,6 +39,7 @@ import { canvasAriaConfig, canvasRegionName } from '../drawing/ariaTexts';
 import {
   cachedMapper,
   namedRecords,
+  sameNamedNodes,
   drawnEdge,
   drawnNode,
   edgeChangesFrom,
@@ -50,13 +51,14 @@ import { nearestHandle } from './dropTarget';
 import { arrowSpread } from '../drawing/spread';
 import { handleLook, usedHandles } from '../drawing/handles';
 import { sizedAhead } from './sizesAhead';
+import type { TextEnv } from '../drawing/textLayout';
 import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from '../drawing/selectionPolicy';
 import { isTextField } from '../drawing/textField';
 import { RubberBand } from './RubberBand';
 import { OverviewMap } from './OverviewMap';
 import { MAX_ZOOM, MIN_ZOOM, type Box } from '../drawing/viewport';
-import { gridPosition, guidedPosition, type GuideBox, type GuideLine } from './guides';
+import { GuideBoxes, gridPosition, guidedPosition, type GuideLine } from './guides';
 
 const SNAP_GRID: [number, number] = [20, 20];
 const CONNECTION_LINE_STYLE = { stroke: '#10b981', strokeWidth: 2 };
@@ -74,6 +76,22 @@ function sameButSize(a: FlowNode, b: FlowNode): boolean {
     a.selected === b.selected &&
     a.dragging === b.dragging
   );
+}
+
+/** The value kept from an earlier render while `same` holds between it and the new one. */
+function useStableBy<T>(value: T, same: (kept: T, next: T) => boolean): T {
+  const kept = useRef(value);
+  if (kept.current !== value && !same(kept.current, value)) kept.current = value;
+  return kept.current;
+}
+
+/** A node's size, handles and accessible name as given ahead, and the kind, text metrics and size they came from. */
+interface KeptAhead {
+  type: unknown;
+  env: TextEnv;
+  size: { width: number; height: number };
+  ahead: ReturnType<typeof sizedAhead>;
+  ariaLabel: string;
 }
 
 function sameSize(a: unknown, b: { width?: number; height?: number } | undefined): boolean {
@@ -240,26 +258,35 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const fresh = useRef(new Map<string, { width: number; height: number }>()).current;
   // A record that then takes the size given ahead is drawn as before: the canvas library keeps the node.
   const handedOver = useRef(new Map<string, { record: FlowNode; drawn: DrawnNode }>()).current;
-  const toNode = useMemo(
-    () =>
-      cachedMapper<FlowNode, DrawnNode>((n) => {
-        const before = handedOver.get(n.id);
-        if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
-        const ahead = sizedAhead(n, store.textMetrics(), handleSize);
-        const drawn: DrawnNode = {
-          ...drawnNode(n),
-          measured: ahead.measured,
-          handles: ahead.handles,
-          ariaLabel: nodeAccessibleName(n, language),
-        };
-        if (ahead.fresh) {
-          fresh.set(n.id, ahead.measured);
-          handedOver.set(n.id, { record: n, drawn });
+  const toNode = useMemo(() => {
+    // What a record's kind, data and size give (size, handles, name), by its data: a moved node is a new
+    // record with the same data, and a drag makes one every frame.
+    const byData = new WeakMap<object, KeptAhead>();
+    return cachedMapper<FlowNode, DrawnNode>((n) => {
+      const before = handedOver.get(n.id);
+      if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
+      const env = store.textMetrics();
+      const data: unknown = n.data;
+      const kept = typeof data === 'object' && data !== null ? byData.get(data) : undefined;
+      let ahead: ReturnType<typeof sizedAhead>;
+      let ariaLabel: string;
+      if (kept && kept.type === n.type && kept.env === env && sameSize(n.measured, kept.size)) {
+        ({ ahead, ariaLabel } = kept);
+      } else {
+        ahead = sizedAhead(n, env, handleSize);
+        ariaLabel = nodeAccessibleName(n, language);
+        if (!ahead.fresh && typeof data === 'object' && data !== null) {
+          byData.set(data, { type: n.type, env, size: { ...ahead.measured }, ahead, ariaLabel });
         }
-        return drawn;
-      }),
-    [language, handleSize, store, fresh, handedOver],
-  );
+      }
+      const drawn: DrawnNode = { ...drawnNode(n), measured: ahead.measured, handles: ahead.handles, ariaLabel };
+      if (ahead.fresh) {
+        fresh.set(n.id, ahead.measured);
+        handedOver.set(n.id, { record: n, drawn });
+      }
+      return drawn;
+    });
+  }, [language, handleSize, store, fresh, handedOver]);
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
@@ -275,9 +302,12 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   }, [drawnNodes, fresh, handedOver, store]);
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
+  const spreads = useMemo(() => arrowSpread(edges), [edges]);
+  // A connection's name reads its ends' kinds and labels only: a move of a node (a new list every
+  // frame of a drag) keeps the names, and the connections, as they are.
+  const namedNodes = useStableBy(nodes, sameNamedNodes);
+  const names = useMemo(() => edgeNames(edges, namedNodes, language), [edges, namedNodes, language]);
   const drawnEdges = useMemo(() => {
-    const spreads = arrowSpread(edges);
-    const names = edgeNames(edges, nodes, language);
     return edges.map((edge) => {
       let drawn = toEdge(edge);
       const offset = spreads.get(edge.id);
@@ -292,7 +322,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
       }
       return nameEdge(drawn, names.get(edge.id) ?? '');
     });
-  }, [edges, nodes, language, toEdge, nameEdge, spreadCache]);
+  }, [edges, spreads, names, toEdge, nameEdge, spreadCache]);
   const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
     () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
@@ -363,6 +393,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
     };
   }, [gate, store]);
 
+  const guideBoxes = useRef(new GuideBoxes()).current;
   /** The dragged node's reported position, placed by the guides or the grid. */
   const guide = useCallback(
     (set: NodeChange[]): NodeChange[] => {
@@ -370,25 +401,17 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
       if (id === null) return set;
       return set.map((c) => {
         if (c.type !== 'position' || c.id !== id || !c.position) return c;
-        const boxOf = (n: FlowNode): GuideBox => ({
-          x: n.position.x,
-          y: n.position.y,
-          width: n.measured?.width ?? 0,
-          height: n.measured?.height ?? 0,
-        });
         const nodes = store.nodes();
-        const self = nodes.find((n) => n.id === id);
+        const { self, others } = guideBoxes.of(nodes, id);
         if (!self) return c;
-        const moving = { ...boxOf(self), x: c.position.x, y: c.position.y };
-        const placed = altHeld.current
-          ? gridPosition(moving)
-          : guidedPosition(moving, nodes.filter((n) => n.id !== id && n.measured).map(boxOf));
+        const moving = { ...self, x: c.position.x, y: c.position.y };
+        const placed = altHeld.current ? gridPosition(moving) : guidedPosition(moving, others);
         // No new state while there is nothing to draw, so a drag away from others draws nothing more.
         setGuideLines((shown) => (shown.length === 0 && placed.lines.length === 0 ? shown : placed.lines));
         return { ...c, position: { x: placed.x, y: placed.y } };
       });
     },
-    [store],
+    [store, guideBoxes],
   );
 
   const onNodesChange = useCallback(

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
-import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom } from './drawnRecords';
+import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, sameNamedNodes } from './drawnRecords';
 
 describe('records as drawn', () => {
   it('draws a node by its kind and leaves out the colour record and foreign keys', () => {
@@ -100,5 +100,23 @@ describe('reports from the canvas component', () => {
       { type: 'select', id: 'e', selected: true },
       { type: 'remove', id: 'g' },
     ]);
+  });
+});
+
+describe('nodes that name connections alike', () => {
+  const a: FlowNode = { id: 'a', type: 'default', position: { x: 0, y: 0 }, data: { label: 'Pack' } };
+  const b: FlowNode = { id: 'b', type: 'condition', position: { x: 0, y: 100 }, data: { label: 'In stock?' } };
+  const list = [a, b];
+
+  it.each([
+    ['a node moved (a new record, the same data)', [{ ...a, position: { x: 40, y: 0 } }, b], true],
+    ['a node selected', [a, { ...b, selected: true }], true],
+    ['a label changed', [{ ...a, data: { label: 'Ship' } }, b], false],
+    ['a kind changed', [{ ...a, type: 'output' }, b], false],
+    ['the order changed', [b, a], false],
+    ['a node added', [a, b, { ...a, id: 'c' }], false],
+    ['a node removed', [a], false],
+  ])('%s: %s', (_name, next, same) => {
+    expect(sameNamedNodes(list, next as FlowNode[])).toBe(same);
   });
 });

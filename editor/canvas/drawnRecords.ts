@@ -102,6 +102,20 @@ export function namedRecords<D extends object>(): (drawn: D, name: string) => D 
   };
 }
 
+/**
+ * Whether two node lists hold the same nodes in the same order with the same kinds and data: what names
+ * a connection (its ends' kinds and labels) is then the same, whatever moved.
+ */
+export function sameNamedNodes(a: readonly FlowNode[], b: readonly FlowNode[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i]!;
+    const y = b[i]!;
+    if (x !== y && (x.id !== y.id || x.type !== y.type || x.data !== y.data)) return false;
+  }
+  return true;
+}
+
 interface LibraryChange {
   type: string;
   id: string;

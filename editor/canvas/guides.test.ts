@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { gridPosition, guidedPosition, type GuideBox } from './guides';
+import { GuideBoxes, gridPosition, guidedPosition, type GuideBox } from './guides';
 
 const box = (x: number, y: number, width = 150, height = 48): GuideBox => ({ x, y, width, height });
 // A 150 × 48 rectangle at (100, 100) and a 140 × 80 diamond at (400, 300).
@@ -36,5 +36,42 @@ describe('alignment guides', () => {
 
   it('with Alt held the grid alone decides, with no lines', () => {
     expect(gridPosition(box(105, 233))).toEqual({ x: 100, y: 240, lines: [] });
+  });
+});
+
+describe('the boxes a drag lines up with', () => {
+  const node = (id: string, x: number, width = 150) => ({
+    id,
+    position: { x, y: 0 },
+    measured: { width, height: 48 },
+  });
+  const start = [node('a', 0), node('b', 200), node('dragged', 400)];
+  const movedOnly = (list: typeof start, x: number) => list.map((n) => (n.id === 'dragged' ? node('dragged', x) : n));
+
+  it.each([
+    ['only the dragged node moved: the same boxes', (l: typeof start) => movedOnly(l, 420), true],
+    ['another node moved', (l: typeof start) => l.map((n) => (n.id === 'b' ? node('b', 260) : n)), false],
+    ['another node got a new size', (l: typeof start) => l.map((n) => (n.id === 'a' ? node('a', 0, 200) : n)), false],
+    ['a node was added', (l: typeof start) => [...l, node('c', 600)], false],
+  ])('%s', (_name, next, kept) => {
+    const boxes = new GuideBoxes();
+    const first = boxes.of(start, 'dragged').others;
+    const list = next(start);
+    const got = boxes.of(list, 'dragged');
+    expect(got.others === first).toBe(kept);
+    // Kept or not, the boxes are the other nodes as they now are, and the dragged node as it now is.
+    expect(got.others).toEqual(
+      list
+        .filter((n) => n.id !== 'dragged')
+        .map((n) => ({ x: n.position.x, y: 0, width: n.measured.width, height: 48 })),
+    );
+    expect(got.self).toEqual({ x: list.find((n) => n.id === 'dragged')!.position.x, y: 0, width: 150, height: 48 });
+  });
+
+  it('starts again for another dragged node, and has none for a node that is gone', () => {
+    const boxes = new GuideBoxes();
+    boxes.of(start, 'dragged');
+    expect(boxes.of(start, 'a').others.map((b) => b.x)).toEqual([200, 400]);
+    expect(boxes.of(start, 'gone')).toEqual({ self: null, others: [] });
   });
 });

@@ -24,12 +24,15 @@ export interface GuidedPosition {
 // The three lines of a box along one axis: start edge, centre, end edge.
 const stops = (start: number, size: number) => [start, start + size / 2, start + size];
 
-/** The smallest shift within `distance` that puts one of `own` on one of `theirs`, if any. */
-function nearestShift(own: number[], theirs: number[], distance: number): number | null {
-  let best: number | null = null;
+/**
+ * The smallest shift within `distance` that puts one of `own` on one of the three lines of the span from
+ * `start` of `size`, if any (no better than `best`). Runs for every other box on every move of a drag, so
+ * it makes no arrays.
+ */
+function nearestShift(own: readonly number[], start: number, size: number, distance: number, best: number | null) {
   for (const a of own) {
-    for (const b of theirs) {
-      const d = b - a;
+    for (let i = 0; i < 3; i++) {
+      const d = (i === 0 ? start : i === 1 ? start + size / 2 : start + size) - a;
       if (Math.abs(d) <= distance && (best === null || Math.abs(d) < Math.abs(best))) best = d;
     }
   }
@@ -49,11 +52,11 @@ export function guidedPosition(
 ): GuidedPosition {
   let dx: number | null = null;
   let dy: number | null = null;
+  const ownX = stops(moving.x, moving.width);
+  const ownY = stops(moving.y, moving.height);
   for (const o of others) {
-    const sx = nearestShift(stops(moving.x, moving.width), stops(o.x, o.width), distance);
-    if (sx !== null && (dx === null || Math.abs(sx) < Math.abs(dx))) dx = sx;
-    const sy = nearestShift(stops(moving.y, moving.height), stops(o.y, o.height), distance);
-    if (sy !== null && (dy === null || Math.abs(sy) < Math.abs(dy))) dy = sy;
+    dx = nearestShift(ownX, o.x, o.width, distance, dx);
+    dy = nearestShift(ownY, o.y, o.height, distance, dy);
   }
   const x = dx === null ? snapGrid(moving.x) : moving.x + dx;
   const y = dy === null ? snapGrid(moving.y) : moving.y + dy;
@@ -83,4 +86,47 @@ export function guidedPosition(
 /** Without guides (Alt held): the grid alone. */
 export function gridPosition(moving: GuideBox): GuidedPosition {
   return { x: snapGrid(moving.x), y: snapGrid(moving.y), lines: [] };
+}
+
+interface GuidedNode {
+  id: string;
+  position: { x: number; y: number };
+  measured?: { width?: number; height?: number };
+}
+
+const boxOf = (n: GuidedNode): GuideBox => ({
+  x: n.position.x,
+  y: n.position.y,
+  width: n.measured?.width ?? 0,
+  height: n.measured?.height ?? 0,
+});
+
+/**
+ * The boxes a dragged node lines up with: every other measured node. A drag reports a new list on every
+ * move in which only the dragged node changed, so the boxes are kept while that holds.
+ */
+export class GuideBoxes {
+  private list: readonly GuidedNode[] | null = null;
+  private id: string | null = null;
+  private others: GuideBox[] = [];
+
+  of(nodes: readonly GuidedNode[], id: string): { self: GuideBox | null; others: readonly GuideBox[] } {
+    const index = nodes.findIndex((n) => n.id === id);
+    if (index < 0) return { self: null, others: [] };
+    if (!this.keeps(nodes, id)) {
+      this.others = nodes.filter((n) => n.id !== id && n.measured).map(boxOf);
+      this.id = id;
+    }
+    this.list = nodes;
+    return { self: boxOf(nodes[index]!), others: this.others };
+  }
+
+  private keeps(nodes: readonly GuidedNode[], id: string): boolean {
+    const before = this.list;
+    if (!before || this.id !== id || before.length !== nodes.length) return false;
+    for (let i = 0; i < nodes.length; i++) {
+      if (nodes[i] !== before[i] && (nodes[i]!.id !== id || before[i]!.id !== id)) return false;
+    }
+    return true;
+  }
 }

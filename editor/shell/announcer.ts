@@ -84,6 +84,9 @@ export function listChangeMessage(
   text: (key: 'announceAdded' | 'announceDeleted') => string,
 ): string | null {
   if (before.nodes === after.nodes && before.edges === after.edges) return null;
+  // The same ids in the same order (a move, a selection, a label): nothing came or went. Every frame of a
+  // drag asks, so this is answered without sets of every id.
+  if (sameIds(before.nodes, after.nodes) && sameIds(before.edges, after.edges)) return null;
   const idsOf = (list: readonly { id: string }[]) => new Set(list.map((r) => r.id));
   const nodesBefore = idsOf(before.nodes);
   const nodesAfter = idsOf(after.nodes);
@@ -105,6 +108,13 @@ export function listChangeMessage(
   if (added.length > 0) parts.push(`${text('announceAdded')} ${summary(added)}`);
   if (removed.length > 0) parts.push(`${text('announceDeleted')} ${summary(removed)}`);
   return parts.length > 0 ? parts.join('. ') : null;
+}
+
+function sameIds(a: readonly { id: string }[], b: readonly { id: string }[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i]!.id !== b[i]!.id) return false;
+  return true;
 }
 
 /** A few names in full; a long list by its count. */

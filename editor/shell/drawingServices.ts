@@ -43,6 +43,18 @@ function nextTask(): Promise<void> {
   });
 }
 
+/** Resolves once no drag of nodes is under way. */
+function noDragOpen(store: Pick<EditorStore, 'dragOpen' | 'subscribe'>): Promise<void> {
+  return new Promise((resolve) => {
+    if (!store.dragOpen()) return resolve();
+    const stop = store.subscribe(() => {
+      if (store.dragOpen()) return;
+      stop();
+      resolve();
+    });
+  });
+}
+
 export function createDrawingServices(
   store: EditorStore,
   makeEngine?: () => LayoutEngine,
@@ -181,8 +193,13 @@ export function createDrawingServices(
         // A few small layouts, one after another, get the engine's code compiled (WebKit's compilers need
         // several runs before they optimise it), so the user's first layout costs about what a later one
         // does. A layout asked for meanwhile waits for one small run at most.
+        // None starts while nodes are dragged: the runs and their compiling would take the processor from the
+        // drag's frames.
         void (async () => {
-          for (let i = 0; i < WARM_UP_LAYOUTS; i++) await engine.layout(m.warmUpRequest());
+          for (let i = 0; i < WARM_UP_LAYOUTS; i++) {
+            await noDragOpen(store);
+            await engine.layout(m.warmUpRequest());
+          }
         })().catch(() => undefined);
       }),
   };

@@ -332,6 +332,11 @@ export class EditorStore {
     this.documentText.warm?.();
   }
 
+  /** Whether a drag of nodes is under way (its moves are one step, still open). */
+  dragOpen(): boolean {
+    return this.history.dragOpen();
+  }
+
   dispose(): void {
     this.files.stop();
     this.recovery.cancel();

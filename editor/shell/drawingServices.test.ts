@@ -1,0 +1,45 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { LayoutEngine } from '../layout_export';
+import { createDrawingServices } from './drawingServices';
+import { settle } from './testDoubles';
+import { storeHarness } from './store/storeHarness';
+
+type LayoutModule = Awaited<ReturnType<NonNullable<Parameters<typeof createDrawingServices>[2]>>>;
+
+/** An engine that records the requests it was given and answers each at once. */
+function countingEngine(): LayoutEngine & { runs: number } {
+  const engine = {
+    runs: 0,
+    start: () => undefined,
+    layout: () => {
+      engine.runs++;
+      return Promise.resolve({});
+    },
+  };
+  return engine;
+}
+
+describe('the layout engine warm-up', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('runs no layout while nodes are dragged, and the rest once the drag ends', async () => {
+    vi.stubGlobal('Worker', class {});
+    const { store } = storeHarness({ measured: true });
+    const engine = countingEngine();
+    const load = () => Promise.resolve({ warmUpRequest: () => ({}) } as unknown as LayoutModule);
+    const services = createDrawingServices(store, () => engine, load);
+    const move = (x: number, dragging: boolean) =>
+      store.applyNodeChangeSet([{ type: 'position', id: '1', position: { x, y: 0 }, dragging }]);
+
+    move(20, true);
+    await services.warmUp();
+    await settle();
+    expect(engine.runs).toBe(0);
+    move(40, true);
+    await settle();
+    expect(engine.runs).toBe(0);
+    move(40, false);
+    await settle();
+    expect(engine.runs).toBe(5);
+  });
+});
