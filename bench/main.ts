@@ -77,6 +77,8 @@ export const BENCHMARKS: Record<string, Benchmark> = {
   layout: (o, emit, report) => withReal(o, emit, report, (r) => r.layoutBenchmark([200, 1000, 3000])),
   save: (o, emit, report) => withReal(o, emit, report, (r) => r.saveBenchmark(5000)),
   export: (o, emit, report) => withReal(o, emit, report, (r) => r.exportMemoryBenchmark(200)),
+  // Not in `make bench`'s default set: one pair takes many minutes.
+  huge: (o, emit, report) => withReal(o, emit, report, (r) => r.hugeBenchmark(20000)),
   'chromium-open': (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
   'chromium-drag': (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
   'chromium-layout': (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),
