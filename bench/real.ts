@@ -12,7 +12,7 @@ import { AppHome, mainWindowsOf } from '../e2e/host/app';
 import { sleep, waitUntil } from '../e2e/shared/wait';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { HostSession, monotonicToEpoch } from './driver';
-import { documentText, generateDocument } from './generate';
+import { documentText, generateDocument, type GeneratedDocument } from './generate';
 import { buildHostWithPage, findProgram, PeakMemory, treeRssKiB } from './host';
 import { PROBE_SCRIPT } from './probe';
 import { alternate, alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
@@ -717,9 +717,19 @@ export class RealBench {
           if (saved.nodes.length !== count) throw new Error(`the saved file has ${saved.nodes.length} nodes`);
           this.options.log(`huge ${count}: layout`);
           const layout = await hugeLayout(run);
-          layouts.push(layout.text);
+          layouts.push(`one connected part: ${layout.text}`);
           await sleep(3000);
           await shoot(run, `layout-${count}`);
+          // The same number of nodes in 20 separate charts, each laid out apart.
+          await run.session.run(WATCH_WORK, 'save_flowchart');
+          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+          this.options.log(`huge ${count}: layout of 20 parts`);
+          await this.openParts(run, count, 20);
+          const parts = await hugeLayout(run);
+          layouts.push(`20 connected parts: ${parts.text}`);
+          await sleep(5000);
+          await shoot(run, `layout-${count}-in-parts`);
         }
         return {
           open: opened.ms,
@@ -746,6 +756,30 @@ export class RealBench {
     this.options.emit(figureOf(`drag-${count}-frame-p95`, 'ms', result.dragP95));
     this.options.emit(figureOf(`save-${count}`, 'ms', result.save));
     this.options.report(`layout-${count}`, layouts.join('\n'));
+  }
+
+  /** Opens `count` nodes made of `parts` generated charts side by side (ids apart); resolves once all are drawn. */
+  private async openParts(run: Launched, count: number, parts: number): Promise<void> {
+    const doc = { nodes: [] as GeneratedDocument['nodes'], edges: [] as GeneratedDocument['edges'] };
+    for (let k = 0; k < parts; k++) {
+      const part = generateDocument(Math.round(count / parts), k + 1);
+      const name = (id: string) => `p${k}-${id}`;
+      for (const n of part.nodes)
+        doc.nodes.push({ ...n, id: name(n.id), position: { ...n.position, x: n.position.x + k * 6000 } });
+      for (const e of part.edges)
+        doc.edges.push({ ...e, id: name(e.id), source: name(e.source), target: name(e.target) });
+    }
+    const path = join(this.work, `parts-${count}.pmarch`);
+    writeFileSync(path, documentText(doc));
+    await run.session.run(
+      'window.benchProbe.dialogAnswers.open_file_dialog = arguments[0]; document.querySelector(".pm-action-open").click(); return 0;',
+      path,
+    );
+    await this.pollUntil(
+      run,
+      'return [...document.querySelectorAll(".react-flow__node")].some((n) => n.dataset.id.startsWith("p0-"))',
+    );
+    await sleep(3000);
   }
 
   private requireProgram() {
@@ -888,7 +922,9 @@ async function hugeLayout(run: Launched): Promise<{ text: string }> {
        if (w.done !== null) return;
        const status = document.querySelector('.pm-status');
        const text = status ? status.textContent.trim() : '';
-       if (text) { w.done = performance.now(); w.text = 'told: ' + text; } else setTimeout(poll, 50);
+       // Other status texts (the recovery copy saved) come and go meanwhile.
+       if (text === 'Layout failed' || text === '自动布局失败') { w.done = performance.now(); w.text = 'told: ' + text; }
+       else setTimeout(poll, 50);
      };
      poll();
      document.querySelector('.pm-action-layout').click();
