@@ -718,6 +718,7 @@ export class RealBench {
           this.options.log(`huge ${count}: layout`);
           const layout = await hugeLayout(run);
           layouts.push(`one connected part: ${layout.text}`);
+          this.options.log(`huge ${count}: ${layouts.at(-1)!}`);
           await sleep(3000);
           await shoot(run, `layout-${count}`);
           // The same number of nodes in 20 separate charts, each laid out apart.
@@ -728,6 +729,7 @@ export class RealBench {
           await this.openParts(run, count, 20);
           const parts = await hugeLayout(run);
           layouts.push(`20 connected parts: ${parts.text}`);
+          this.options.log(`huge ${count}: ${layouts.at(-1)!}`);
           await sleep(5000);
           await shoot(run, `layout-${count}-in-parts`);
         }
