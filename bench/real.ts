@@ -15,7 +15,7 @@ import { HostSession, monotonicToEpoch } from './driver';
 import { documentText, generateDocument, type GeneratedDocument } from './generate';
 import { buildHostWithPage, findProgram, PeakMemory, treeRssKiB } from './host';
 import { PROBE_SCRIPT } from './probe';
-import { alternate, alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
+import { alternate, alternateMany, figureOf, quantile, skipped, type Figure, type PairResult } from './stats';
 import { firstAt, phaseTable, type Phase } from './trace';
 
 export interface RealBenchOptions {
@@ -692,6 +692,7 @@ export class RealBench {
       writeFileSync(join(shots, `${name}.png`), await screenshot(run.session));
     };
     const layouts: string[] = [];
+    const bareFailures: string[] = [];
     const side = async (bare: boolean) => {
       const run = await this.launch(bare);
       try {
@@ -699,11 +700,23 @@ export class RealBench {
         const opened = await this.open(run, count);
         await sleep(1000);
         if (!bare) await shoot(run, `open-${count}`);
-        this.options.log(`huge ${count}: pan and drag`);
-        const pan = await dragFrames(run, 'pane');
+        this.options.log(`huge ${count}: opened in ${Math.round(opened.ms)} ms; pan and drag`);
+        // The bare page may not get through a pan of this many nodes (WebKit ends a web process that stalls
+        // too long): its frames are then unknown, and the rest of the figures still come.
+        const frames = async (what: 'node' | 'pane') => {
+          try {
+            return await dragFrames(run, what);
+          } catch (error) {
+            if (!bare) throw error;
+            bareFailures.push(`${what}: ${(error as Error).message.split('\n')[0]}`);
+            return { median: NaN, p95: NaN };
+          }
+        };
+        const pan = await frames('pane');
         await sleep(500);
-        const drag = await dragFrames(run);
+        const drag = bareFailures.length > 0 ? { median: NaN, p95: NaN } : await frames('node');
         await sleep(500);
+        this.options.log(`huge ${count}: frames pan ${JSON.stringify(pan)} drag ${JSON.stringify(drag)}`);
         let save: number;
         if (bare) save = nativeSave(JSON.parse(this.file(count).text), join(this.work, `plain-${count}.pmarch`));
         else {
@@ -713,6 +726,7 @@ export class RealBench {
           await this.pollUntil(run, 'return window.benchWatch.done !== null');
           const w = await run.session.run<Watch>('return window.benchWatch');
           save = w.done! - w.start;
+          this.options.log(`huge ${count}: saved in ${Math.round(save)} ms`);
           const saved = JSON.parse(readFileSync(opened.path, 'utf8')) as { nodes: unknown[]; edges: unknown[] };
           if (saved.nodes.length !== count) throw new Error(`the saved file has ${saved.nodes.length} nodes`);
           this.options.log(`huge ${count}: layout`);
@@ -752,10 +766,17 @@ export class RealBench {
       false,
     );
     this.options.emit(figureOf(`open-${count}`, 'ms', result.open));
-    this.options.emit(figureOf(`pan-${count}-frame-median`, 'ms', result.panMedian));
-    this.options.emit(figureOf(`pan-${count}-frame-p95`, 'ms', result.panP95));
-    this.options.emit(figureOf(`drag-${count}-frame-median`, 'ms', result.dragMedian));
-    this.options.emit(figureOf(`drag-${count}-frame-p95`, 'ms', result.dragP95));
+    const frameFigure = (name: string, r: PairResult) =>
+      r.baseline.some(Number.isNaN)
+        ? skipped(
+            name,
+            `bare page failed (${bareFailures.join('; ')}); plotmarch ${r.subject.map(Math.round).join(', ')} ms`,
+          )
+        : figureOf(name, 'ms', r);
+    this.options.emit(frameFigure(`pan-${count}-frame-median`, result.panMedian));
+    this.options.emit(frameFigure(`pan-${count}-frame-p95`, result.panP95));
+    this.options.emit(frameFigure(`drag-${count}-frame-median`, result.dragMedian));
+    this.options.emit(frameFigure(`drag-${count}-frame-p95`, result.dragP95));
     this.options.emit(figureOf(`save-${count}`, 'ms', result.save));
     this.options.report(`layout-${count}`, layouts.join('\n'));
   }
