@@ -8,7 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import { closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, mainWindowsOf } from '../e2e/host/app';
+import { AppHome, AppSession, mainWindowsOf } from '../e2e/host/app';
 import { sleep, waitUntil } from '../e2e/shared/wait';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { HostSession, monotonicToEpoch } from './driver';
@@ -964,23 +964,7 @@ async function hugeLayout(run: Launched): Promise<{ text: string }> {
   }
 }
 
-/** The page as drawn (WebDriver's screenshot), nudged to paint if it is at rest. */
-async function screenshot(session: HostSession): Promise<Buffer> {
-  const shot = (session as unknown as { request(m: string, p: string): Promise<string> }).request('GET', '/screenshot');
-  for (
-    let n = 0;
-    !(await Promise.race([
-      shot.then(
-        () => true,
-        () => true,
-      ),
-      sleep(500).then(() => false),
-    ]));
-    n++
-  )
-    await session.run(
-      `document.body.style.outline = arguments[0] % 2 ? '0px solid transparent' : '0px none transparent'; return 0;`,
-      n,
-    );
-  return Buffer.from(await shot, 'base64');
+/** The page as drawn: the tests' screenshot, which nudges a page at rest to paint. */
+function screenshot(session: HostSession): Promise<Buffer> {
+  return AppSession.prototype.screenshot.call(session as unknown as AppSession);
 }
