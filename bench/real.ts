@@ -958,7 +958,20 @@ async function hugeLayout(run: Launched): Promise<{ text: string }> {
     const w = await run.session.run<{ start: number; done: number | null; text: string | null }>(
       'return window.benchWatch',
     );
-    if (w.done !== null) return { text: `${w.text} after ${Math.round(w.done - w.start)} ms` };
+    if (w.done !== null && w.text !== 'moved') return { text: `${w.text} after ${Math.round(w.done - w.start)} ms` };
+    if (w.done !== null) {
+      // Then every slice applied and the view fitted to the new places (the fit moves the view).
+      const view = 'return document.querySelector(".react-flow__viewport").style.transform';
+      const before = await run.session.run<string>(view);
+      await waitUntil(async () => ((await run.session.run<string>(view)) !== before ? true : undefined), 'the fit', {
+        timeout: 600_000,
+        interval: 200,
+      });
+      const fitted = await run.session.run<number>('return performance.now()');
+      return {
+        text: `moved after ${Math.round(w.done - w.start)} ms, fitted after ${Math.round(fitted - w.start)} ms`,
+      };
+    }
     if (Date.now() > end) return { text: 'neither moved nor told within 20 minutes' };
     await sleep(500);
   }
