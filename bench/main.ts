@@ -84,7 +84,7 @@ export const BENCHMARKS: Record<string, Benchmark> = {
   'chromium-export': (o, emit) => withPages(o, emit, (p) => p.export([100, 200])),
 };
 
-/** Run only when named: one pair of `huge` takes a quarter of an hour and more. */
+/** Run only when named: one pair of `huge` takes 10 to 30 minutes. */
 const ON_REQUEST = ['huge'];
 
 /** Names that stand for several benchmarks. */
