@@ -77,11 +77,15 @@ export const BENCHMARKS: Record<string, Benchmark> = {
   layout: (o, emit, report) => withReal(o, emit, report, (r) => r.layoutBenchmark([200, 1000, 3000])),
   save: (o, emit, report) => withReal(o, emit, report, (r) => r.saveBenchmark(5000)),
   export: (o, emit, report) => withReal(o, emit, report, (r) => r.exportMemoryBenchmark(200)),
+  huge: (o, emit, report) => withReal(o, emit, report, (r) => r.hugeBenchmark(20000)),
   'chromium-open': (o, emit) => withPages(o, emit, (p) => p.open([1000, 5000])),
   'chromium-drag': (o, emit) => withPages(o, emit, (p) => p.drag(1000)),
   'chromium-layout': (o, emit) => withPages(o, emit, (p) => p.layout([200, 1000, 3000])),
   'chromium-export': (o, emit) => withPages(o, emit, (p) => p.export([100, 200])),
 };
+
+/** Run only when named: one pair of `huge` takes 10 to 30 minutes. */
+const ON_REQUEST = ['huge'];
 
 /** Names that stand for several benchmarks. */
 export const GROUPS: Record<string, string[]> = {
@@ -123,7 +127,7 @@ export async function main(args: readonly string[]): Promise<number> {
       return 2;
     }
   }
-  const selected = names.length > 0 ? names : Object.keys(BENCHMARKS);
+  const selected = names.length > 0 ? names : Object.keys(BENCHMARKS).filter((n) => !ON_REQUEST.includes(n));
   // A late rejection from a page being torn down must not end the whole run.
   process.on('unhandledRejection', (error) => log(`ignored late error: ${(error as Error)?.message ?? String(error)}`));
 

@@ -8,14 +8,14 @@
 import { execFileSync } from 'node:child_process';
 import { closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, mainWindowsOf } from '../e2e/host/app';
+import { AppHome, AppSession, mainWindowsOf } from '../e2e/host/app';
 import { sleep, waitUntil } from '../e2e/shared/wait';
 import { buildLayoutRequest, type LayoutEdge, type LayoutNode } from '../editor/layout_export/layoutRequest';
 import { HostSession, monotonicToEpoch } from './driver';
-import { documentText, generateDocument } from './generate';
+import { documentText, generateDocument, type GeneratedDocument } from './generate';
 import { buildHostWithPage, findProgram, PeakMemory, treeRssKiB } from './host';
 import { PROBE_SCRIPT } from './probe';
-import { alternate, alternateMany, figureOf, quantile, type Figure, type PairResult } from './stats';
+import { alternate, alternateMany, figureOf, quantile, skipped, type Figure, type PairResult } from './stats';
 import { firstAt, phaseTable, type Phase } from './trace';
 
 export interface RealBenchOptions {
@@ -675,6 +675,136 @@ export class RealBench {
     }
   }
 
+  /**
+   * A document of `count` nodes (20,000) in one start of each program: open, a pan and a drag of the real
+   * pointer (frame intervals), Save (beside the native write of saveBenchmark), then the editor's Layout,
+   * which either moves the nodes or says it failed (reported as such, no baseline: raw elkjs on the page's
+   * thread gives no answer at this size either). One pair, no warm-up: each side takes minutes.
+   * With PLOTMARCH_BENCH_SHOTS=dir, screenshots of the editor opened and laid out go there.
+   */
+  async hugeBenchmark(count: number): Promise<void> {
+    this.requireProgram();
+    this.bareBinary();
+    const shots = process.env.PLOTMARCH_BENCH_SHOTS;
+    const shoot = async (run: Launched, name: string) => {
+      if (!shots) return;
+      mkdirSync(shots, { recursive: true });
+      writeFileSync(join(shots, `${name}.png`), await screenshot(run.session));
+    };
+    const layouts: string[] = [];
+    const bareFailures: string[] = [];
+    const side = async (bare: boolean) => {
+      const run = await this.launch(bare);
+      try {
+        this.options.log(`huge ${count}: open (${bare ? 'bare page' : 'editor'})`);
+        const opened = await this.open(run, count);
+        await sleep(1000);
+        if (!bare) await shoot(run, `open-${count}`);
+        this.options.log(`huge ${count}: opened in ${Math.round(opened.ms)} ms; pan and drag`);
+        // The bare page may not get through a pan of this many nodes (WebKit ends a web process that stalls
+        // too long): its frames are then unknown, and the rest of the figures still come.
+        const frames = async (what: 'node' | 'pane') => {
+          try {
+            return await dragFrames(run, what);
+          } catch (error) {
+            if (!bare) throw error;
+            bareFailures.push(`${what}: ${(error as Error).message.split('\n')[0]}`);
+            return { median: NaN, p95: NaN };
+          }
+        };
+        const pan = await frames('pane');
+        await sleep(500);
+        const drag = bareFailures.length > 0 ? { median: NaN, p95: NaN } : await frames('node');
+        await sleep(500);
+        this.options.log(`huge ${count}: frames pan ${JSON.stringify(pan)} drag ${JSON.stringify(drag)}`);
+        let save: number;
+        if (bare) save = nativeSave(JSON.parse(this.file(count).text), join(this.work, `plain-${count}.pmarch`));
+        else {
+          this.options.log(`huge ${count}: save`);
+          await run.session.run(WATCH_WORK, 'save_flowchart');
+          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+          const w = await run.session.run<Watch>('return window.benchWatch');
+          save = w.done! - w.start;
+          this.options.log(`huge ${count}: saved in ${Math.round(save)} ms`);
+          const saved = JSON.parse(readFileSync(opened.path, 'utf8')) as { nodes: unknown[]; edges: unknown[] };
+          if (saved.nodes.length !== count) throw new Error(`the saved file has ${saved.nodes.length} nodes`);
+          this.options.log(`huge ${count}: layout`);
+          const layout = await hugeLayout(run);
+          layouts.push(`one connected part: ${layout.text}`);
+          this.options.log(`huge ${count}: ${layouts.at(-1)!}`);
+          await sleep(3000);
+          await shoot(run, `layout-${count}`);
+          // The same number of nodes in 20 separate charts, each laid out apart.
+          await run.session.run(WATCH_WORK, 'save_flowchart');
+          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+          this.options.log(`huge ${count}: layout of 20 parts`);
+          await this.openParts(run, count, 20);
+          const parts = await hugeLayout(run);
+          layouts.push(`20 connected parts: ${parts.text}`);
+          this.options.log(`huge ${count}: ${layouts.at(-1)!}`);
+          await sleep(5000);
+          await shoot(run, `layout-${count}-in-parts`);
+        }
+        return {
+          open: opened.ms,
+          panMedian: pan.median,
+          panP95: pan.p95,
+          dragMedian: drag.median,
+          dragP95: drag.p95,
+          save,
+        };
+      } finally {
+        await this.stop(run);
+      }
+    };
+    const result = await alternateMany(
+      1,
+      () => side(false),
+      () => side(true),
+      false,
+    );
+    this.options.emit(figureOf(`open-${count}`, 'ms', result.open));
+    const frameFigure = (name: string, r: PairResult) =>
+      r.baseline.some(Number.isNaN)
+        ? skipped(
+            name,
+            `bare page failed (${bareFailures.join('; ')}); plotmarch ${r.subject.map(Math.round).join(', ')} ms`,
+          )
+        : figureOf(name, 'ms', r);
+    this.options.emit(frameFigure(`pan-${count}-frame-median`, result.panMedian));
+    this.options.emit(frameFigure(`pan-${count}-frame-p95`, result.panP95));
+    this.options.emit(frameFigure(`drag-${count}-frame-median`, result.dragMedian));
+    this.options.emit(frameFigure(`drag-${count}-frame-p95`, result.dragP95));
+    this.options.emit(figureOf(`save-${count}`, 'ms', result.save));
+    this.options.report(`layout-${count}`, layouts.join('\n'));
+  }
+
+  /** Opens `count` nodes made of `parts` generated charts side by side (ids apart); resolves once all are drawn. */
+  private async openParts(run: Launched, count: number, parts: number): Promise<void> {
+    const doc = { nodes: [] as GeneratedDocument['nodes'], edges: [] as GeneratedDocument['edges'] };
+    for (let k = 0; k < parts; k++) {
+      const part = generateDocument(Math.round(count / parts), k + 1);
+      const name = (id: string) => `p${k}-${id}`;
+      for (const n of part.nodes)
+        doc.nodes.push({ ...n, id: name(n.id), position: { ...n.position, x: n.position.x + k * 6000 } });
+      for (const e of part.edges)
+        doc.edges.push({ ...e, id: name(e.id), source: name(e.source), target: name(e.target) });
+    }
+    const path = join(this.work, `parts-${count}.pmarch`);
+    writeFileSync(path, documentText(doc));
+    await run.session.run(
+      'window.benchProbe.dialogAnswers.open_file_dialog = arguments[0]; document.querySelector(".pm-action-open").click(); return 0;',
+      path,
+    );
+    await this.pollUntil(
+      run,
+      'return [...document.querySelectorAll(".react-flow__node")].some((n) => n.dataset.id.startsWith("p0-"))',
+    );
+    await sleep(3000);
+  }
+
   private requireProgram() {
     try {
       readFileSync(this.editorBinary);
@@ -707,8 +837,9 @@ const xdotool = (...args: string[]) => execFileSync('xdotool', args, { stdio: ['
 /**
  * Drags the node nearest the middle of the canvas once round a circle of 150 px in 60 moves of the real
  * pointer (xdotool), one per frame; gives the median and 95th percentile of the intervals between frames.
+ * With `pane`, the same from a free spot of the canvas near the middle: a pan of the view.
  */
-async function dragFrames(run: Launched): Promise<{ median: number; p95: number }> {
+async function dragFrames(run: Launched, what: 'node' | 'pane' = 'node'): Promise<{ median: number; p95: number }> {
   const RADIUS = 150;
   const STEPS = 60;
   const [windowId] = mainWindowsOf(run.pid);
@@ -717,7 +848,9 @@ async function dragFrames(run: Launched): Promise<{ median: number; p95: number 
   const wx = Number(/X=(-?\d+)/.exec(geometry)![1]);
   const wy = Number(/Y=(-?\d+)/.exec(geometry)![1]);
   const start = await run.session.run<{ x: number; y: number; id: string; transform: string }>(
-    `const radius = arguments[0];
+    what === 'pane'
+      ? PANE_SPOT
+      : `const radius = arguments[0];
      const canvas = document.querySelector('.react-flow').getBoundingClientRect();
      const aimX = canvas.left + canvas.width / 2 - radius;
      const aimY = canvas.top + canvas.height / 2;
@@ -748,11 +881,13 @@ async function dragFrames(run: Launched): Promise<{ median: number; p95: number 
         // Halfway round, the node must have followed: a press that started a connection or a pan instead
         // would time the wrong gesture.
         const moved = await run.session.run<boolean>(
-          `return document.querySelector('.react-flow__node[data-id="' + arguments[0] + '"]')?.style.transform !== arguments[1];`,
+          what === 'pane'
+            ? `return document.querySelector('.react-flow__viewport').style.transform !== arguments[1];`
+            : `return document.querySelector('.react-flow__node[data-id="' + arguments[0] + '"]')?.style.transform !== arguments[1];`,
           start.id,
           start.transform,
         );
-        if (!moved) throw new Error('the dragged node did not move');
+        if (!moved) throw new Error(`the dragged ${what} did not move`);
       }
     }
   } finally {
@@ -761,4 +896,88 @@ async function dragFrames(run: Launched): Promise<{ median: number; p95: number 
   const stamps = await run.session.run<number[]>('return window.benchStopFrames();');
   const deltas = stamps.slice(1).map((t, i) => t - stamps[i]);
   return { median: quantile(deltas, 0.5), p95: quantile(deltas, 0.95) };
+}
+
+/** A free spot of the canvas (the pane itself under it) near where a drag round the circle starts. */
+const PANE_SPOT = String.raw`
+const radius = arguments[0];
+const canvas = document.querySelector('.react-flow').getBoundingClientRect();
+const aimX = canvas.left + canvas.width / 2 - radius;
+const aimY = canvas.top + canvas.height / 2;
+let best = null;
+for (let dy = -200; dy <= 200; dy += 4)
+  for (let dx = -200; dx <= 200; dx += 4) {
+    const x = aimX + dx, y = aimY + dy;
+    const el = document.elementFromPoint(x, y);
+    if (!el || !el.classList.contains('react-flow__pane')) continue;
+    const d = Math.hypot(dx, dy);
+    if (!best || d < best.d) best = { x, y, d, id: '', transform: document.querySelector('.react-flow__viewport').style.transform };
+  }
+if (!best) throw new Error('no free spot of the canvas to pan from');
+return best;`;
+
+/** The native save of saveBenchmark's baseline: JSON.stringify, write, fsync and rename; its ms. */
+function nativeSave(doc: unknown, path: string): number {
+  const start = performance.now();
+  const bytes = JSON.stringify(doc, null, 2);
+  const temp = `${path}.tmp`;
+  const fd = openSync(temp, 'w');
+  try {
+    writeSync(fd, bytes);
+    fsyncSync(fd);
+  } finally {
+    closeSync(fd);
+  }
+  renameSync(temp, path);
+  return performance.now() - start;
+}
+
+/**
+ * The editor's Layout on a large document: ms from the button to the first node moved, or to the failure
+ * told in the status line (with its text), whichever comes first.
+ */
+async function hugeLayout(run: Launched): Promise<{ text: string }> {
+  await run.session.run(
+    `const w = { start: performance.now(), done: null, text: null };
+     window.benchWatch = w;
+     window.benchProbe.watchMoves(1200000).then((at) => { if (w.done === null) { w.done = at; w.text = 'moved'; } }, () => undefined);
+     const poll = () => {
+       if (w.done !== null) return;
+       const status = document.querySelector('.pm-status');
+       const text = status ? status.textContent.trim() : '';
+       // Other status texts (the recovery copy saved) come and go meanwhile.
+       if (text === 'Layout failed' || text === '自动布局失败') { w.done = performance.now(); w.text = 'told: ' + text; }
+       else setTimeout(poll, 50);
+     };
+     poll();
+     document.querySelector('.pm-action-layout').click();
+     return 0;`,
+  );
+  const end = Date.now() + 1_200_000;
+  for (;;) {
+    const w = await run.session.run<{ start: number; done: number | null; text: string | null }>(
+      'return window.benchWatch',
+    );
+    if (w.done !== null && w.text !== 'moved') return { text: `${w.text} after ${Math.round(w.done - w.start)} ms` };
+    if (w.done !== null) {
+      // Then every slice applied and the view fitted to the new places (the fit moves the view).
+      const view = 'return document.querySelector(".react-flow__viewport").style.transform';
+      const before = await run.session.run<string>(view);
+      await waitUntil(async () => ((await run.session.run<string>(view)) !== before ? true : undefined), 'the fit', {
+        timeout: 600_000,
+        interval: 200,
+      });
+      const fitted = await run.session.run<number>('return performance.now()');
+      return {
+        text: `moved after ${Math.round(w.done - w.start)} ms, fitted after ${Math.round(fitted - w.start)} ms`,
+      };
+    }
+    if (Date.now() > end) return { text: 'neither moved nor told within 20 minutes' };
+    await sleep(500);
+  }
+}
+
+/** The page as drawn: the tests' screenshot, which nudges a page at rest to paint. */
+function screenshot(session: HostSession): Promise<Buffer> {
+  return AppSession.prototype.screenshot.call(session as unknown as AppSession);
 }

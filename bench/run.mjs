@@ -9,12 +9,13 @@ import { resolve } from 'node:path';
 const root = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const args = process.argv.slice(2);
 // Those that start the real program (under X) and those that need the bare @xyflow/react page built.
-const HOST_BENCHMARKS = ['startup', 'open', 'drag', 'layout', 'responsive', 'save', 'export', 'real', 'trace'];
+const HOST_BENCHMARKS = ['startup', 'open', 'drag', 'layout', 'responsive', 'save', 'export', 'huge', 'real', 'trace'];
 const PAGE_BENCHMARKS = [
   'open',
   'drag',
   'layout',
   'responsive',
+  'huge',
   'real',
   'trace',
   'chromium',

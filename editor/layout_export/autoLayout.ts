@@ -1,6 +1,7 @@
 // The Layout command: request from the lists as they are, answer laid onto the lists as they are then,
 // and a fit of the view a moment later.
 import type { EdgeList, FlowEdge, FlowNode, NodeList } from '../model/records';
+import { layoutInParts } from './components';
 import type { LayoutEngine } from './layoutEngine';
 import { answerPositions, applyLayoutPositions, buildLayoutRequest, makeEdgesEditable } from './layoutRequest';
 
@@ -36,7 +37,7 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
   const { nodes, edges } = deps.lists();
   let answer: unknown;
   try {
-    answer = await deps.engine.layout(buildLayoutRequest(nodes, edges));
+    answer = await layoutInParts(deps.engine, buildLayoutRequest(nodes, edges));
   } catch (error) {
     deps.logError('Layout failed:', error);
     deps.tellFailure();

@@ -1,5 +1,6 @@
+import ELK from 'elkjs/lib/elk.bundled.js';
 import { describe, expect, it } from 'vitest';
-import { layoutSlices, type ListsSlice } from '../layout_export/autoLayout';
+import { autoLayout, layoutSlices, type ListsSlice } from '../layout_export/autoLayout';
 import { documentText } from '../model/documentText';
 import { EditorStore } from './store';
 import { FakeClock, FakeHost } from './testDoubles';
@@ -190,4 +191,58 @@ describe('layout slices', () => {
       expect(lists.edges.at(-1)!.data).toBeUndefined();
     },
   );
+});
+
+describe('a layout of a chart in separate parts', () => {
+  it('lays every part out in slices as one step that one undo takes back whole', async () => {
+    const { store, frames, s } = setup();
+    // Three chains of 90 steps each: three parts, more nodes than one slice.
+    const ids = (part: number) => Array.from({ length: 90 }, (_, i) => `p${part}-${i}`);
+    const nodes = [0, 1, 2].flatMap((part) =>
+      ids(part).map((id) => ({ id, data: { label: id }, position: { x: 0, y: 0 } })),
+    );
+    const edges = [0, 1, 2].flatMap((part) =>
+      ids(part)
+        .slice(1)
+        .map((id, i) => ({ id: `${ids(part)[i]}>${id}`, source: ids(part)[i]!, target: id })),
+    );
+    store.replaceLists(nodes, edges);
+    const before = { nodes: s().nodes, edges: s().edges };
+    const elk = new ELK();
+    let finished = false;
+    void autoLayout({
+      lists: () => store.getSnapshot(),
+      replaceLists: (n, e) => store.replaceLists(n, e),
+      replaceListsInSlices: (slices) => store.replaceListsInSlices(slices, (fn) => frames.push(fn)),
+      engine: { start() {}, layout: (graph) => elk.layout(JSON.parse(JSON.stringify(graph)) as never) },
+      fitView: () => undefined,
+      later: () => undefined,
+      logError: () => undefined,
+      tellFailure: () => undefined,
+    }).then(() => (finished = true));
+    for (let turns = 0; !finished && turns < 10_000; turns++) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      frames.shift()?.();
+    }
+    expect(finished).toBe(true);
+    // Each part a column of its own, side by side.
+    const columns = [0, 1, 2].map(
+      (part) =>
+        new Set(
+          s()
+            .nodes.filter((n) => n.id.startsWith(`p${part}-`))
+            .map((n) => n.position.x),
+        ),
+    );
+    expect(columns.map((c) => c.size)).toEqual([1, 1, 1]);
+    const xs = columns.map((c) => [...c][0]!);
+    expect(xs[0]! < xs[1]! && xs[1]! < xs[2]!).toBe(true);
+    expect(s().edges.every((e) => e.type === 'editable')).toBe(true);
+
+    expect(store.undo()).toBe(true);
+    expect(s().nodes).toEqual(before.nodes);
+    expect(s().edges).toEqual(before.edges);
+    expect(store.redo()).toBe(true);
+    expect(new Set(s().nodes.map((n) => n.position.x)).size).toBe(3);
+  });
 });
