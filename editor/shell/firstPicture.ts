@@ -1,0 +1,75 @@
+// The editor's side of the first picture (see firstPictureLoader.ts): the copy of the settings the next
+// start chooses its picture by, and the picture's removal once the editor's own ready frame is drawn.
+import type { EditorSettings } from '../model/records';
+import { PICTURE_LAYER_ID, SETTINGS_COPY_KEY } from './firstPictureLoader';
+
+/** The editor's picture shown before the bundle ran, if it is still up. */
+export function firstPictureLayer(doc: Document = document): HTMLElement | null {
+  return doc.getElementById(PICTURE_LAYER_ID);
+}
+
+export interface SettingsSource {
+  getSnapshot(): { readonly settings: Readonly<EditorSettings> };
+  subscribe(listener: () => void): () => void;
+}
+
+/**
+ * Keeps a copy of the settings in synchronous storage, once the stored ones are read (`read`) and at each
+ * change after: before that the editor shows defaults that may not be the user's.
+ */
+export function keepSettingsCopy(source: SettingsSource, read: Promise<unknown>, storage: Storage | null): void {
+  if (!storage) return;
+  let last: Readonly<EditorSettings> | null = null;
+  const write = () => {
+    const { settings } = source.getSnapshot();
+    if (settings === last) return;
+    last = settings;
+    try {
+      storage.setItem(SETTINGS_COPY_KEY, JSON.stringify(settings));
+    } catch {
+      // Without the copy the next start simply shows no picture.
+    }
+  };
+  void read.then(() => {
+    write();
+    source.subscribe(write);
+  });
+}
+
+export interface HandOver {
+  /** The editor's ready frame is on its way to the screen (its `plotmarch:ready` mark). */
+  ready: Promise<unknown>;
+  /** The stored settings have been read and applied. */
+  settingsRead: Promise<unknown>;
+  /** Start-up went wrong: the editor shows what it has at once. */
+  failed: Promise<unknown>;
+  nextFrame(run: () => void): void;
+}
+
+/**
+ * Takes the picture down in the frame after the editor's ready one (the same picture until then), or at
+ * once when start-up fails.
+ */
+export function handOverFirstPicture(layer: HTMLElement, when: HandOver): void {
+  let done = false;
+  const remove = () => {
+    if (done) return;
+    done = true;
+    layer.remove();
+  };
+  void when.failed.then(remove);
+  void Promise.all([when.ready, when.settingsRead]).then(() => when.nextFrame(remove));
+}
+
+/** Resolves at the page's `name` mark, made or to come. */
+export function markMade(name: string): Promise<void> {
+  return new Promise((resolve) => {
+    if (performance.getEntriesByName(name).length > 0) return resolve();
+    const observer = new PerformanceObserver((list) => {
+      if (list.getEntriesByName(name).length === 0) return;
+      observer.disconnect();
+      resolve();
+    });
+    observer.observe({ type: 'mark', buffered: true });
+  });
+}
