@@ -296,9 +296,7 @@ export class HostBench {
         return { ms: r.ms, interactive: r.interactiveMs, mib: r.mib };
       },
     );
-    this.options.log(
-      `start-up: the editor's first finished frame ${[...ways].map((w) => WAYS[w] ?? w).join(', ')}`,
-    );
+    this.options.log(`start-up: the editor's first finished frame ${[...ways].map((w) => WAYS[w] ?? w).join(', ')}`);
     this.options.emit(figureOf('startup-time', 'ms', result.ms));
     this.options.emit(figureOf('startup-interactive', 'ms', result.interactive));
     this.options.emit(figureOf('startup-peak-rss', 'MiB', result.mib));

@@ -4,7 +4,7 @@ import { pageTextEnv } from './layout_export/pageView';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
-import { firstPictureLayer, handOverFirstPicture, keepSettingsCopy, markMade } from './shell/firstPicture';
+import { firstPictureLayer, handOverFirstPicture, keepSettingsCopy } from './shell/firstPicture';
 import { createDrawingServices } from './shell/drawingServices';
 import { sessionHost } from './shell/hostCommands';
 import { installMermaidPaste, type Arrange } from './shell/mermaidTransfer';
@@ -42,21 +42,20 @@ installSessionListeners(window, store);
 installMermaidPaste(window, store, arrange);
 
 // The picture of the start-up window shown before this script ran (index.html): the editor draws under it
-// with the settings it shows, and it goes once the editor's own ready frame is drawn. A window started
-// for a file never shows the sample, not even as a picture.
+// with the settings it shows, and it goes in the frame that draws the editor's own ready frame. A window
+// started for a file never shows the sample, not even as a picture.
 const picture = firstPictureLayer();
 if (picture && startup.file !== null) picture.remove();
 else if (picture) {
   await settingsRead;
   handOverFirstPicture(picture, {
-    ready: markMade('plotmarch:ready'),
+    ready: new Promise((resolve) => window.addEventListener('plotmarch:ready', resolve, { once: true })),
     settingsRead,
     failed: new Promise((resolve) => {
       window.addEventListener('error', resolve, { once: true });
       // A start-up that never gets ready shows what it has rather than a picture that does nothing.
       setTimeout(resolve, 15_000);
     }),
-    nextFrame: (run) => requestAnimationFrame(() => run()),
   });
 }
 

@@ -61,7 +61,7 @@ async function readyFrame(page: Page, language: string, theme: string) {
   );
   // Settled: the same markup over a few frames apart.
   let last = '';
-  for (let same = 0; same < 3; ) {
+  for (let same = 0; same < 3;) {
     await page.waitForTimeout(100);
     const now = await page.evaluate(() => document.getElementById('root')!.innerHTML);
     same = now === last ? same + 1 : 0;
@@ -87,7 +87,8 @@ async function readyFrame(page: Page, language: string, theme: string) {
     [...copy.querySelectorAll('canvas')].forEach((canvas, i) => {
       const live = canvases[i]!;
       const img = document.createElement('img');
-      for (const a of [...canvas.attributes]) if (a.name !== 'width' && a.name !== 'height') img.setAttribute(a.name, a.value);
+      for (const a of [...canvas.attributes])
+        if (a.name !== 'width' && a.name !== 'height') img.setAttribute(a.name, a.value);
       const box = live.getBoundingClientRect();
       img.style.width = `${box.width}px`;
       img.style.height = `${box.height}px`;

@@ -22,12 +22,33 @@ describe('choosing the first picture', () => {
     ['a window started for a file or back from a crash', { sample: false, language: '' }, null, false, SIZE, null],
     ['another window size: the fit would differ', FRESH, null, false, { width: 1201, height: 800 }, null],
     ['pages ran before but their settings copy is gone', { sample: true, language: 'en' }, null, false, SIZE, null],
-    ['the stored language and theme', { sample: true, language: 'zh' }, copy({ language: 'zh', theme: 'dark' }), false, SIZE, 'zh dark'],
-    ['a theme that follows the desktop', { sample: true, language: 'zh' }, copy({ language: 'zh' }), true, SIZE, 'zh dark'],
+    [
+      'the stored language and theme',
+      { sample: true, language: 'zh' },
+      copy({ language: 'zh', theme: 'dark' }),
+      false,
+      SIZE,
+      'zh dark',
+    ],
+    [
+      'a theme that follows the desktop',
+      { sample: true, language: 'zh' },
+      copy({ language: 'zh' }),
+      true,
+      SIZE,
+      'zh dark',
+    ],
     ['a chosen light theme in a dark desktop', FRESH, copy({ theme: 'light' }), true, SIZE, 'en light'],
     ['another grid than the pictures were made with', FRESH, copy({ bgVariant: 'lines' }), false, SIZE, null],
     ['another picture scale (shown in the side panel)', FRESH, copy({ pngScale: 2 }), false, SIZE, null],
-    ['the copy and the host disagree on the language', { sample: true, language: 'en' }, copy({ language: 'zh' }), false, SIZE, null],
+    [
+      'the copy and the host disagree on the language',
+      { sample: true, language: 'en' },
+      copy({ language: 'zh' }),
+      false,
+      SIZE,
+      null,
+    ],
     ['a copy that is not JSON', FRESH, '{"language":', false, SIZE, null],
     ['a copy that is not a record', FRESH, '["en"]', false, SIZE, null],
     ['a language no picture was made for', FRESH, copy({ language: 'fr' as 'en' }), false, SIZE, null],
@@ -76,27 +97,23 @@ describe('the settings copy', () => {
 describe('handing over from the picture', () => {
   function harness() {
     let removed = 0;
-    const frames: (() => void)[] = [];
     const gates = { ready: () => {}, settings: () => {}, failed: () => {} };
     handOverFirstPicture({ remove: () => removed++ } as unknown as HTMLElement, {
       ready: new Promise<void>((r) => (gates.ready = r)),
       settingsRead: new Promise<void>((r) => (gates.settings = r)),
       failed: new Promise<void>((r) => (gates.failed = r)),
-      nextFrame: (run) => frames.push(run),
     });
     const settle = () => new Promise((r) => setTimeout(r, 0));
-    return { gates, frames, settle, removed: () => removed };
+    return { gates, settle, removed: () => removed };
   }
 
-  it('keeps the picture until the ready frame and the stored settings are both there, then a frame more', async () => {
+  it('keeps the picture until the ready frame and the stored settings are both there', async () => {
     const h = harness();
     h.gates.ready();
     await h.settle();
-    expect(h.frames).toHaveLength(0);
+    expect(h.removed()).toBe(0);
     h.gates.settings();
     await h.settle();
-    expect(h.removed()).toBe(0);
-    h.frames.shift()!();
     expect(h.removed()).toBe(1);
   });
 
@@ -108,7 +125,6 @@ describe('handing over from the picture', () => {
     h.gates.ready();
     h.gates.settings();
     await h.settle();
-    h.frames.forEach((run) => run());
     expect(h.removed()).toBe(1);
   });
 });

@@ -37,18 +37,20 @@ export function keepSettingsCopy(source: SettingsSource, read: Promise<unknown>,
 }
 
 export interface HandOver {
-  /** The editor's ready frame is on its way to the screen (its `plotmarch:ready` mark). */
+  /**
+   * The editor's ready frame is on its way to the screen: resolved in the animation frame that draws it
+   * (the canvas's `plotmarch:ready` event), so the picture goes in that same frame.
+   */
   ready: Promise<unknown>;
   /** The stored settings have been read and applied. */
   settingsRead: Promise<unknown>;
   /** Start-up went wrong: the editor shows what it has at once. */
   failed: Promise<unknown>;
-  nextFrame(run: () => void): void;
 }
 
 /**
- * Takes the picture down in the frame after the editor's ready one (the same picture until then), or at
- * once when start-up fails.
+ * Takes the picture down with the editor's ready frame (nothing waiting for the ready mark ever finds it
+ * still up), or at once when start-up fails.
  */
 export function handOverFirstPicture(layer: HTMLElement, when: HandOver): void {
   let done = false;
@@ -58,18 +60,5 @@ export function handOverFirstPicture(layer: HTMLElement, when: HandOver): void {
     layer.remove();
   };
   void when.failed.then(remove);
-  void Promise.all([when.ready, when.settingsRead]).then(() => when.nextFrame(remove));
-}
-
-/** Resolves at the page's `name` mark, made or to come. */
-export function markMade(name: string): Promise<void> {
-  return new Promise((resolve) => {
-    if (performance.getEntriesByName(name).length > 0) return resolve();
-    const observer = new PerformanceObserver((list) => {
-      if (list.getEntriesByName(name).length === 0) return;
-      observer.disconnect();
-      resolve();
-    });
-    observer.observe({ type: 'mark', buffered: true });
-  });
+  void Promise.all([when.ready, when.settingsRead]).then(remove);
 }
