@@ -97,8 +97,7 @@ std::string callScript(std::string_view functionName, std::string_view text) {
 
 std::string startInfoScript(bool sample, std::string_view language) {
     return std::string("window.plotmarchStart = Object.freeze({ sample: ") + (sample ? "true" : "false") +
-           ", language: " + Json(std::string(language)).dump(-1, ' ', false, Json::error_handler_t::replace) +
-           " });";
+           ", language: " + Json(std::string(language)).dump(-1, ' ', false, Json::error_handler_t::replace) + " });";
 }
 
 const char* const kCloseRequestScript =
