@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { transformWithOxc, type Plugin } from 'vite';
 import { DEFAULT_SETTINGS } from '../editor/model/records';
-import { PICTURE_DATA_ID, type PictureData } from '../editor/shell/firstPictureLoader';
+import { PICTURE_DATA_ID, type Picture, type PictureData } from '../editor/shell/firstPictureLoader';
 
 /** The window's inner size of a first start (the host's default window size). */
 export const PICTURE_SIZE = { width: 1200, height: 800 } as const;
@@ -37,13 +37,17 @@ async function serve(dir: string): Promise<{ url: string; server: Server }> {
   return { url: `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}/`, server };
 }
 
-/** A host that starts the window with the sample and answers every other command with nothing. */
-const HOST = `window.plotmarchHost = Object.freeze({
+/**
+ * A host that starts the window with the sample and answers every other command with nothing; it keeps
+ * the window title the page gives.
+ */
+const HOST = `window.__windowTitle = '';
+window.plotmarchHost = Object.freeze({
   invoke: (name) => Promise.resolve(name === 'startup_state' ? { file: null, crashed: false } : null),
-  setTitle: () => undefined,
+  setTitle: (text) => { window.__windowTitle = String(text); },
 });`;
 
-/** The root element's attributes and the editor's markup as the ready frame shows them. */
+/** The root element's attributes, the window's title and the editor's markup as the ready frame shows them. */
 async function readyFrame(page: Page, language: string, theme: string) {
   await page.waitForFunction(
     ([language, theme]) => {
@@ -101,7 +105,8 @@ async function readyFrame(page: Page, language: string, theme: string) {
       const value = document.documentElement.getAttribute(name);
       if (value !== null) attributes[name] = value;
     }
-    return { attributes, markup: copy.innerHTML };
+    const title = (window as unknown as { __windowTitle: string }).__windowTitle;
+    return { picture: { attributes, title }, markup: copy.innerHTML };
   });
 }
 
@@ -155,13 +160,13 @@ export async function writeFirstPicture(dir: string): Promise<void> {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
   });
-  const pictures: Record<string, Record<string, string>> = {};
+  const pictures: Record<string, Picture> = {};
   const templates: string[] = [];
   try {
     for (const language of LANGUAGES) {
       for (const theme of THEMES) {
         const frame = await capture(browser, url, language, theme);
-        pictures[`${language} ${theme}`] = frame.attributes;
+        pictures[`${language} ${theme}`] = frame.picture;
         templates.push(`<template data-picture="${language} ${theme}">${frame.markup}</template>`);
       }
     }

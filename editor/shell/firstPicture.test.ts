@@ -8,7 +8,9 @@ const DATA: PictureData = {
   width: 1200,
   height: 800,
   settings: { ...DEFAULT_SETTINGS },
-  pictures: { 'en light': {}, 'en dark': {}, 'zh light': {}, 'zh dark': {} },
+  pictures: Object.fromEntries(
+    ['en light', 'en dark', 'zh light', 'zh dark'].map((key) => [key, { attributes: {}, title: '' }]),
+  ),
 };
 const SIZE = { width: 1200, height: 800 };
 const FRESH: StartInfo = { sample: true, language: '' };

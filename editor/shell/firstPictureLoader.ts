@@ -21,8 +21,14 @@ export interface PictureData {
   readonly height: number;
   /** The settings the pictures were made with (a fresh start's). */
   readonly settings: Readonly<Record<string, unknown>>;
-  /** By "language theme" ("en light"): the root element's attributes in that frame. */
-  readonly pictures: Readonly<Record<string, Readonly<Record<string, string>>>>;
+  /** By "language theme" ("en light"): the root element's attributes and the window's title in that frame. */
+  readonly pictures: Readonly<Record<string, Picture>>;
+}
+
+export interface Picture {
+  readonly attributes: Readonly<Record<string, string>>;
+  /** The title the page gives the window with the sample ("" when none). */
+  readonly title: string;
 }
 
 /** Where the page keeps a copy of its settings that can be read without waiting. */
@@ -76,7 +82,10 @@ export function choosePicture(
 const SWALLOWED = ['pointerdown', 'mousedown', 'click', 'dblclick', 'auxclick', 'contextmenu'] as const;
 
 /** Shows the chosen picture (if any), then loads the page's bundle. Runs inline, once. */
-export function showFirstPicture(doc: Document, win: Window & { plotmarchStart?: StartInfo }): void {
+export function showFirstPicture(
+  doc: Document,
+  win: Window & { plotmarchStart?: StartInfo; plotmarchHost?: { setTitle(text: string): void } },
+): void {
   const dataElement = doc.getElementById(PICTURE_DATA_ID);
   if (!dataElement) return;
   const data = JSON.parse(dataElement.textContent ?? '') as PictureData;
@@ -103,7 +112,10 @@ export function showFirstPicture(doc: Document, win: Window & { plotmarchStart?:
   const templates = [...doc.querySelectorAll<HTMLTemplateElement>('template[data-picture]')];
   const template = templates.find((t) => t.dataset.picture === key);
   if (key !== null && template) {
-    for (const [name, value] of Object.entries(data.pictures[key]!)) doc.documentElement.setAttribute(name, value);
+    const picture = data.pictures[key]!;
+    for (const [name, value] of Object.entries(picture.attributes)) doc.documentElement.setAttribute(name, value);
+    // The window as a whole: its title too, as the editor will set it.
+    if (picture.title) win.plotmarchHost?.setTitle(picture.title);
     const layer = doc.createElement('div');
     layer.id = PICTURE_LAYER_ID;
     layer.setAttribute('aria-hidden', 'true');
