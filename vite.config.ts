@@ -3,6 +3,7 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { isAbsolute, resolve } from 'node:path';
 import { readFileSync } from 'node:fs';
+import { firstPicturePlugin } from './scripts/firstPicture';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
@@ -16,7 +17,7 @@ export function programVersion(): string {
 
 // The page is compiled into the host: the entry script and stylesheet, the parts loaded later (layout
 // and export, after the first drawing), the workers and the two static icons, all addressed from the root
-// of the app's origin. Only the entry is called index-*.
+// of the app's origin. Only the entry is called index-*; index.html loads it after the first picture.
 export default defineConfig({
   root: here('./assets'),
   publicDir: here('./assets/public'),
@@ -31,6 +32,8 @@ export default defineConfig({
         if (outDir && !isAbsolute(outDir)) config.build!.outDir = resolve(process.cwd(), outDir);
       },
     },
+    // The start-up window's ready frame, written into index.html so it shows before the bundle runs.
+    firstPicturePlugin(),
   ],
   define: {
     __PRODUCT_URL__: JSON.stringify(process.env.PLOTMARCH_PRODUCT_URL ?? 'https://plotmarch.app/'),

@@ -138,10 +138,12 @@ export class PeakMemory {
   }
 }
 
-// Finishes with the wall-clock time at which the page was ready: its `plotmarch:ready` mark when it has
-// one, else the first moment the start-up drawing was seen measured and fitted (the page is polled every
-// few ms from the moment its document has loaded). Also gives what the start-up trace needs: when nodes were
-// first seen, measured and fitted, and the page's navigation and paint entries (all in epoch ms).
+// Finishes with the wall-clock time at which the page first showed its finished start-up window: the
+// `plotmarch:first-picture` mark of the picture index.html shows before the bundle runs, else its
+// `plotmarch:ready` mark, else the first moment the start-up drawing was seen measured and fitted (the page
+// is polled every few ms from the moment its document has loaded); and the time it was ready to use (the
+// ready mark). Also gives what the start-up trace needs: when the editor's own nodes were first seen,
+// measured and fitted, and the page's navigation and paint entries (all in epoch ms).
 const STARTUP_SCRIPT = String.raw`
 const done = arguments[arguments.length - 1];
 const epoch = () => performance.timeOrigin + performance.now();
@@ -150,29 +152,34 @@ let first = true;
 let fittedAt = 0;
 const check = () => {
   const t = epoch();
-  const nodes = document.querySelectorAll('.react-flow__node');
-  const viewport = document.querySelector('.react-flow__viewport');
+  // The editor's own drawing, not the picture shown before it.
+  const nodes = document.querySelectorAll('#root .react-flow__node');
+  const viewport = document.querySelector('#root .react-flow__viewport');
   const state = {
     firstNode: nodes.length > 0,
-    measured: nodes.length > 0 && !document.querySelector('.react-flow__node[style*="visibility: hidden"]'),
+    measured: nodes.length > 0 && !document.querySelector('#root .react-flow__node[style*="visibility: hidden"]'),
     fitted: nodes.length >= 4 && !!viewport && !/translate\(0px, 0px\) scale\(1\)/.test(viewport.style.transform),
   };
   for (const key of Object.keys(state)) if (state[key] && !seen[key]) seen[key] = { at: t, early: first };
   first = false;
   if (state.measured && state.fitted && !fittedAt) fittedAt = t;
   const mark = performance.getEntriesByName('plotmarch:ready')[0];
+  const picture = performance.getEntriesByName('plotmarch:first-picture')[0];
   // A mark may still follow the drawing; give it a moment before settling for what was seen.
   if (mark || (fittedAt && t - fittedAt > 1000) || t - performance.timeOrigin > 120000) {
     const nav = performance.getEntriesByType('navigation')[0];
     const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
     const origin = performance.timeOrigin;
+    const ready = mark ? origin + mark.startTime : fittedAt || null;
     return done({
-      at: mark ? origin + mark.startTime : fittedAt || null,
-      how: mark ? 'mark' : 'seen',
+      at: picture ? origin + picture.startTime : ready,
+      interactive: ready,
+      how: picture ? 'picture' : mark ? 'mark' : 'seen',
       page: {
         responseEnd: nav ? origin + nav.responseEnd : undefined,
         scriptsRun: nav && nav.domContentLoadedEventStart > 0 ? origin + nav.domContentLoadedEventStart : undefined,
         firstPaint: paint ? origin + paint.startTime : undefined,
+        firstPicture: picture ? origin + picture.startTime : undefined,
         ...seen,
         ready: mark ? origin + mark.startTime : undefined,
         // Hashed chunk names differ from build to build; the table groups by what they are.
@@ -186,6 +193,12 @@ const check = () => {
   setTimeout(check, 4);
 };
 check();`;
+
+const WAYS: Record<string, string> = {
+  picture: 'from its first picture (shown before the bundle runs)',
+  mark: 'from its ready mark',
+  seen: 'as first seen (no mark)',
+};
 
 export class HostBench {
   private readonly homes: AppHome[] = [];
@@ -215,8 +228,13 @@ export class HostBench {
     if (!existsSync(this.subjectBinary)) throw new Error('build/plotmarch is missing; run `make build` first');
   }
 
-  /** One start of `binary`: ms from process start to ready, the peak memory until a second after, its phases. */
-  private async startOnce(binary: string): Promise<{ ms: number; mib: number; how: string; phases: Phase[] }> {
+  /**
+   * One start of `binary`: ms from process start to the finished start-up window first shown and to ready
+   * to use, the peak memory until a second after, its phases.
+   */
+  private async startOnce(
+    binary: string,
+  ): Promise<{ ms: number; interactiveMs: number; mib: number; how: string; phases: Phase[] }> {
     const home = this.home();
     const memory = new PeakMemory(() => findProgram(binary));
     memory.start();
@@ -225,10 +243,15 @@ export class HostBench {
     try {
       const pid = findProgram(binary);
       if (pid === null) throw new Error(`the started program ${binary} was not found among this run's processes`);
-      const ready = await session.runAsync<{ at: number | null; how: string; page: StartupSample['page'] }>(
-        STARTUP_SCRIPT,
-      );
-      if (ready.at === null) throw new Error(`${binary} did not show its start-up drawing`);
+      const ready = await session.runAsync<{
+        at: number | null;
+        interactive: number | null;
+        how: string;
+        page: StartupSample['page'];
+      }>(STARTUP_SCRIPT);
+      if (ready.at === null || ready.interactive === null) {
+        throw new Error(`${binary} did not show its start-up drawing`);
+      }
       const started = processStartEpochMs(pid);
       const web = webProcessOf(pid);
       const phases = startupPhases({
@@ -239,7 +262,13 @@ export class HostBench {
       });
       await sleep(1000);
       memory.stop();
-      return { ms: ready.at - started, mib: memory.peakKiB / 1024, how: ready.how, phases };
+      return {
+        ms: ready.at - started,
+        interactiveMs: ready.interactive - started,
+        mib: memory.peakKiB / 1024,
+        how: ready.how,
+        phases,
+      };
     } finally {
       memory.stop();
       await session.stop();
@@ -258,18 +287,18 @@ export class HostBench {
         const r = await this.startOnce(this.subjectBinary);
         ways.add(r.how);
         editorRuns.push(r.phases);
-        return { ms: r.ms, mib: r.mib };
+        return { ms: r.ms, interactive: r.interactiveMs, mib: r.mib };
       },
       async () => {
         const r = await this.startOnce(empty);
         emptyRuns.push(r.phases);
-        return { ms: r.ms, mib: r.mib };
+        // The empty page is ready to use with its first frame.
+        return { ms: r.ms, interactive: r.interactiveMs, mib: r.mib };
       },
     );
-    this.options.log(
-      `start-up: the editor's ready time ${[...ways].map((w) => (w === 'mark' ? 'from its mark' : 'as first seen (no mark)')).join(', ')}`,
-    );
+    this.options.log(`start-up: the editor's first finished frame ${[...ways].map((w) => WAYS[w] ?? w).join(', ')}`);
     this.options.emit(figureOf('startup-time', 'ms', result.ms));
+    this.options.emit(figureOf('startup-interactive', 'ms', result.interactive));
     this.options.emit(figureOf('startup-peak-rss', 'MiB', result.mib));
     // The warm-up pair is left out of the trace too.
     this.options.report(

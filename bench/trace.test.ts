@@ -46,7 +46,7 @@ describe('startupPhases', () => {
       'host main() entered': 10,
       'web process started': 300,
       'page load committed': 500,
-      'scripts parsed and run (DOMContentLoaded)': 900,
+      'document parsed (DOMContentLoaded)': 900,
       'settings read (startup_state asked)': 1100,
       'every node measured': 1500,
       'ready (plotmarch:ready)': 1600,

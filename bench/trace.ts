@@ -40,6 +40,8 @@ export interface StartupSample {
     responseEnd?: number;
     scriptsRun?: number;
     firstPaint?: number;
+    /** The start-up window's picture, shown before the page's bundle runs. */
+    firstPicture?: number;
     firstNode?: { at: number; early: boolean };
     measured?: { at: number; early: boolean };
     fitted?: { at: number; early: boolean };
@@ -69,9 +71,11 @@ export function startupPhases(s: StartupSample): Phase[] {
     { name: 'page load committed', ms: host('load-committed') },
     { name: 'page document read', ms: since(s.page.responseEnd) },
     ...(s.page.resources ?? []).map((r) => ({ name: `loaded ${r.name}`, ms: since(r.end) })),
-    { name: 'scripts parsed and run (DOMContentLoaded)', ms: since(s.page.scriptsRun) },
+    // The bundle is loaded by index.html's own script (after the first picture), so it is not part of this.
+    { name: 'document parsed (DOMContentLoaded)', ms: since(s.page.scriptsRun) },
     { name: 'load finished (as the host hears it)', ms: host('load-finished') },
     { name: 'first paint (first-contentful-paint)', ms: since(s.page.firstPaint) },
+    { name: 'first picture (plotmarch:first-picture)', ms: since(s.page.firstPicture) },
     { name: 'settings read (startup_state asked)', ms: host('command', 'startup_state') },
     seen('nodes first in the page', s.page.firstNode),
     seen('every node measured', s.page.measured),

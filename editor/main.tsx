@@ -4,6 +4,7 @@ import { pageTextEnv } from './layout_export/pageView';
 import { App, commandContext } from './shell/App';
 import { createEditorCommands } from './shell/commands';
 import { DrawingGuard } from './shell/DrawingGuard';
+import { firstPictureLayer, handOverFirstPicture, keepSettingsCopy } from './shell/firstPicture';
 import { createDrawingServices } from './shell/drawingServices';
 import { sessionHost } from './shell/hostCommands';
 import { installMermaidPaste, type Arrange } from './shell/mermaidTransfer';
@@ -18,10 +19,10 @@ store.start();
 const drawing = createDrawingServices(store);
 const arrange: Arrange = (nodes, edges) => drawing.arrange(nodes, edges);
 store.setArranger(arrange);
+const settingsRead = store.loadSettings().catch(() => undefined);
+keepSettingsCopy(store, settingsRead, storageOrNull());
 // The start-up questions come in the stored language.
-void store
-  .loadSettings()
-  .catch(() => undefined)
+void settingsRead
   .then(() => store.startUp(startup))
   .then(() => store.warmDocumentText())
   // Layout and export code load, and the layout engine starts, once the start-up work is done (and not
@@ -40,6 +41,24 @@ installWindowListeners(window, {
 installSessionListeners(window, store);
 installMermaidPaste(window, store, arrange);
 
+// The picture of the start-up window shown before this script ran (index.html): the editor draws under it
+// with the settings it shows, and it goes in the frame that draws the editor's own ready frame. A window
+// started for a file never shows the sample, not even as a picture.
+const picture = firstPictureLayer();
+if (picture && startup.file !== null) picture.remove();
+else if (picture) {
+  await settingsRead;
+  handOverFirstPicture(picture, {
+    ready: new Promise((resolve) => window.addEventListener('plotmarch:ready', resolve, { once: true })),
+    settingsRead,
+    failed: new Promise((resolve) => {
+      window.addEventListener('error', resolve, { once: true });
+      // A start-up that never gets ready shows what it has rather than a picture that does nothing.
+      setTimeout(resolve, 15_000);
+    }),
+  });
+}
+
 createRoot(document.getElementById('root')!).render(
   <EditorProvider store={store}>
     <DrawingGuard store={store}>
@@ -47,3 +66,11 @@ createRoot(document.getElementById('root')!).render(
     </DrawingGuard>
   </EditorProvider>,
 );
+
+function storageOrNull(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}

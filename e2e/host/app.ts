@@ -118,9 +118,9 @@ export function useApp(options: AppOptions = {}): { home: AppHome; app: AppSessi
 export const oneNodeDocument = (label: string) =>
   JSON.stringify({ nodes: [{ id: 'n1', position: { x: 0, y: 0 }, data: { label } }], edges: [] }, null, 2);
 
-/** The texts of the nodes drawn in the page. */
+/** The texts of the nodes the editor draws (not those of the start-up picture shown before it). */
 export const drawnLabels = (app: AppSession) =>
-  app.run<string[]>('return [...document.querySelectorAll(".react-flow__node")].map((n) => n.textContent)');
+  app.run<string[]>('return [...document.querySelectorAll("#root .react-flow__node")].map((n) => n.textContent)');
 
 export const recoveryDir = (home: AppHome) => join(home.dir, 'data', 'com.plotmarch.app', 'recovery');
 /** The copies in the recovery folder (each open window also keeps a lock file there). */
@@ -143,10 +143,12 @@ export function useHome(): AppHome {
   return home;
 }
 
-/** Waits until the start-up sample's four nodes are in the page. */
+/** Waits until the start-up sample's four nodes are in the editor (not only in the picture shown before it). */
 export async function sampleDrawn(app: AppSession): Promise<void> {
   await app.runAsync(`const done = arguments[0];
-    const drawn = () => document.querySelectorAll('.react-flow__node').length >= 4;
+    const drawn = () =>
+      document.querySelectorAll('#root .react-flow__node').length >= 4 &&
+      !document.getElementById('plotmarch-first-picture');
     if (drawn()) return done();
     const watch = new MutationObserver(() => drawn() && (watch.disconnect(), done()));
     watch.observe(document.body, { childList: true, subtree: true });`);

@@ -9,7 +9,7 @@ import { AppSession, readyDialog, recoveryDir, useHome } from './app';
 const status = (app: AppSession) =>
   app.run<string | null>('const s = document.querySelector("[role=status]"); return s && s.textContent');
 const addNode = (app: AppSession) => app.run('document.querySelector(".pm-create-node").click()');
-const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll(".react-flow__node").length');
+const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll("#root .react-flow__node").length');
 
 describe('recovery copies', () => {
   const home = useHome();

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppHome, BINARY, mainWindowsOf, waitUntil, windowShown, windowTitles } from './app';
+import { AppHome, AppSession, BINARY, mainWindowsOf, waitUntil, windowShown, windowTitles } from './app';
 
 describe('program start', () => {
   it('ends with a fatal error when there is no display to open the window on', () => {
@@ -100,6 +100,148 @@ describe('program start', () => {
     } finally {
       first.kill();
       bus.kill();
+      home.remove();
+    }
+  });
+});
+
+// Holds the page's bundle (index.html adds it once its picture is up) until the test lets it go, and stops
+// every animation, so that the picture and the ready frame are taken alike.
+const HOLD_BUNDLE = `(() => {
+  const append = Node.prototype.appendChild;
+  let held = null;
+  Node.prototype.appendChild = function (child) {
+    if (!held && child instanceof HTMLScriptElement && child.type === 'module') {
+      held = () => append.call(this, child);
+      return child;
+    }
+    return append.call(this, child);
+  };
+  window.__releaseBundle = () => {
+    Node.prototype.appendChild = append;
+    if (held) held();
+  };
+  document.addEventListener('DOMContentLoaded', () => {
+    const still = document.createElement('style');
+    still.textContent = '*, *::before, *::after { animation: none !important; transition: none !important; }';
+    document.head.append(still);
+  });
+})();`;
+
+/** Pixels of two PNG screenshots that differ by more than the rasteriser's rounding, counted in the page. */
+const DIFFERING_PIXELS = `
+  const [a, b, done] = arguments;
+  const pixels = async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return g.getImageData(0, 0, c.width, c.height);
+  };
+  Promise.all([pixels(a), pixels(b)]).then(([x, y]) => {
+    if (x.width !== y.width || x.height !== y.height) return done(-1);
+    let differing = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      for (let c = 0; c < 4; c++) if (Math.abs(x.data[i + c] - y.data[i + c]) > 16) { differing++; break; }
+    }
+    done(differing);
+  }, (e) => done(String(e)));`;
+
+describe('the first picture', () => {
+  it('shows the ready frame before the bundle runs', async () => {
+    const home = new AppHome();
+    home.env.PLOTMARCH_TEST_SCRIPT = HOLD_BUNDLE;
+    const app = await AppSession.start(home);
+    try {
+      const shown = () => app.run<boolean>('return !!document.getElementById("plotmarch-first-picture")');
+      await waitUntil(() => shown().then((up) => up || undefined), 'the first picture', { timeout: 30_000 });
+      const picture = await app.screenshot();
+      if (process.env.PLOTMARCH_SHOTS) writeFileSync(join(process.env.PLOTMARCH_SHOTS, 'first-picture.png'), picture);
+      expect(await app.run<number>('return performance.getEntriesByName("plotmarch:first-picture").length')).toBe(1);
+      await app.run('window.__releaseBundle()');
+      await waitUntil(
+        () =>
+          app
+            .run<boolean>(
+              `return performance.getEntriesByName('plotmarch:ready').length > 0 &&
+                 !document.getElementById('plotmarch-first-picture') &&
+                 document.querySelector('.plotmarch-minimap-bitmap')?.getAttribute('data-nodes') === '4'`,
+            )
+            .then((ready) => ready || undefined),
+        'the ready frame in place of the picture',
+        { timeout: 60_000 },
+      );
+      const ready = await app.screenshot();
+      if (process.env.PLOTMARCH_SHOTS) writeFileSync(join(process.env.PLOTMARCH_SHOTS, 'first-ready.png'), ready);
+      // The picture is made in Chromium at build time, whose line boxes keep fractions of a pixel that WebKit
+      // rounds: the start node ends 0.09 px lower there, and the three connections leaving it are drawn that
+      // much apart (a few hundred edge pixels of 960,000). A wrong language, theme or fit differs in tens of
+      // thousands.
+      const differing = await app.runAsync<number>(DIFFERING_PIXELS, picture.toString('base64'), ready.toString('base64'));
+      expect(differing).toBeGreaterThanOrEqual(0);
+      expect(differing).toBeLessThan(600);
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+
+  it('is shown again at the next start, from the settings the page kept', async () => {
+    const home = new AppHome();
+    try {
+      for (const start of ['first', 'next']) {
+        const app = await AppSession.start(home);
+        try {
+          await waitUntil(
+            () =>
+              app
+                .run<boolean>(
+                  `return performance.getEntriesByName('plotmarch:ready').length > 0 &&
+                     localStorage.getItem('plotmarch.settings') !== null`,
+                )
+                .then((ready) => ready || undefined),
+            `the ${start} start ready with its settings kept`,
+            { timeout: 60_000 },
+          );
+          expect(
+            await app.run<number>('return performance.getEntriesByName("plotmarch:first-picture").length'),
+          ).toBe(1);
+        } finally {
+          await app.stop();
+        }
+      }
+    } finally {
+      home.remove();
+    }
+  });
+
+  it('is never shown in a window started for a file', async () => {
+    const home = new AppHome();
+    const file = join(home.dir, 'mine.pmarch');
+    writeFileSync(
+      file,
+      JSON.stringify({ nodes: [{ id: 'mine', position: { x: 0, y: 0 }, data: { label: 'Mine' } }], edges: [] }),
+    );
+    // Every node the page ever has, from its first parsed element on.
+    home.env.PLOTMARCH_TEST_SCRIPT = `
+      window.__shown = new Set();
+      new MutationObserver(() => {
+        if (document.getElementById('plotmarch-first-picture')) window.__shown.add('picture');
+        for (const n of document.querySelectorAll('.react-flow__node')) window.__shown.add(n.getAttribute('data-id'));
+      }).observe(document, { childList: true, subtree: true });`;
+    const app = await AppSession.start(home, BINARY, [file]);
+    try {
+      await waitUntil(
+        () => app.run<boolean>('return window.__shown.has("mine")').then((seen) => seen || undefined),
+        "the file's node",
+        { timeout: 60_000 },
+      );
+      expect(await app.run<string[]>('return [...window.__shown]')).toEqual(['mine']);
+    } finally {
+      await app.stop();
       home.remove();
     }
   });

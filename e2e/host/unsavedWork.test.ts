@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { AppSession, readyDialog, recoveryFiles, requestClose, useHome, windowShown } from './app';
 
 const title = (id: string) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
-const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll(".react-flow__node").length');
+const nodeCount = (app: AppSession) => app.run<number>('return document.querySelectorAll("#root .react-flow__node").length');
 const addNode = (app: AppSession) => app.run('document.querySelector(".pm-create-node").click()');
 /** Presses keys in the message box once it is ready; the program handles each before the next is sent. */
 const press = async (app: AppSession, keys: string[]) => {

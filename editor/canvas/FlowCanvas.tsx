@@ -344,8 +344,14 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   }, [store, viewHandle]);
   useEffect(() => {
     // The page's one performance mark, documented in the README: start-up measurements and browser
-    // tests wait for it to know that the fitted sample is on screen.
-    if (fitted) requestAnimationFrame(() => performance.mark('plotmarch:ready'));
+    // tests wait for it to know that the fitted sample is on screen. The event beside it lets the page
+    // take down its start-up picture in this same frame.
+    if (fitted) {
+      requestAnimationFrame(() => {
+        performance.mark('plotmarch:ready');
+        window.dispatchEvent(new Event('plotmarch:ready'));
+      });
+    }
   }, [fitted]);
 
   // Where the pointer is over the drawing itself (not its panels): a paste by key lands there.

@@ -386,5 +386,21 @@ TEST(BridgeScript, CarriesTheChannelAndCallsWithTextLiterals) {
               "window.f(\"{\\\"a\\\":\\\"</script>\\\\n\\\"}\xEF\xBF\xBD\");");
 }
 
+TEST(BridgeScript, TellsWhatTheWindowShowsFirstAsLiterals) {
+    struct Case {
+        bool sample;
+        std::string language;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {true, "", R"(window.plotmarchStart = Object.freeze({ sample: true, language: "" });)"},
+        {false, "zh", R"(window.plotmarchStart = Object.freeze({ sample: false, language: "zh" });)"},
+        // A language file edited by hand cannot break out of the literal; bytes that are not UTF-8 are replaced.
+        {true, "\"});alert(1);//\xff",
+         "window.plotmarchStart = Object.freeze({ sample: true, language: \"\\\"});alert(1);//\xEF\xBF\xBD\" });"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startInfoScript(c.sample, c.language), c.expected) << c.language;
+}
+
 }  // namespace
 }  // namespace plotmarch::bridge

@@ -95,6 +95,11 @@ std::string callScript(std::string_view functionName, std::string_view text) {
            Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
 }
 
+std::string startInfoScript(bool sample, std::string_view language) {
+    return std::string("window.plotmarchStart = Object.freeze({ sample: ") + (sample ? "true" : "false") +
+           ", language: " + Json(std::string(language)).dump(-1, ' ', false, Json::error_handler_t::replace) + " });";
+}
+
 const char* const kCloseRequestScript =
     "(() => { const e = new Event('plotmarch:close-requested', { cancelable: true }); "
     "window.dispatchEvent(e); return e.defaultPrevented; })()";

@@ -36,6 +36,11 @@ struct ScriptChannel {
 // matches the host's answers to the calls by that id. It also tells the host the page's language
 // (`<html lang>`) whenever it changes, for the few texts the host shows without a page.
 std::string bridgeScript(const ScriptChannel& channel);
+// Injected before any page script at each load: what the window shows first, as
+// `window.plotmarchStart` = {sample, language}. `sample` is true when the page will show the sample
+// (not started for a file, not back from a crash); `language` is the one its pages last told the host
+// ("" when no page ever did). The page shows its start-up picture only when this says it is right.
+std::string startInfoScript(bool sample, std::string_view language);
 // A script that calls the page's function `functionName` with `text` as its one argument.
 std::string callScript(std::string_view functionName, std::string_view text);
 // Run when the user closes a window; true means the page keeps it open (it has edits and asks).

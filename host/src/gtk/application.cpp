@@ -254,6 +254,7 @@ private:
         };
         services.loaded = [this](MainWindow* window) { windowReady(window); };
         services.languageChanged = [this](const std::string& language) { learnLanguage(language); };
+        services.language = [this] { return language_; };
         windows_.push_back(std::make_unique<MainWindow>(services, std::move(file)));
         MainWindow& window = *windows_.back();
         window.show();

@@ -202,6 +202,15 @@ void MainWindow::connect(gpointer instance, const char* signal, GCallback handle
 
 void MainWindow::loadPage() {
     trace("page-load-requested");
+    // Told afresh at each load: a page reloaded after a crash comes back with the window's own document.
+    if (startScript_) webkit_user_content_manager_remove_script(content_.get(), startScript_.get());
+    const bool sample = !startupFile_ && !crash_.crashed();
+    const std::string allow = bridge::ownPagePrefix() + "*";
+    const char* allowList[] = {allow.c_str(), nullptr};
+    startScript_.reset(webkit_user_script_new(
+        bridge::startInfoScript(sample, services_.language ? services_.language() : std::string()).c_str(),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), startScript_.get());
     webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str());
 }
 

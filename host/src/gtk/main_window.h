@@ -48,6 +48,8 @@ struct WindowServices {
     std::function<void(MainWindow*)> loaded;
     // A page told its language.
     std::function<void(const std::string&)> languageChanged;
+    // The language the pages last told ("" when none ever did).
+    std::function<std::string()> language;
 };
 
 class MainWindow final : public WindowContext, public PageWindow {
@@ -117,6 +119,8 @@ private:
     CommandTable commands_;
     std::unique_ptr<bridge::PageBridge> bridge_;
     GObjectPtr<WebKitUserContentManager> content_;
+    // What the current load shows first (`bridge::startInfoScript`), replaced at each load.
+    GHandle<WebKitUserScript, webkit_user_script_unref> startScript_;
     GtkWidget* window_ = nullptr;  // owned by GTK
     // The window's own group: its modal dialogs hold up no other window.
     GObjectPtr<GtkWindowGroup> group_;
