@@ -23,7 +23,8 @@
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
 //   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
-//   replaceListsInSlices(slices, nextFrame)     the same, a slice per frame (a large layout); settleSlices()
+//   replaceListsInSlices(slices, nextFrame)     the same, a slice per frame (a large layout); settleSlices(),
+//                                               setCanvasBacklog(finish) (the canvas's drawing handed in slices)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
@@ -235,6 +236,7 @@ export class EditorStore {
   private arranger: Arrange | null = null;
   /** Applies at once the slices of a change still waiting for their frames (see `replaceListsInSlices`). */
   private slicesLeft: (() => void) | null = null;
+  private canvasBacklog: (() => void) | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -790,9 +792,19 @@ export class EditorStore {
     });
   }
 
-  /** Applies at once what is left of a change coming in slices; a user's key or press calls it first. */
+  /**
+   * Applies at once what is left of a change coming in slices, and has the canvas take at once what it
+   * was still being handed (sizes a node takes when it is drawn included); a user's key or press calls it
+   * first.
+   */
   settleSlices(): void {
     this.slicesLeft?.();
+    this.canvasBacklog?.();
+  }
+
+  /** The canvas's way to take at once what it is still being handed (see `settleSlices`). */
+  setCanvasBacklog(finish: (() => void) | null): void {
+    this.canvasBacklog = finish;
   }
 
   // --- history ---------------------------------------------------------------------------------------
