@@ -325,8 +325,10 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
     return true;
   }, [fresh, store]);
   useEffect(() => {
+    // Given once the hand-over is over: one change of the lists rather than one a frame.
+    if (handOver.active()) return;
     if (!giveSizes()) handedOver.clear();
-  }, [drawnNodes, giveSizes, handedOver]);
+  }, [drawnNodes, giveSizes, handedOver, handOver]);
   useEffect(() => {
     if (!handOver.active()) return;
     const frame = requestAnimationFrame(() => {
