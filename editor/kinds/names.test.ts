@@ -62,5 +62,10 @@ describe('accessible names', () => {
     const renamed = [nodes[0]!, node('node-4', undefined, 'Ship'), node('gone', 'output', 'Done')];
     expect(edges.map((e) => name(e, byId(renamed)))).toEqual(['Yes: In stock? → Ship', 'Ship → Done']);
     expect(edges.map((e) => name(e, byId(nodes)))).toEqual(['Yes: In stock? → Pack items', 'Pack items → ?']);
+    // A node moved keeps its data object; one whose kind changes reads its empty label by the new kind.
+    const blank = node('node-4', undefined, '');
+    const asDecision = { ...blank, type: 'condition', position: { x: 9, y: 9 } };
+    expect(name(edges[1]!, byId([blank]))).toBe(edgeAccessibleName(edges[1]!, [blank], 'en'));
+    expect(name(edges[1]!, byId([asDecision]))).toBe('Condition → ?');
   });
 });

@@ -68,16 +68,20 @@ export function edgeNames(edges: EdgeList, nodes: NodeList, language: Language):
 }
 
 /**
- * Names connections one at a time with what earlier calls learnt: a node's text is read once per record,
- * and a connection keeps its name while its label and its ends' texts stay. `byId` is the nodes by id.
+ * Names connections one at a time with what earlier calls learnt: a node's text is read once per data
+ * object (a moved node keeps it), and a connection keeps its name while its label and its ends' texts stay.
+ * `byId` is the nodes by id.
  */
 export function edgeNamer(language: Language): (edge: FlowEdge, byId: ReadonlyMap<string, FlowNode>) => string {
-  const texts = new WeakMap<FlowNode, string>();
+  const texts = new WeakMap<object, { type: unknown; text: string }>();
   const names = new WeakMap<FlowEdge, { source: string; target: string; name: string }>();
   const end = (node: FlowNode | undefined) => {
     if (!node) return '?';
-    let text = texts.get(node);
-    if (text === undefined) texts.set(node, (text = oneLine(nodeText(node.type, node.data?.label))));
+    const data = typeof node.data === 'object' && node.data !== null ? node.data : undefined;
+    const known = data ? texts.get(data) : undefined;
+    if (known && known.type === node.type) return known.text;
+    const text = oneLine(nodeText(node.type, node.data?.label));
+    if (data) texts.set(data, { type: node.type, text });
     return text;
   };
   return (edge, byId) => {
