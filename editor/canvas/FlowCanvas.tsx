@@ -10,6 +10,7 @@ import {
   type MouseEvent as ReactMouseEvent,
   type ReactNode,
 } from 'react';
+import { flushSync } from 'react-dom';
 import {
   ReactFlow,
   ViewportPortal,
@@ -34,7 +35,7 @@ import {
 } from '../drawing/port';
 import { CanvasBackground } from './CanvasBackground';
 import { EDGE_COMPONENTS as EDGE_TYPES, NODE_COMPONENTS as NODE_TYPES } from '../kinds';
-import { edgeNames, nodeAccessibleName } from '../kinds/names';
+import { edgeNamer, nodeAccessibleName } from '../kinds/names';
 import { canvasAriaConfig, canvasRegionName } from '../drawing/ariaTexts';
 import {
   cachedMapper,
@@ -52,6 +53,7 @@ import { arrowSpread } from '../drawing/spread';
 import { handleLook, usedHandles } from '../drawing/handles';
 import { sizedAhead } from './sizesAhead';
 import type { TextEnv } from '../drawing/textLayout';
+import { HandOver } from './handOver';
 import { PressGate } from './pressGate';
 import { plainClickSelection, TOGGLE_SELECTION_KEYS } from '../drawing/selectionPolicy';
 import { isTextField } from '../drawing/textField';
@@ -113,7 +115,7 @@ function overlayBoxes(canvas: HTMLElement | null | undefined): Box[] {
 }
 
 /** The view operations the editor keeps; fits wait for the nodes to be measured. */
-function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | null {
+function useViewHandle(instance: ReactFlowInstance | null, handing: () => boolean): CanvasViewHandle | null {
   const { nodesStore, viewportStore, optionsStore } = useReactFlowStoreApi();
   return useMemo(() => {
     if (!instance) return null;
@@ -129,6 +131,7 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
       setViewport: (viewport, options) => instance.setViewport(viewport, options),
       viewport: () => instance.getViewport(),
       overlays: () => overlayBoxes(optionsStore.getState().domNode),
+      handing,
     });
     return {
       fitView: (options) => fits.fitView(options),
@@ -139,7 +142,7 @@ function useViewHandle(instance: ReactFlowInstance | null): CanvasViewHandle | n
       zoomOut: () => instance.zoomOut(),
       zoomTo: (zoom) => instance.zoomTo(zoom),
     };
-  }, [instance, nodesStore, viewportStore, optionsStore]);
+  }, [instance, nodesStore, viewportStore, optionsStore, handing]);
 }
 
 /**
@@ -248,7 +251,9 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
     setDragOpen(false);
     setGuideLines([]);
   }, []);
-  const viewHandle = useViewHandle(instance);
+  const handOver = useRef(new HandOver<FlowNode, FlowEdge>()).current;
+  const handing = useCallback(() => handOver.active(), [handOver]);
+  const viewHandle = useViewHandle(instance, handing);
 
   // Each node and connection carries its name for assistive technologies, in the current language.
   const language = settings.language;
@@ -258,11 +263,14 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const fresh = useRef(new Map<string, { width: number; height: number }>()).current;
   // A record that then takes the size given ahead is drawn as before: the canvas library keeps the node.
   const handedOver = useRef(new Map<string, { record: FlowNode; drawn: DrawnNode }>()).current;
+  // Records drawn before (in any language or handle style), or about to take the size they were drawn with.
+  const seen = useRef(new WeakSet<FlowNode>()).current;
   const toNode = useMemo(() => {
     // What a record's kind, data and size give (size, handles, name), by its data: a moved node is a new
     // record with the same data, and a drag makes one every frame.
     const byData = new WeakMap<object, KeptAhead>();
     return cachedMapper<FlowNode, DrawnNode>((n) => {
+      seen.add(n);
       const before = handedOver.get(n.id);
       if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
       const env = store.textMetrics();
@@ -286,29 +294,19 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
       }
       return drawn;
     });
-  }, [language, handleSize, store, fresh, handedOver]);
+  }, [language, handleSize, store, fresh, handedOver, seen]);
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
-  const drawnNodes = useMemo(() => nodes.map(toNode), [nodes, toNode]);
-  // The sizes given ahead go to the records, as the sizes measured on the page would.
-  useEffect(() => {
-    if (fresh.size === 0) {
-      handedOver.clear();
-      return;
-    }
-    const changes: NodeChange[] = [...fresh].map(([id, dimensions]) => ({ type: 'dimensions', id, dimensions }));
-    fresh.clear();
-    store.applyNodeChangeSet(changes);
-  }, [drawnNodes, fresh, handedOver, store]);
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
   const spreads = useMemo(() => arrowSpread(edges), [edges]);
   // A connection's name reads its ends' kinds and labels only: a move of a node (a new list every
   // frame of a drag) keeps the names, and the connections, as they are.
   const namedNodes = useStableBy(nodes, sameNamedNodes);
-  const names = useMemo(() => edgeNames(edges, namedNodes, language), [edges, namedNodes, language]);
-  const drawnEdges = useMemo(() => {
-    return edges.map((edge) => {
+  const nodesById = useMemo(() => new Map(namedNodes.map((n) => [n.id, n])), [namedNodes]);
+  const edgeName = useMemo(() => edgeNamer(language), [language]);
+  const toNamedEdge = useCallback(
+    (edge: FlowEdge) => {
       let drawn = toEdge(edge);
       const offset = spreads.get(edge.id);
       if (offset !== undefined && offset !== 0) {
@@ -320,9 +318,95 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
           drawn = spread;
         }
       }
-      return nameEdge(drawn, names.get(edge.id) ?? '');
+      return nameEdge(drawn, edgeName(edge, nodesById));
+    },
+    [spreads, nodesById, edgeName, toEdge, nameEdge, spreadCache],
+  );
+
+  // A large new drawing (a document opened) reaches the canvas library in slices over frames, nodes
+  // first; a press or key on the page, or the editor reading its lists (a save), takes the rest at once.
+  const preparers = {
+    prepared: (n: FlowNode) => {
+      if (seen.has(n)) return true;
+      const before = handedOver.get(n.id);
+      return before !== undefined && sameButSize(before.record, n);
+    },
+    prepareNode: (n: FlowNode) => void toNode(n),
+    prepareEdge: (e: FlowEdge) => void toNamedEdge(e),
+    now: () => performance.now(),
+  };
+  const latest = useRef({ nodes, edges, preparers });
+  latest.current = { nodes, edges, preparers };
+  const [handTick, setHandTick] = useState(0);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- looks at each new pair of lists once
+  useMemo(() => handOver.check(nodes, edges, preparers), [nodes, edges, handOver]);
+  const shownLists = handOver.active();
+  const drawnNodes = useMemo(
+    () => handOver.shown(nodes, edges).nodes.map(toNode),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- each slice is a new tick
+    [nodes, edges, toNode, handOver, handTick],
+  );
+  // The sizes given ahead go to the records, as the sizes measured on the page would.
+  const giveSizes = useCallback(() => {
+    if (fresh.size === 0) return false;
+    const changes: NodeChange[] = [...fresh].map(([id, dimensions]) => ({ type: 'dimensions', id, dimensions }));
+    fresh.clear();
+    store.applyNodeChangeSet(changes);
+    return true;
+  }, [fresh, store]);
+  useEffect(() => {
+    // Given once the hand-over is over: one change of the lists rather than one a frame.
+    if (handOver.active()) return;
+    if (!giveSizes()) handedOver.clear();
+  }, [drawnNodes, giveSizes, handedOver, handOver]);
+  useEffect(() => {
+    if (!handOver.active()) return;
+    const frame = requestAnimationFrame(() => {
+      const l = latest.current;
+      handOver.step(l.nodes, l.edges, l.preparers);
+      setHandTick((t) => t + 1);
     });
-  }, [edges, spreads, names, toEdge, nameEdge, spreadCache]);
+    return () => cancelAnimationFrame(frame);
+  }, [handOver, handTick, nodes, edges]);
+  // Whether the lists were taken whole since the canvas last drew: the next press or key draws it first.
+  const undrawn = useRef(false);
+  const finishHandOver = useCallback(() => {
+    if (!handOver.active()) return;
+    const l = latest.current;
+    handOver.finish(l.nodes, l.edges, l.preparers);
+    giveSizes();
+    undrawn.current = true;
+    setHandTick((t) => t + 1);
+  }, [handOver, giveSizes]);
+  useEffect(() => {
+    store.setBacklog?.(finishHandOver);
+    // The page's settling of a press or key (before every other listener) has the editor take the rest;
+    // the canvas library then draws it before it sees that press or key, so it acts on every node.
+    const settle = () => {
+      finishHandOver();
+      if (!undrawn.current) return;
+      undrawn.current = false;
+      flushSync(() => setHandTick((t) => t + 1));
+    };
+    window.addEventListener('pointerdown', settle, true);
+    window.addEventListener('keydown', settle, true);
+    return () => {
+      store.setBacklog?.(null);
+      window.removeEventListener('pointerdown', settle, true);
+      window.removeEventListener('keydown', settle, true);
+    };
+  }, [store, handOver, finishHandOver]);
+  useEffect(() => {
+    undrawn.current = false;
+  }, [handTick]);
+  // Outside a hand-over this is the connection list itself, so a drag (new nodes, same connections)
+  // maps no connection again.
+  const shownEdges = useMemo(
+    () => handOver.shown(nodes, edges).edges,
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- each slice is a new tick
+    [nodes, edges, handOver, handTick],
+  );
+  const drawnEdges = useMemo(() => shownEdges.map(toNamedEdge), [shownEdges, toNamedEdge]);
   const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
     () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
@@ -648,7 +732,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
         ariaLabelConfig={ariaAll}
       >
         <CanvasBackground variant={settings.bgVariant} gap={settings.bgGap} size={settings.bgSize} />
-        <OverviewMap nodes={drawnNodes} dragging={dragOpen} label={text('miniMap')} />
+        <OverviewMap nodes={drawnNodes} dragging={dragOpen || shownLists} label={text('miniMap')} />
         {guideLines.length > 0 && (
           <ViewportPortal>
             <svg className="plotmarch-guides" aria-hidden="true">

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FitScheduler, MAX_FIT_WAIT_FRAMES } from './fitScheduler';
 import type { MeasuredItem, Viewport } from '../drawing/viewport';
 
-function setup(items: MeasuredItem[], now: Viewport = { x: 0, y: 0, zoom: 1 }) {
+function setup(items: MeasuredItem[], now: Viewport = { x: 0, y: 0, zoom: 1 }, handing?: () => boolean) {
   const frames: (() => void)[] = [];
   const views: { viewport: Viewport; options?: { duration: number } }[] = [];
   const fits = new FitScheduler({
@@ -11,6 +11,7 @@ function setup(items: MeasuredItem[], now: Viewport = { x: 0, y: 0, zoom: 1 }) {
     size: () => ({ width: 1000, height: 800 }),
     setViewport: (viewport, options) => void views.push({ viewport, ...(options ? { options } : {}) }),
     viewport: () => now,
+    ...(handing ? { handing } : {}),
   });
   const frame = () => frames.shift()?.();
   return { fits, frames, views, frame };
@@ -81,5 +82,29 @@ describe('a fit only when nothing shows', () => {
     frame();
     await done;
     expect(views).toHaveLength(fitted);
+  });
+
+  it('waits while the drawing is still being handed to the canvas, however long, then frames all of it', async () => {
+    const items = [node(0, 0, 100, 50)];
+    let handing = true;
+    const { fits, views, frame } = setup(items, undefined, () => handing);
+    const fitted = fits.fitView();
+    // Past the wait for unmeasured nodes: the hand-over ends by itself and is waited for.
+    for (let i = 0; i <= MAX_FIT_WAIT_FRAMES + 5; i++) frame();
+    expect(views).toHaveLength(0);
+    items.push(node(3000, 2000, 100, 50));
+    handing = false;
+    frame();
+    await fitted;
+    expect(views).toHaveLength(1);
+    // The same fit as of both nodes measured from the start, not of the first alone.
+    const whole = setup([...items]);
+    void whole.fits.fitView();
+    whole.frame();
+    expect(views[0]).toEqual(whole.views[0]);
+    const alone = setup([items[0]!]);
+    void alone.fits.fitView();
+    alone.frame();
+    expect(views[0]).not.toEqual(alone.views[0]);
   });
 });

@@ -23,6 +23,8 @@ export interface FitSchedulerDeps {
   viewport?(): Viewport;
   /** Boxes of the floating overlays over the canvas, in its pixels; fits keep the nodes clear of them. */
   overlays?(): Box[];
+  /** Whether the canvas is still being handed the drawing in slices: a fit waits for the whole. */
+  handing?(): boolean;
 }
 
 export interface FitOptions {
@@ -75,6 +77,11 @@ export class FitScheduler {
 
   private run(): void {
     this.scheduled = false;
+    // The hand-over ends by itself within frames, so this wait counts no frames against the limit.
+    if (this.deps.handing?.()) {
+      this.schedule();
+      return;
+    }
     // A node that is never measured (the canvas hidden, say) must not hold a caller forever: after the
     // wait the fit uses what has been measured.
     if (!this.allMeasured() && this.waited++ < MAX_FIT_WAIT_FRAMES) {

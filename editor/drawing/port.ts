@@ -59,6 +59,11 @@ export interface CanvasPort {
   labelEdits(): LabelEditRequests;
   /** Where the pointer is over the drawing (canvas coordinates), or null once it leaves it (paste goes there). */
   pointerAt?(point: { x: number; y: number } | null): void;
+  /**
+   * What takes at once the part of the drawing still being handed to the canvas (and the sizes that
+   * part gives its records), called before the editor reads or edits its lists; null once the canvas goes.
+   */
+  setBacklog?(finish: (() => void) | null): void;
 }
 
 /** The canvas's own interface texts, looked up through the port. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode, Language } from '../model/records';
-import { edgeAccessibleName, nodeAccessibleName } from './names';
+import { edgeAccessibleName, edgeNamer, nodeAccessibleName } from './names';
 
 const node = (id: string, type: string | undefined, label: unknown): FlowNode => ({
   id,
@@ -48,5 +48,24 @@ describe('accessible names', () => {
     const text = edgeAccessibleName(edge, nodes, language);
     expect(text).toBe(name);
     expect(text).not.toMatch(/node-|e1/);
+  });
+
+  it('names connections one at a time as the whole list is named, and follows renamed ends', () => {
+    const edges: FlowEdge[] = [
+      { id: 'e1', source: 'node-3', target: 'node-4', label: 'Yes' },
+      { id: 'e2', source: 'node-4', target: 'gone' },
+    ];
+    const name = edgeNamer('en');
+    const byId = (list: FlowNode[]) => new Map(list.map((n) => [n.id, n]));
+    expect(edges.map((e) => name(e, byId(nodes)))).toEqual(edges.map((e) => edgeAccessibleName(e, nodes, 'en')));
+    // The same connection records, an end renamed (a new record) and then the missing end added.
+    const renamed = [nodes[0]!, node('node-4', undefined, 'Ship'), node('gone', 'output', 'Done')];
+    expect(edges.map((e) => name(e, byId(renamed)))).toEqual(['Yes: In stock? → Ship', 'Ship → Done']);
+    expect(edges.map((e) => name(e, byId(nodes)))).toEqual(['Yes: In stock? → Pack items', 'Pack items → ?']);
+    // A node moved keeps its data object; one whose kind changes reads its empty label by the new kind.
+    const blank = node('node-4', undefined, '');
+    const asDecision = { ...blank, type: 'condition', position: { x: 9, y: 9 } };
+    expect(name(edges[1]!, byId([blank]))).toBe(edgeAccessibleName(edges[1]!, [blank], 'en'));
+    expect(name(edges[1]!, byId([asDecision]))).toBe('Condition → ?');
   });
 });

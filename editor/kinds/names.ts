@@ -40,7 +40,11 @@ export function edgeAccessibleName(edge: FlowEdge, nodes: NodeList, language: La
     const node = nodes.find((n) => n.id === id);
     return node ? oneLine(nodeText(node.type, node.data?.label)) : '?';
   };
-  const ends = `${end(edge.source)} → ${end(edge.target)}`;
+  return connectionName(edge, end(edge.source), end(edge.target), language);
+}
+
+function connectionName(edge: FlowEdge, source: string, target: string, language: Language): string {
+  const ends = `${source} → ${target}`;
   const label = typeof edge.label === 'string' ? oneLine(edge.label) : '';
   return label === '' ? ends : `${label}${separator(language)}${ends}`;
 }
@@ -61,4 +65,32 @@ export function edgeNames(edges: EdgeList, nodes: NodeList, language: Language):
     );
   }
   return names;
+}
+
+/**
+ * Names connections one at a time with what earlier calls learnt: a node's text is read once per data
+ * object (a moved node keeps it), and a connection keeps its name while its label and its ends' texts stay.
+ * `byId` is the nodes by id.
+ */
+export function edgeNamer(language: Language): (edge: FlowEdge, byId: ReadonlyMap<string, FlowNode>) => string {
+  const texts = new WeakMap<object, { type: unknown; text: string }>();
+  const names = new WeakMap<FlowEdge, { source: string; target: string; name: string }>();
+  const end = (node: FlowNode | undefined) => {
+    if (!node) return '?';
+    const data = typeof node.data === 'object' && node.data !== null ? node.data : undefined;
+    const known = data ? texts.get(data) : undefined;
+    if (known && known.type === node.type) return known.text;
+    const text = oneLine(nodeText(node.type, node.data?.label));
+    if (data) texts.set(data, { type: node.type, text });
+    return text;
+  };
+  return (edge, byId) => {
+    const source = end(byId.get(edge.source));
+    const target = end(byId.get(edge.target));
+    const known = names.get(edge);
+    if (known && known.source === source && known.target === target) return known.name;
+    const name = connectionName(edge, source, target, language);
+    names.set(edge, { source, target, name });
+    return name;
+  };
 }

@@ -7,10 +7,10 @@ import { answerPositions, applyLayoutPositions, buildLayoutRequest, makeEdgesEdi
 
 export const FIT_DELAY_MS = 50;
 /**
- * Nodes moved in one frame when a layout is applied in slices: the canvas redraws what moved, and a few
- * thousand at once hold the page for most of a second.
+ * Nodes in one slice when a layout is applied in slices: the canvas redraws what moved, and a few
+ * thousand at once hold the page for most of a second. Small, so a frame takes as many as fit its time.
  */
-export const LAYOUT_SLICE_NODES = 200;
+export const LAYOUT_SLICE_NODES = 50;
 
 /** The lists as they are, to the lists with one slice of a change applied. */
 export type ListsSlice = (lists: { nodes: NodeList; edges: EdgeList }) => { nodes: NodeList; edges: EdgeList };

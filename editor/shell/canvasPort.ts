@@ -25,5 +25,6 @@ export function canvasPortOf(store: EditorStore, makeText: () => TextEnv = pageT
     uiText: (key) => uiText(store.getSnapshot().settings.language, key),
     labelEdits: () => store.labelEdits(),
     pointerAt: (point) => store.setPointer(point),
+    setBacklog: (finish) => store.setCanvasBacklog(finish),
   };
 }

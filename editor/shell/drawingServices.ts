@@ -4,7 +4,7 @@
 import type { ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
 import type { EdgeList, FlowNode } from '../model/records';
 import { copyImage, saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
-import type { EditorStore } from './store';
+import type { EditorStore, SlicePace } from './store';
 import { imageCopiedText, scaledExportText } from './strings';
 
 const logError = (prefix: string, error: unknown) => console.error(prefix, error);
@@ -30,6 +30,12 @@ const WARM_UP_LAYOUTS = 5;
 
 /** Runs `fn` before the next frame is drawn. */
 const nextFrame = (fn: () => void) => void requestAnimationFrame(() => fn());
+/** A layout's positions arrive in as many slices a frame as keep the frame, redraw included, short. */
+const LAYOUT_PACE: SlicePace = {
+  now: () => performance.now(),
+  afterWork: (fn) => void setTimeout(fn, 0),
+  budgetMs: 25,
+};
 
 /** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
 function nextTask(): Promise<void> {
@@ -155,7 +161,7 @@ export function createDrawingServices(
           m.autoLayout({
             lists: () => store.getSnapshot(),
             replaceLists: (nodes, edges) => store.replaceLists(nodes, edges),
-            replaceListsInSlices: (slices) => store.replaceListsInSlices(slices, nextFrame),
+            replaceListsInSlices: (slices) => store.replaceListsInSlices(slices, nextFrame, LAYOUT_PACE),
             engine: layoutEngine(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
             later: (fn, ms) => void setTimeout(fn, ms),

@@ -1,6 +1,6 @@
 import ELK from 'elkjs/lib/elk.bundled.js';
 import { describe, expect, it } from 'vitest';
-import { autoLayout, layoutSlices, type ListsSlice } from '../layout_export/autoLayout';
+import { autoLayout, LAYOUT_SLICE_NODES, layoutSlices, type ListsSlice } from '../layout_export/autoLayout';
 import { documentText } from '../model/documentText';
 import { EditorStore } from './store';
 import { FakeClock, FakeHost } from './testDoubles';
@@ -134,6 +134,45 @@ describe('a change applied in slices', () => {
     expect(s().nodes.map((n) => [n.id, n.position])).toEqual([['3', { x: 7, y: 7 }]]);
     expect(s().unsaved).toBe(false);
   });
+
+  it('paced, takes as many slices a frame as the frame before showed to fit its budget, and stays one step', async () => {
+    const { store, frames, frame, s, before } = setup();
+    // Eight slices, each moving one node; every change the canvas draws costs `cost` ms of the clock.
+    const slices: ListsSlice[] = Array.from({ length: 8 }, (_, k) => ({ nodes, edges }) => ({
+      nodes: nodes.map((n, i) => (i === k % nodes.length ? { ...n, position: { x: 100 * k, y: 0 } } : n)),
+      edges,
+    }));
+    let clock = 0;
+    let cost = 10;
+    store.subscribe(() => (clock += cost));
+    const after: (() => void)[] = [];
+    const perFrame: number[] = [];
+    let applied = 0;
+    const counted = slices.map((slice) => (lists: Parameters<ListsSlice>[0]) => (applied++, slice(lists)));
+    const done = store.replaceListsInSlices(counted, (fn) => frames.push(fn), {
+      now: () => clock,
+      afterWork: (fn) => void after.push(fn),
+      budgetMs: 25,
+    });
+    const measure = (last: number) => {
+      perFrame.push(applied - last);
+      after.splice(0).forEach((fn) => fn());
+    };
+    measure(0);
+    while (frames.length > 0) {
+      if (perFrame.length === 3) cost = 40;
+      const last = applied;
+      frame();
+      measure(last);
+    }
+    await done;
+    // At 10 ms a slice: the first at once, then two a frame (doubling at most, within 25 ms); once a
+    // slice costs 40 ms, the frame that showed it is followed by one a frame.
+    expect(perFrame).toEqual([1, 2, 2, 2, 1]);
+    expect(store.undo()).toBe(true);
+    expect(s().nodes).toEqual(before.nodes);
+    expect(store.undo()).toBe(false);
+  });
 });
 
 describe('layout slices', () => {
@@ -145,11 +184,12 @@ describe('layout slices', () => {
     })),
   });
 
+  const S = LAYOUT_SLICE_NODES;
   it.each([
     [1, 1, 0],
-    [200, 1, 0],
-    [201, 2, 1],
-    [450, 3, 3],
+    [S, 1, 0],
+    [S + 1, 2, 1],
+    [2 * S + 50, 3, 3],
   ])(
     'lays %i nodes in %i slices, then their connections in %i more, as one whole apply would',
     (count, nodeSlices, edgeSlices) => {

@@ -23,7 +23,8 @@
 //   copySelection(), pasteClipboard(), cutSelection(), duplicateSelection(), deleteSelection() → boolean,
 //   selectAll(), selectItem(selection); canCopy(), canPaste(), canDelete()   (the editor commands')
 //   replaceLists(nodes, edges)                  a counted change (automatic layout)
-//   replaceListsInSlices(slices, nextFrame)     the same, a slice per frame (a large layout); settleSlices()
+//   replaceListsInSlices(slices, nextFrame)     the same, a slice per frame (a large layout); settleSlices(),
+//                                               setCanvasBacklog(finish) (the canvas's drawing handed in slices)
 //   setSettings(partial), loadSettings()        view settings, persisted in IndexedDB
 //   setSidePanelOpen(open), setShowWatermark(on), setViewHandle(handle | null), viewHandle(), showStatus(text | null)
 //   saveDocument(), saveDocumentAs(), openDocument()   the document lifecycle (autoSaveTick() for tests)
@@ -206,6 +207,15 @@ export function initialSnapshot(): EditorSnapshot {
   return { ...firstDocument(), ...initialFileSession(), ...initialPreferences(), ...CLEAN };
 }
 
+/** How a change in slices measures its frames: the slices a frame takes follow what the last ones cost. */
+export interface SlicePace {
+  now(): number;
+  /** Runs `fn` once the work a frame started has run (the canvas's redraw included). */
+  afterWork(fn: () => void): void;
+  /** The time a frame's slices and their redraw may take. */
+  budgetMs: number;
+}
+
 export class EditorStore {
   /** The document part. */
   private document: DocumentFields;
@@ -235,6 +245,7 @@ export class EditorStore {
   private arranger: Arrange | null = null;
   /** Applies at once the slices of a change still waiting for their frames (see `replaceListsInSlices`). */
   private slicesLeft: (() => void) | null = null;
+  private canvasBacklog: (() => void) | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -749,16 +760,22 @@ export class EditorStore {
   }
 
   /**
-   * A counted change applied a slice at a time, one slice per `nextFrame`, so the canvas redraws a part of
+   * A counted change applied a slice at a time, one slice per `nextFrame` (with `pace`, as many as the
+   * frame before showed to fit in its budget, the canvas's redraw included), so the canvas redraws a part of
    * it per frame. Each slice is applied to the lists as they are then, and the change is one step of the
    * history. An edit, undo, redo, save, recovery copy or another sliced change meanwhile first applies
    * every slice left, so the change is never half in the document; a document opened or made new
    * meanwhile drops what was left. Resolves once the slices are applied or dropped.
    */
-  replaceListsInSlices(slices: readonly ListsSlice[], nextFrame: (fn: () => void) => void): Promise<void> {
+  replaceListsInSlices(
+    slices: readonly ListsSlice[],
+    nextFrame: (fn: () => void) => void,
+    pace?: SlicePace,
+  ): Promise<void> {
     this.settleSlices();
     const generation = this.revisions.documentGeneration;
     let next = 0;
+    let perFrame = 1;
     let stepped = false;
     const applyOne = () => {
       const s = this.snapshot;
@@ -786,7 +803,16 @@ export class EditorStore {
       const frame = () => {
         if (this.slicesLeft !== rest) return;
         if (this.revisions.documentGeneration !== generation) return finish();
-        applyOne();
+        const start = pace?.now() ?? 0;
+        for (let i = 0; i < perFrame && next < slices.length; i++) applyOne();
+        if (pace && next < slices.length) {
+          // What the frame's slices cost, the canvas's redraw of them included, sets the next frame's count.
+          pace.afterWork(() => {
+            const spent = Math.max(1, pace.now() - start);
+            const fits = Math.floor((perFrame * pace.budgetMs) / spent);
+            perFrame = Math.max(1, Math.min(perFrame * 2, fits));
+          });
+        }
         if (next < slices.length) nextFrame(frame);
         else finish();
       };
@@ -795,9 +821,19 @@ export class EditorStore {
     });
   }
 
-  /** Applies at once what is left of a change coming in slices; a user's key or press calls it first. */
+  /**
+   * Applies at once what is left of a change coming in slices, and has the canvas take at once what it
+   * was still being handed (sizes a node takes when it is drawn included); a user's key or press calls it
+   * first.
+   */
   settleSlices(): void {
     this.slicesLeft?.();
+    this.canvasBacklog?.();
+  }
+
+  /** The canvas's way to take at once what it is still being handed (see `settleSlices`). */
+  setCanvasBacklog(finish: (() => void) | null): void {
+    this.canvasBacklog = finish;
   }
 
   // --- history ---------------------------------------------------------------------------------------
