@@ -171,6 +171,20 @@ function itemText(item: unknown): string | null {
   return text;
 }
 
+/**
+ * Keeps the texts of `list`'s items from `start` on, one item at least, until `more()` says to stop; the index
+ * to go on from (the list's length once every item has its text). Lets idle time do the work of the next save.
+ */
+export function keepItemTexts(list: readonly unknown[], start: number, more: () => boolean): number {
+  let i = start;
+  while (i < list.length) {
+    itemText(list[i]);
+    i++;
+    if (!more()) break;
+  }
+  return i;
+}
+
 function listText(list: readonly unknown[]): string | null {
   if (list.length === 0) return '[]';
   const texts = new Array<string>(list.length);

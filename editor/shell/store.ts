@@ -88,6 +88,7 @@ import { documentHost, sessionHost, setWindowTitle, type SessionHost, type Start
 import { DOCUMENT_KEYS, type DocumentFields, type DocumentSnapshot } from './store/documentPart';
 import { DrawingRollback, unwrittenOf } from './store/drawingRollback';
 import { EditHistory, type Step } from './store/editHistory';
+import { IdleTextFill } from './store/idleTextFill';
 import {
   FILE_SESSION_KEYS,
   FileSession,
@@ -235,6 +236,7 @@ export class EditorStore {
   private arranger: Arrange | null = null;
   /** Applies at once the slices of a change still waiting for their frames (see `replaceListsInSlices`). */
   private slicesLeft: (() => void) | null = null;
+  private readonly textFill = new IdleTextFill();
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -335,6 +337,7 @@ export class EditorStore {
   dispose(): void {
     this.files.stop();
     this.recovery.cancel();
+    this.textFill.stop();
   }
 
   /** Applies a change to the document and file session parts and publishes the new snapshot. */
@@ -358,6 +361,7 @@ export class EditorStore {
       this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
     }
     if (listsChanged || pathChanged) this.files.postpone();
+    if (listsChanged) this.textFill.schedule(next.nodes, next.edges);
     if (prev.hasEdits && !next.hasEdits) {
       // Back to what is on disk: the copy would only offer what the file holds.
       this.recovery.cancel();
