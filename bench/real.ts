@@ -680,6 +680,9 @@ export class RealBench {
       const first = await alternate(
         this.options.pairs,
         async () => {
+          // A new document first: the watch of an Open waits for nodes it has not seen, and the ids are the same.
+          await run.session.run('document.querySelector(".pm-action-new").click(); return 0;');
+          await this.pollUntil(run, 'return document.querySelectorAll(".react-flow__node").length === 0');
           await this.open(run, count);
           await sleep(FIRST_SAVE_PAUSE_MS);
           await run.session.run(WATCH_WORK, 'save_flowchart');
