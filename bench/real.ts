@@ -136,6 +136,9 @@ const frame = (t) => {
 requestAnimationFrame(frame);
 return 0;`;
 
+/** A user's pause between a document appearing and their first Save. */
+const FIRST_SAVE_PAUSE_MS = 2000;
+
 // Watches an operation that ends with a host command answered (save, export) or a node moved (layout).
 const WATCH_WORK = String.raw`
 const [until] = arguments;
@@ -644,6 +647,20 @@ export class RealBench {
     const { text } = this.file(count);
     const doc: unknown = JSON.parse(text);
     const plain = join(this.work, `plain-${count}.pmarch`);
+    const nativeSave = async () => {
+      const start = performance.now();
+      const bytes = JSON.stringify(doc, null, 2);
+      const temp = `${plain}.tmp`;
+      const fd = openSync(temp, 'w');
+      try {
+        writeSync(fd, bytes);
+        fsyncSync(fd);
+      } finally {
+        closeSync(fd);
+      }
+      renameSync(temp, plain);
+      return Promise.resolve(performance.now() - start);
+    };
     const run = await this.launch(false);
     try {
       const { path } = await this.open(run, count);
@@ -658,24 +675,32 @@ export class RealBench {
           await sleep(300);
           return w.done! - w.start;
         },
-        async () => {
-          const start = performance.now();
-          const bytes = JSON.stringify(doc, null, 2);
-          const temp = `${plain}.tmp`;
-          const fd = openSync(temp, 'w');
-          try {
-            writeSync(fd, bytes);
-            fsyncSync(fd);
-          } finally {
-            closeSync(fd);
-          }
-          renameSync(temp, plain);
-          return performance.now() - start;
-        },
+        nativeSave,
       );
       const saved = readFileSync(path, 'utf8');
       if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
       this.options.emit(figureOf(`save-${count}`, 'ms', result));
+      // The first save after an Open, which has no texts of earlier saves to join: the document opened anew
+      // each time and saved after a user's short pause (the page writes record texts in its idle moments).
+      this.options.log(`save ${count} first after Open (real program)`);
+      const first = await alternate(
+        this.options.pairs,
+        async () => {
+          // A new document first: the watch of an Open waits for nodes it has not seen, and the ids are the same.
+          await run.session.run('document.querySelector(".pm-action-new").click(); return 0;');
+          await this.pollUntil(run, 'return document.querySelectorAll(".react-flow__node").length === 0');
+          await this.open(run, count);
+          await sleep(FIRST_SAVE_PAUSE_MS);
+          await run.session.run(WATCH_WORK, 'save_flowchart');
+          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+          await this.pollUntil(run, 'return window.benchWatch.done !== null');
+          const w = await run.session.run<Watch>('return window.benchWatch');
+          await sleep(300);
+          return w.done! - w.start;
+        },
+        nativeSave,
+      );
+      this.options.emit(figureOf(`save-${count}-first-after-open`, 'ms', first));
     } finally {
       await this.stop(run);
     }

@@ -9,10 +9,11 @@ import {
   MAX_DEPTH,
   MAX_LABEL_LENGTH,
   nativeJsonText,
+  plainDocumentText,
   readDocument,
   writtenJsonText,
 } from './documentText';
-import type { FlowNode } from './records';
+import type { EdgeList, FlowNode, NodeList } from './records';
 import { sampleEdges, sampleNodes } from './sample';
 
 const WORKED_EXAMPLE = `{
@@ -218,6 +219,52 @@ describe('documentText', () => {
     const back = readDocument(text);
     expect(documentText(back.nodes!, back.edges!)).toBe(text);
     expect(Object.keys(back.nodes![0])).toEqual(['zeta', 'id', 'position', 'extra']);
+  });
+});
+
+describe('documentText of records written before', () => {
+  const plain = (id: string, label: string): FlowNode => ({
+    id,
+    data: { label, tags: [], extra: { list: [1, { deep: '开始\n"q"' }] } },
+    position: { x: 1.5, y: -2 },
+  });
+  const edge = (id: string, source: string, target: string) => ({ id, source, target, data: {} });
+
+  // Written twice: the second time from the texts kept the first time. Both must be the writer's text.
+  it.each<[string, NodeList, EdgeList]>([
+    ['the start-up sample', sampleNodes(), sampleEdges()],
+    ['two empty lists', [], []],
+    ['records and no connections', [plain('a', 'A'), plain('b', '')], []],
+    ['a connection without nodes', [], [edge('e', 'a', 'b')]],
+    ['the same record twice', [plain('a', 'x'), plain('b', 'y')], [edge('e', 'a', 'b'), edge('e', 'a', 'b')]],
+    ['-0 in one record', [plain('a', 'A'), { id: 'z', position: { x: -0, y: 0 } }], []],
+    ['a lone surrogate in one record', [plain('a', 'A'), plain('b', 'x\ud800')], []],
+    ['an item that is not a record', [plain('a', 'A'), 'odd' as unknown as FlowNode, null as unknown as FlowNode], []],
+    // eslint-disable-next-line no-sparse-arrays -- the hole is the case
+    ['a hole in a list', [plain('a', 'A'), , plain('b', 'B')] as FlowNode[], []],
+  ])('%s', (_name, nodes, edges) => {
+    const expected = writtenJsonText({ nodes, edges });
+    expect(documentText(nodes, edges)).toBe(expected);
+    expect(documentText(nodes, edges)).toBe(expected);
+    expect(plainDocumentText(nodes, edges) ?? expected).toBe(expected);
+  });
+
+  it('writes an edited record anew and keeps the others', () => {
+    const nodes = [plain('a', 'A'), plain('b', 'B'), plain('c', 'C')];
+    const edges = [edge('e1', 'a', 'b')];
+    documentText(nodes, edges);
+    // An edit replaces the record; the old one may still be in the undo history and written again later.
+    const edited = [nodes[0]!, { ...nodes[1]!, position: { x: 9, y: 9 } }, nodes[2]!];
+    const moreEdges = [...edges, edge('e2', 'b', 'c')];
+    expect(documentText(edited, moreEdges)).toBe(writtenJsonText({ nodes: edited, edges: moreEdges }));
+    expect(documentText(edited, moreEdges)).toContain('"x": 9');
+    expect(documentText(nodes, edges)).toBe(writtenJsonText({ nodes, edges }));
+  });
+
+  it('refuses a number JSON cannot hold even among records written before', () => {
+    const nodes = [plain('a', 'A')];
+    documentText(nodes, []);
+    expect(() => documentText([...nodes, { id: 'n', position: { x: NaN, y: 0 } }], [])).toThrow(/cannot write/);
   });
 });
 

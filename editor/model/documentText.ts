@@ -155,14 +155,69 @@ export function nativeJsonText(value: unknown): string | null {
   }
 }
 
+// Records are never changed in place (an edit makes a new record), so the text of each one is kept beside it
+// and the next save of a document whose records are mostly unchanged joins the kept texts.
+const itemTexts = new WeakMap<object, string | null>();
+
+/** A list item's text as it stands in the document (indented under its list); null when the writer must write it. */
+function itemText(item: unknown): string | null {
+  if (typeof item !== 'object' || item === null) return null;
+  let text = itemTexts.get(item);
+  if (text === undefined) {
+    // A string holds no raw line feed, so every line feed of the text starts a line to indent.
+    text = nativeJsonText(item)?.replace(/\n/g, '\n    ') ?? null;
+    itemTexts.set(item, text);
+  }
+  return text;
+}
+
+/**
+ * Keeps the texts of `list`'s items from `start` on, one item at least, until `more()` says to stop; the index
+ * to go on from (the list's length once every item has its text). Lets idle time do the work of the next save.
+ */
+export function keepItemTexts(list: readonly unknown[], start: number, more: () => boolean): number {
+  let i = start;
+  while (i < list.length) {
+    itemText(list[i]);
+    i++;
+    if (!more()) break;
+  }
+  return i;
+}
+
+function listText(list: readonly unknown[]): string | null {
+  if (list.length === 0) return '[]';
+  const texts = new Array<string>(list.length);
+  for (let i = 0; i < list.length; i++) {
+    // Not a record (or a hole in the list): the whole text decides.
+    const text = itemText(list[i]);
+    if (text === null) return null;
+    texts[i] = text;
+  }
+  return '[\n    ' + texts.join(',\n    ') + '\n  ]';
+}
+
+/** The text of `{nodes, edges}` from the kept texts of its records; null when a record needs the writer. */
+function joinedDocumentText(nodes: readonly unknown[], edges: readonly unknown[]): string | null {
+  if (!Array.isArray(nodes) || !Array.isArray(edges)) return null;
+  const nodesText = listText(nodes);
+  const edgesText = nodesText === null ? null : listText(edges);
+  return edgesText === null ? null : '{\n  "nodes": ' + nodesText + ',\n  "edges": ' + edgesText + '\n}';
+}
+
 /** Any JSON value in the document's text form (no final line feed). */
 export function jsonText(value: unknown): string {
   return nativeJsonText(value) ?? writtenJsonText(value);
 }
 
+/** The document text of two lists of plain records, without the writer; null when it is needed. */
+export function plainDocumentText(nodes: NodeList, edges: EdgeList): string | null {
+  return joinedDocumentText(nodes, edges) ?? nativeJsonText({ nodes, edges });
+}
+
 /** The document text of the two lists. Throws DocumentWriteError for values JSON cannot hold. */
 export function documentText(nodes: NodeList, edges: EdgeList): string {
-  return jsonText({ nodes, edges });
+  return plainDocumentText(nodes, edges) ?? writtenJsonText({ nodes, edges });
 }
 
 /** Why a document cannot be opened; `index` counts from 1. */

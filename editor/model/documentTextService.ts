@@ -3,7 +3,7 @@
 // worker can run (or it stops), the reader and writer run here instead, so the results never differ.
 import {
   documentText,
-  nativeJsonText,
+  plainDocumentText,
   DocumentReadError,
   DocumentWriteError,
   readDocument,
@@ -173,10 +173,10 @@ export function createDocumentTextService(
 
   return {
     read: (text) => send<ReadDocument>({ id: nextId++, op: 'read', text }),
-    // Plain lists are written here by the platform's JSON.stringify, in less time than copying them to the
-    // worker would take; the rest goes to the worker's writer.
+    // Plain lists are written here (the kept texts of unchanged records, JSON.stringify for the rest), in less
+    // time than copying them to the worker would take; the rest goes to the worker's writer.
     write: (nodes, edges) => {
-      const text = nativeJsonText({ nodes, edges });
+      const text = plainDocumentText(nodes, edges);
       return text !== null ? Promise.resolve(text) : send<string>({ id: nextId++, op: 'write', nodes, edges });
     },
     warm: () => void ready(),

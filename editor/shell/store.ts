@@ -89,6 +89,7 @@ import { documentHost, sessionHost, setWindowTitle, type SessionHost, type Start
 import { DOCUMENT_KEYS, type DocumentFields, type DocumentSnapshot } from './store/documentPart';
 import { DrawingRollback, unwrittenOf } from './store/drawingRollback';
 import { EditHistory, type Step } from './store/editHistory';
+import { IdleTextFill } from './store/idleTextFill';
 import {
   FILE_SESSION_KEYS,
   FileSession,
@@ -246,6 +247,7 @@ export class EditorStore {
   /** Applies at once the slices of a change still waiting for their frames (see `replaceListsInSlices`). */
   private slicesLeft: (() => void) | null = null;
   private canvasBacklog: (() => void) | null = null;
+  private readonly textFill = new IdleTextFill();
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -351,6 +353,7 @@ export class EditorStore {
   dispose(): void {
     this.files.stop();
     this.recovery.cancel();
+    this.textFill.stop();
   }
 
   /** Applies a change to the document and file session parts and publishes the new snapshot. */
@@ -374,6 +377,7 @@ export class EditorStore {
       this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
     }
     if (listsChanged || pathChanged) this.files.postpone();
+    if (listsChanged) this.textFill.schedule(next.nodes, next.edges);
     if (prev.hasEdits && !next.hasEdits) {
       // Back to what is on disk: the copy would only offer what the file holds.
       this.recovery.cancel();

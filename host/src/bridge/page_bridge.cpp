@@ -56,7 +56,7 @@ void PageBridge::receiveText(std::string_view text, SendToPage send) noexcept {
     std::shared_ptr<OnceReply> once;
     try {
         auto parsed = parsePageText(text);
-        const Json* message = std::get_if<Json>(&parsed);
+        Json* message = std::get_if<Json>(&parsed);
         const Json* id = nullptr;
         if (message && message->is_object()) {
             const auto found = message->find("id");
@@ -69,7 +69,7 @@ void PageBridge::receiveText(std::string_view text, SendToPage send) noexcept {
         once = std::make_shared<OnceReply>([send = std::move(send), id = *id](const BridgeAnswer& answer) {
             send(answerText(id, answer.ok, answer.text));
         });
-        dispatch(decodeParsedMessage(*message), once);
+        dispatch(decodeParsedMessage(std::move(*message)), once);
     } catch (const std::exception& e) {
         reportFault(once, e.what());
     } catch (...) {

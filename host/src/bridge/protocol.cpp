@@ -1,6 +1,7 @@
 #include "bridge/protocol.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands/text.h"
 
@@ -224,10 +225,10 @@ std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::stri
     if (!jsonText) return std::string("malformed bridge message: not a JSON value");
     auto parsed = parsePageJson(*jsonText);
     if (const auto* reason = std::get_if<std::string>(&parsed)) return "malformed bridge message: " + *reason;
-    return decodeParsedMessage(std::get<Json>(parsed));
+    return decodeParsedMessage(std::move(std::get<Json>(parsed)));
 }
 
-std::variant<PageMessage, std::string> decodeParsedMessage(const Json& message) {
+std::variant<PageMessage, std::string> decodeParsedMessage(Json message) {
     // A field that is missing or not a text reads as empty.
     const auto field = [&](const char* key) -> std::string {
         if (!message.is_object()) return {};
@@ -238,8 +239,9 @@ std::variant<PageMessage, std::string> decodeParsedMessage(const Json& message) 
     if (kind == "setTitle") return PageMessage{SetTitleMessage{field("text")}};
     if (kind == "language") return PageMessage{LanguageMessage{field("text")}};
     if (kind != "invoke") return std::string("unknown bridge message");
+    // Moved, not copied: the arguments may hold a whole document.
     const auto args = message.find("args");
-    return PageMessage{InvokeMessage{field("name"), args != message.end() ? *args : Json::object()}};
+    return PageMessage{InvokeMessage{field("name"), args != message.end() ? std::move(*args) : Json::object()}};
 }
 
 std::string answerText(const Json& id, bool ok, std::string_view text) {

@@ -87,7 +87,7 @@ using PageMessage = std::variant<InvokeMessage, SetTitleMessage, LanguageMessage
 std::variant<PageMessage, std::string> decodePageMessage(std::optional<std::string_view> jsonText);
 
 // The same for a message already read as JSON.
-std::variant<PageMessage, std::string> decodeParsedMessage(const Json& message);
+std::variant<PageMessage, std::string> decodeParsedMessage(Json message);
 
 // The text the page receives for the call with this id: `{id, ok: true, value}` with the JSON text
 // of the value, or `{id, ok: false, error}` with the error text.

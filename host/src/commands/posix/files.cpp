@@ -145,8 +145,9 @@ Fingerprint fingerprintOf(const struct stat& st, std::string_view bytes) {
     return fp;
 }
 
-// Whether the file at `target` is still the one `expected` describes; nothing when it is.
-std::optional<FileError> refuseUnexpected(const std::string& target, const Fingerprint& expected) {
+// Whether the file at `target` is still the one `expected` describes; nothing when it is. Without
+// `content` only what stat tells is compared (the content is read at the last check, before the rename).
+std::optional<FileError> refuseUnexpected(const std::string& target, const Fingerprint& expected, bool content) {
     using Stage = FileError::Stage;
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
@@ -161,6 +162,7 @@ std::optional<FileError> refuseUnexpected(const std::string& target, const Finge
         static_cast<std::uint64_t>(st.st_ino) != expected.inode) {
         return FileError{Stage::Changed, kChangedOnDisk};
     }
+    if (!content) return std::nullopt;
     const ReadResult now = readWholeFile(target);
     if (now.missing) return FileError{Stage::Deleted, kDeletedOnDisk};
     if (now.error) return FileError{Stage::Create, *now.error};
@@ -192,9 +194,10 @@ WriteOutcome replaceFileChecked(const std::string& path, std::string_view bytes,
     if (exists && !S_ISREG(existing.st_mode)) return {FileError{Stage::Create, kNotRegularFile}, std::nullopt};
     // Replacing by rename would bypass a read-only file's own permission; refuse as opening it would.
     if (exists && ::access(target.c_str(), W_OK) != 0) return {osError(Stage::Create, errno), std::nullopt};
-    // Refused before anything is written when the difference is already there.
+    // Refused before anything is written when the difference already shows; a change that only the content
+    // tells is caught by the check before the rename, which reads it once.
     if (expected) {
-        if (auto refused = refuseUnexpected(target, *expected)) return {std::move(refused), std::nullopt};
+        if (auto refused = refuseUnexpected(target, *expected, false)) return {std::move(refused), std::nullopt};
     }
 
     const std::string folder = parentOf(target);
@@ -236,7 +239,7 @@ WriteOutcome replaceFileChecked(const std::string& path, std::string_view bytes,
     if (::close(fd.release()) != 0) return fail(osError(Stage::Write, errno));
     // Again at the last moment: another program may have written while this file was being written.
     if (expected) {
-        if (auto refused = refuseUnexpected(target, *expected)) return fail(std::move(*refused));
+        if (auto refused = refuseUnexpected(target, *expected, true)) return fail(std::move(*refused));
     }
     if (ops.rename(temp.c_str(), target.c_str()) != 0) return fail(osError(Stage::Write, errno));
     // The written file, through the descriptor still open on it.
