@@ -81,6 +81,30 @@ describe('a change applied in slices', () => {
       },
     ],
     [
+      // Edits that come without a key or press of their own (the page settles those first) read the lists
+      // only once the change is whole.
+      'a label edit lands on the whole change and is a step of its own',
+      ({ store }) => store.updateNode('3', { label: 'Renamed' }),
+      ({ store, s, places, before }) => {
+        expect(places()).toEqual(PLACES);
+        expect(s().nodes.find((n) => n.id === '3')?.data.label).toBe('Renamed');
+        store.undo();
+        expect(places()).toEqual(PLACES);
+        expect(s().nodes.find((n) => n.id === '3')?.data.label).not.toBe('Renamed');
+        store.undo();
+        expect(places()).toEqual(before.places);
+      },
+    ],
+    [
+      'a connection drawn lands on the whole change',
+      ({ store }) => store.connect({ source: '4', target: '1', sourceHandle: null, targetHandle: null }),
+      ({ s, places }) => {
+        expect(places()).toEqual(PLACES);
+        expect(s().edges.some((e) => e.source === '4' && e.target === '1')).toBe(true);
+        expect(s().edges.filter((e) => e.type === 'editable').length).toBeGreaterThan(0);
+      },
+    ],
+    [
       'a save writes the whole change',
       async ({ store, host }) => {
         host.saveDialogAnswers.push('/d/a.pmarch');

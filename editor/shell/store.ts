@@ -391,7 +391,8 @@ export class EditorStore {
    * `step` says how the history takes it; null for selection and measurement, which are no step.
    */
   private edit(nodes: NodeList, edges: EdgeList, patch: StatePatch = {}, step: Step | null = {}): void {
-    // A change still coming in slices is whole before an edit of the document lands on it.
+    // A change still coming in slices is whole before an edit of the document lands on it. The edits
+    // settle it themselves before they read the lists, so that what they build keeps every slice.
     if (step) this.settleSlices();
     const s = this.snapshot;
     if (nodes === s.nodes && edges === s.edges) {
@@ -427,17 +428,20 @@ export class EditorStore {
   }
 
   applyEdgeChangeSet(changes: readonly EdgeChange[]): void {
+    this.settleSlices();
     const step = this.history.edgeStep(changes);
     this.edit(this.snapshot.nodes, applyEdgeChanges(this.snapshot.edges, changes), {}, step);
   }
 
   /** A drawn connection; one leaving a decision's left or right point is labelled with that branch. */
   connect(conn: NewConnection): void {
+    this.settleSlices();
     const s = this.snapshot;
     this.edit(s.nodes, labelBranch(s.nodes, s.edges, connect(s.edges, conn)));
   }
 
   reconnect(oldEdge: { id: string }, conn: NewConnection): void {
+    this.settleSlices();
     this.edit(this.snapshot.nodes, reconnect(this.snapshot.edges, oldEdge, conn));
   }
 
@@ -453,6 +457,7 @@ export class EditorStore {
    * visible canvas, moved on in grid steps until it overlaps no node.
    */
   addNode(kind: string): void {
+    this.settleSlices();
     const creation = nodeCreation(kind);
     const at = freeSpot(this.viewCentre(), creation.size, this.nodeBoxes());
     this.placeNew(kind, at);
@@ -460,6 +465,7 @@ export class EditorStore {
 
   /** A new node of the kind named `kind`, centred on a canvas point (to the grid) and selected alone. */
   addNodeAt(kind: string, point: Point): void {
+    this.settleSlices();
     this.placeNew(kind, centredAt(point, nodeCreation(kind).size));
   }
 
@@ -469,6 +475,7 @@ export class EditorStore {
    * role). One step. Nothing happens when the kind has no such point.
    */
   addConnectedNode(kind: string, point: Point, from: ConnectionEnd): void {
+    this.settleSlices();
     const s = this.snapshot;
     const creation = nodeCreation(kind);
     const made = createNodeAt(s.nodes, s.nodeCounter, creation, centredAt(point, creation.size));
@@ -524,6 +531,7 @@ export class EditorStore {
    * came before (a finished label edit on the canvas).
    */
   updateNode(id: string, patch: Partial<NodeData>, type?: string, single = false): void {
+    this.settleSlices();
     const step = this.history.nodeEditStep(id, patch, type, single);
     let nodes: NodeList = updateNode(this.snapshot.nodes, id, patch, type, keepsStyle);
     // A new label resizes the shape about its centre, in the same step as the label.
@@ -549,12 +557,14 @@ export class EditorStore {
   }
 
   updateEdge(id: string, patch: Partial<FlowEdge>, single = false): void {
+    this.settleSlices();
     const step = this.history.edgeEditStep(id, patch, single);
     this.edit(this.snapshot.nodes, updateEdge(this.snapshot.edges, id, patch), {}, step);
   }
 
   /** One change of the properties panel applied to several nodes at once: one step. */
   updateNodes(changes: readonly { id: string; patch: Partial<NodeData>; type?: string }[]): void {
+    this.settleSlices();
     let nodes: NodeList = this.snapshot.nodes;
     for (const { id, patch, type } of changes) nodes = updateNode(nodes, id, patch, type, keepsStyle);
     this.edit(nodes, this.snapshot.edges, {}, { seal: true });
@@ -562,6 +572,7 @@ export class EditorStore {
 
   /** One change of the properties panel applied to several connections at once: one step. */
   updateEdges(changes: readonly { id: string; patch: Partial<FlowEdge> }[]): void {
+    this.settleSlices();
     let edges: EdgeList = this.snapshot.edges;
     for (const { id, patch } of changes) edges = updateEdge(edges, id, patch);
     this.edit(this.snapshot.nodes, edges, {}, { seal: true });
@@ -580,6 +591,7 @@ export class EditorStore {
    * while it would land exactly on a node. False when the clipboard is empty.
    */
   pasteNode(at?: Point): boolean {
+    this.settleSlices();
     const s = this.snapshot;
     if (!s.clipboardNode) return false;
     const made = pasteNode(s.nodes, s.nodeCounter, s.clipboardNode, this.pasteOffset([s.clipboardNode], at));
@@ -614,6 +626,7 @@ export class EditorStore {
 
   /** Pastes what was copied last, centred on `at` when given (see `pasteNode`); false when nothing was copied. */
   pasteClipboard(at?: Point): boolean {
+    this.settleSlices();
     const group = this.snapshot.clipboardGroup;
     if (!group) return this.pasteNode(at);
     this.pasteNodeGroup(group, this.pasteOffset(group.nodes, at));
@@ -631,12 +644,14 @@ export class EditorStore {
 
   /** Copies, then deletes what was copied; false when there was nothing to copy. */
   cutSelection(): boolean {
+    this.settleSlices();
     if (!this.copySelection()) return false;
     return this.deleteSelection();
   }
 
   /** Copy and paste in one, leaving the clipboard as it was; false when nothing is selected to copy. */
   duplicateSelection(): boolean {
+    this.settleSlices();
     const s = this.snapshot;
     const group = copyGroup(s.nodes, s.edges);
     // 40 px on, as always, and further while that spot holds a copy made before.
@@ -658,6 +673,7 @@ export class EditorStore {
 
   /** Removes the selected nodes and connections and the connections of removed nodes. */
   deleteSelection(): boolean {
+    this.settleSlices();
     const s = this.snapshot;
     if (!hasSelection(s.nodes, s.edges)) return false;
     const next = deleteSelected(s.nodes, s.edges);
