@@ -44,11 +44,10 @@ describe('core on the page', () => {
       // with `measured` (when present) as the last member of every node.
       const drawn = doc.nodes.some((n) => 'measured' in n);
       if ((await editor.page.locator('.react-flow__node').count()) > 0) expect(drawn).toBe(true);
-      for (const node of doc.nodes) {
-        if (drawn) expect(Object.keys(node).at(-1)).toBe('measured');
-        delete node.measured;
-      }
-      expect(documentText(doc.nodes, doc.edges)).toBe(documentText(sampleNodes(), sampleEdges()));
+      for (const node of doc.nodes) if (drawn) expect(Object.keys(node).at(-1)).toBe('measured');
+      // New records rather than the read ones changed in place: the writer keeps each record's text.
+      const unmeasured = doc.nodes.map(({ measured: _measured, ...node }) => node);
+      expect(documentText(unmeasured, doc.edges)).toBe(documentText(sampleNodes(), sampleEdges()));
 
       await waitUntil(() => (editor.titles.includes('first.pmarch - Plotmarch') ? true : undefined), 'the new title');
       await editor.page.keyboard.press('Control+s');
