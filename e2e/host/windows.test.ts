@@ -9,6 +9,7 @@ import {
   recoveryDir,
   recoveryFiles,
   requestClose,
+  sampleDrawn,
   useApp,
   useHome,
   webProcessesOf,
@@ -265,6 +266,9 @@ describe('a dead web process', () => {
     try {
       const [id] = app.windows();
       const title = () => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim();
+      // The page titles its window as it starts: the test's title goes after that.
+      await sampleDrawn(app);
+      await expect.poll(title).toBe('未命名 - Plotmarch');
       await app.run('window.plotmarchHost.setTitle("before the crash")');
       await expect.poll(title).toBe('before the crash');
       const dead = webProcessesOf(pid);

@@ -87,10 +87,10 @@ describe('a change applied in slices', () => {
       ({ store }) => store.updateNode('3', { label: 'Renamed' }),
       ({ store, s, places, before }) => {
         expect(places()).toEqual(PLACES);
-        expect(s().nodes.find((n) => n.id === '3')?.data.label).toBe('Renamed');
+        expect(s().nodes.find((n) => n.id === '3')?.data?.label).toBe('Renamed');
         store.undo();
         expect(places()).toEqual(PLACES);
-        expect(s().nodes.find((n) => n.id === '3')?.data.label).not.toBe('Renamed');
+        expect(s().nodes.find((n) => n.id === '3')?.data?.label).not.toBe('Renamed');
         store.undo();
         expect(places()).toEqual(before.places);
       },
