@@ -4,6 +4,7 @@
 import {
   anyInView,
   areaSize,
+  firstInReading,
   fitViewportAvoiding,
   measuredBounds,
   type Box,
@@ -92,6 +93,7 @@ export class FitScheduler {
     const fits = this.pending.splice(0);
     const items = [...this.deps.items()];
     const bounds = measuredBounds(items);
+    const start = firstInReading(items);
     const { width, height } = this.deps.size();
     const area = areaSize(width, height);
     const overlays = this.deps.overlays?.() ?? [];
@@ -100,7 +102,7 @@ export class FitScheduler {
         fit.resolve();
         continue;
       }
-      const target = fitViewportAvoiding(bounds, area.width, area.height, fit.padding, overlays);
+      const target = fitViewportAvoiding(bounds, area.width, area.height, fit.padding, overlays, start);
       void Promise.resolve(
         this.deps.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined),
       ).then(() => fit.resolve());

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { anyInView, fitViewport, fitViewportAvoiding, measuredBounds, type Box } from './viewport';
+import { anyInView, firstInReading, fitViewport, fitViewportAvoiding, measuredBounds, type Box } from './viewport';
 
 describe('fit view', () => {
   const sample = [
@@ -43,6 +43,50 @@ describe('fit view', () => {
     expect(v.zoom).toBe(zoom);
     expect(v.x).toBeCloseTo(500 - (box.x + box.width / 2) * zoom, 9);
     expect(v.y).toBeCloseTo(300 - (box.y + box.height / 2) * zoom, 9);
+  });
+
+  // 1000 × 600 at padding 0.2: margins mx = 83, my = 50.
+  const start = { x: 4000, y: 0, width: 150, height: 48 };
+  it.each([
+    ['fits: the start node changes nothing', { x: 0, y: 0, width: 800, height: 400 }, 'box', 'box'],
+    [
+      'too tall: the top at the margin, the box centred across',
+      { x: 3900, y: 0, width: 400, height: 9000 },
+      'box',
+      'top',
+    ],
+    [
+      'too wide and tall: the start node centred across, its top at the margin',
+      { x: 0, y: 0, width: 9000, height: 9000 },
+      'start',
+      'top',
+    ],
+    [
+      'too wide only: the start node centred across, the box centred down',
+      { x: 0, y: 0, width: 9000, height: 300 },
+      'start',
+      'box',
+    ],
+  ] as const)('a chart too large for zoom 0.5 shows where it starts: %s', (_name, box, across, down) => {
+    const v = fitViewport(box, 1000, 600, 0.2, start);
+    const centreX = across === 'box' ? box.x + box.width / 2 : start.x + start.width / 2;
+    expect(v.x).toBeCloseTo(500 - centreX * v.zoom, 9);
+    if (down === 'box') expect(v.y).toBeCloseTo(300 - (box.y + box.height / 2) * v.zoom, 9);
+    else expect(v.y).toBeCloseTo(50 - start.y * v.zoom, 9);
+    expect(v.zoom).toBe(fitViewport(box, 1000, 600, 0.2).zoom);
+  });
+
+  it('the first node a reader meets is the topmost, the leftmost of those level with it', () => {
+    expect(firstInReading(sample)).toEqual({ x: 250, y: 5, width: 150, height: 48 });
+    expect(
+      firstInReading([
+        { position: { x: 90, y: 10 }, measured: { width: 1, height: 1 } },
+        { position: { x: 30, y: 10 }, measured: { width: 2, height: 2 } },
+        { position: { x: 0, y: -50 }, measured: { width: 3, height: 3 }, hidden: true },
+        { position: { x: 0, y: -60 } },
+      ]),
+    ).toEqual({ x: 30, y: 10, width: 2, height: 2 });
+    expect(firstInReading([])).toBeNull();
   });
 });
 

@@ -46,17 +46,37 @@ export function measuredBounds(nodes: readonly MeasuredItem[]): Box | null {
   return box && { x: box.x1, y: box.y1, width: box.x2 - box.x1, height: box.y2 - box.y1 };
 }
 
-/** The viewport that centres `bounds` in a W × H area, leaving margins of the padding fraction. */
-export function fitViewport(bounds: Box, width: number, height: number, padding = 0.1): Viewport {
+/** The first node a reader meets: the topmost measured, visible one, the leftmost of those level with it. */
+export function firstInReading(nodes: readonly MeasuredItem[]): Box | null {
+  let first: Box | null = null;
+  for (const node of nodes) {
+    const w = node.measured?.width;
+    const h = node.measured?.height;
+    if (node.hidden || w === undefined || h === undefined) continue;
+    const { x, y } = node.position;
+    if (!first || y < first.y || (y === first.y && x < first.x)) first = { x, y, width: w, height: h };
+  }
+  return first;
+}
+
+/**
+ * The viewport that centres `bounds` in a W × H area, leaving margins of the padding fraction. A chart too
+ * large for the lowest zoom would show the middle of its box, often empty space between branches; given
+ * `start` (see `firstInReading`), an axis that does not fit shows the chart from that node instead: its
+ * top at the margin, its middle across.
+ */
+export function fitViewport(bounds: Box, width: number, height: number, padding = 0.1, start?: Box | null): Viewport {
   const mx = Math.floor((width - width / (1 + padding)) / 2);
   const my = Math.floor((height - height / (1 + padding)) / 2);
   // A box of no extent fits at any zoom; the upper limit then applies.
   const zx = bounds.width > 0 ? (width - 2 * mx) / bounds.width : Infinity;
   const zy = bounds.height > 0 ? (height - 2 * my) / bounds.height : Infinity;
   const zoom = clampZoom(Math.min(zx, zy));
+  const wide = start && zx < zoom;
+  const tall = start && zy < zoom;
   return {
-    x: width / 2 - (bounds.x + bounds.width / 2) * zoom,
-    y: height / 2 - (bounds.y + bounds.height / 2) * zoom,
+    x: width / 2 - (wide ? start.x + start.width / 2 : bounds.x + bounds.width / 2) * zoom,
+    y: tall ? my - start.y * zoom : height / 2 - (bounds.y + bounds.height / 2) * zoom,
     zoom,
   };
 }
@@ -83,6 +103,7 @@ export function fitViewportAvoiding(
   height: number,
   padding: number,
   overlays: readonly Box[],
+  start?: Box | null,
 ): Viewport {
   const inside = overlays.filter(
     (o) => o.width > 0 && o.height > 0 && o.x < width && o.y < height && o.x + o.width > 0 && o.y + o.height > 0,
@@ -103,12 +124,12 @@ export function fitViewportAvoiding(
     const w = rect.right - rect.left;
     const h = rect.bottom - rect.top;
     if (w < 50 || h < 50) continue;
-    const zoom = fitViewport(bounds, w, h, padding).zoom;
+    const zoom = fitViewport(bounds, w, h, padding, start).zoom;
     if (!best || zoom > best.zoom + 1e-9) best = { rect, zoom };
   }
-  if (!best) return fitViewport(bounds, width, height, padding);
+  if (!best) return fitViewport(bounds, width, height, padding, start);
   const { rect } = best;
-  const view = fitViewport(bounds, rect.right - rect.left, rect.bottom - rect.top, padding);
+  const view = fitViewport(bounds, rect.right - rect.left, rect.bottom - rect.top, padding, start);
   return { x: view.x + rect.left, y: view.y + rect.top, zoom: view.zoom };
 }
 
