@@ -647,20 +647,7 @@ export class RealBench {
     const { text } = this.file(count);
     const doc: unknown = JSON.parse(text);
     const plain = join(this.work, `plain-${count}.pmarch`);
-    const nativeSave = async () => {
-      const start = performance.now();
-      const bytes = JSON.stringify(doc, null, 2);
-      const temp = `${plain}.tmp`;
-      const fd = openSync(temp, 'w');
-      try {
-        writeSync(fd, bytes);
-        fsyncSync(fd);
-      } finally {
-        closeSync(fd);
-      }
-      renameSync(temp, plain);
-      return Promise.resolve(performance.now() - start);
-    };
+    const baselineSave = () => Promise.resolve(nativeSave(doc, plain));
     const run = await this.launch(false);
     try {
       const { path } = await this.open(run, count);
@@ -675,7 +662,7 @@ export class RealBench {
           await sleep(300);
           return w.done! - w.start;
         },
-        nativeSave,
+        baselineSave,
       );
       const saved = readFileSync(path, 'utf8');
       if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
@@ -698,7 +685,7 @@ export class RealBench {
           await sleep(300);
           return w.done! - w.start;
         },
-        nativeSave,
+        baselineSave,
       );
       this.options.emit(figureOf(`save-${count}-first-after-open`, 'ms', first));
     } finally {
