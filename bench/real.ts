@@ -652,18 +652,16 @@ export class RealBench {
     try {
       const { path } = await this.open(run, count);
       this.options.log(`save ${count} (real program)`);
-      const result = await alternate(
-        this.options.pairs,
-        async () => {
-          await run.session.run(WATCH_WORK, 'save_flowchart');
-          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
-          await this.pollUntil(run, 'return window.benchWatch.done !== null');
-          const w = await run.session.run<Watch>('return window.benchWatch');
-          await sleep(300);
-          return w.done! - w.start;
-        },
-        baselineSave,
-      );
+      // Save button to the answer of save_flowchart, as the page's watch saw them.
+      const timedSave = async () => {
+        await run.session.run(WATCH_WORK, 'save_flowchart');
+        await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
+        await this.pollUntil(run, 'return window.benchWatch.done !== null');
+        const w = await run.session.run<Watch>('return window.benchWatch');
+        await sleep(300);
+        return w.done! - w.start;
+      };
+      const result = await alternate(this.options.pairs, timedSave, baselineSave);
       const saved = readFileSync(path, 'utf8');
       if (!saved.startsWith('{\n  "nodes": [')) throw new Error('the saved file is not a document');
       this.options.emit(figureOf(`save-${count}`, 'ms', result));
@@ -678,12 +676,7 @@ export class RealBench {
           await this.pollUntil(run, 'return document.querySelectorAll(".react-flow__node").length === 0');
           await this.open(run, count);
           await sleep(FIRST_SAVE_PAUSE_MS);
-          await run.session.run(WATCH_WORK, 'save_flowchart');
-          await run.session.run('document.querySelector(".pm-action-save").click(); return 0;');
-          await this.pollUntil(run, 'return window.benchWatch.done !== null');
-          const w = await run.session.run<Watch>('return window.benchWatch');
-          await sleep(300);
-          return w.done! - w.start;
+          return timedSave();
         },
         baselineSave,
       );

@@ -1,8 +1,19 @@
 import { describe, expect, it } from 'vitest';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppHome, AppSession, BINARY, mainWindowsOf, waitUntil, windowShown, windowTitles } from './app';
+
+/** A session bus of the test's own, and the environment of a program started on it as a user would start it. */
+async function ownSessionBus(home: AppHome): Promise<{ bus: ChildProcess; env: NodeJS.ProcessEnv }> {
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await new Promise<string>((resolve) =>
+    bus.stdout!.once('data', (chunk: Buffer) => resolve(chunk.toString().trim())),
+  );
+  const env: NodeJS.ProcessEnv = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
+  delete env.PLOTMARCH_AUTOMATION;
+  return { bus, env };
+}
 
 describe('program start', () => {
   it('ends with a fatal error when there is no display to open the window on', () => {
@@ -41,12 +52,7 @@ describe('program start', () => {
 
   it('hands the files of a second start to the running program, one window each', async () => {
     const home = new AppHome();
-    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-    const address = await new Promise<string>((resolve) =>
-      bus.stdout!.once('data', (chunk: Buffer) => resolve(chunk.toString().trim())),
-    );
-    const env: NodeJS.ProcessEnv = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
-    delete env.PLOTMARCH_AUTOMATION;
+    const { bus, env } = await ownSessionBus(home);
     const first = spawn(BINARY, [], { env, stdio: 'ignore' });
     try {
       await expect.poll(() => mainWindowsOf(first.pid!).length, { timeout: 60_000 }).toBe(1);
@@ -68,12 +74,7 @@ describe('program start', () => {
 
   it('opens a handed file at once while another window shows an alert', async () => {
     const home = new AppHome();
-    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-    const address = await new Promise<string>((resolve) =>
-      bus.stdout!.once('data', (chunk: Buffer) => resolve(chunk.toString().trim())),
-    );
-    const env: NodeJS.ProcessEnv = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
-    delete env.PLOTMARCH_AUTOMATION;
+    const { bus, env } = await ownSessionBus(home);
     // Not UTF-8 text: the first window tells so in an alert, and leaves it open.
     const broken = join(home.dir, 'broken.pmarch');
     writeFileSync(broken, Buffer.from([0x63, 0x61, 0x66, 0xe9]));
