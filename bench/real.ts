@@ -54,37 +54,57 @@ if (!probe.hooked) {
     },
   });
   const post = channel.postMessage;
+  // Reads one call's text: its message (null when it is no call), noting the call and a picture it saves.
+  const watchCall = (text) => {
+    let message;
+    // A call with a body: the mark, its JSON on one line (naming the argument in 'body', else 'data'),
+    // then the argument's text; only where it starts and its length are read here.
+    let picture = null;
+    try {
+      const mark = 'plotmarch-body\n';
+      const framed = typeof text === 'string' && text.startsWith(mark);
+      const end = framed ? text.indexOf('\n', mark.length) : -1;
+      message = JSON.parse(framed ? text.slice(mark.length, end) : text);
+      const args = message && message.args;
+      if (framed && args && (message.body || 'data') === 'base64Data') {
+        picture = { head: text.substr(end + 1, 44), length: text.length - end - 1 };
+      } else if (args && typeof args.base64Data === 'string') {
+        picture = { head: args.base64Data.slice(0, 44), length: args.base64Data.length };
+      }
+    } catch (e) {
+      return null;
+    }
+    if (!message || message.kind !== 'invoke') return null;
+    probe.hostCalls.push({ name: message.name, at: performance.now() });
+    if (message.name === 'save_binary_file' && picture) {
+      // The picture's size from its PNG header (width and height, big-endian, at bytes 16 and 20).
+      const head = atob(picture.head);
+      const word = (i) => ((head.charCodeAt(i) << 24) | (head.charCodeAt(i + 1) << 16) | (head.charCodeAt(i + 2) << 8) | head.charCodeAt(i + 3)) >>> 0;
+      probe.binarySaves.push({ width: word(16), height: word(20), bytes: picture.length * 0.75 });
+    }
+    return message;
+  };
+  // A call with a long text may be posted to the app's scheme instead: the same text, answered by the
+  // response (the next call's key, a line feed, the answer).
+  const fetchPage = window.fetch;
+  window.fetch = function (address, init) {
+    const message = typeof address === 'string' && address.startsWith('plotmarch://app/.call/') && init ? watchCall(init.body) : null;
+    const fetched = fetchPage.apply(this, arguments);
+    if (!message) return fetched;
+    return fetched.then((response) => {
+      if (response.status === 200) {
+        response.clone().text().then((text) => probe.hostAnswers.push({ name: message.name, at: performance.now() }));
+      }
+      return response;
+    });
+  };
   Object.defineProperty(channel, 'postMessage', {
     configurable: true,
     writable: true,
     value: function (text) {
-      let message;
-      // A call with a body: the mark, its JSON on one line (naming the argument in 'body', else 'data'),
-      // then the argument's text; only where it starts and its length are read here.
-      let picture = null;
-      try {
-        const mark = 'plotmarch-body\n';
-        const framed = typeof text === 'string' && text.startsWith(mark);
-        const end = framed ? text.indexOf('\n', mark.length) : -1;
-        message = JSON.parse(framed ? text.slice(mark.length, end) : text);
-        const args = message && message.args;
-        if (framed && args && (message.body || 'data') === 'base64Data') {
-          picture = { head: text.substr(end + 1, 44), length: text.length - end - 1 };
-        } else if (args && typeof args.base64Data === 'string') {
-          picture = { head: args.base64Data.slice(0, 44), length: args.base64Data.length };
-        }
-      } catch (e) {
-        return post.call(this, text);
-      }
-      if (!message || message.kind !== 'invoke') return post.call(this, text);
+      const message = watchCall(text);
+      if (!message) return post.call(this, text);
       const name = message.name;
-      probe.hostCalls.push({ name, at: performance.now() });
-      if (name === 'save_binary_file' && picture) {
-        // The picture's size from its PNG header (width and height, big-endian, at bytes 16 and 20).
-        const head = atob(picture.head);
-        const word = (i) => ((head.charCodeAt(i) << 24) | (head.charCodeAt(i + 1) << 16) | (head.charCodeAt(i + 2) << 8) | head.charCodeAt(i + 3)) >>> 0;
-        probe.binarySaves.push({ width: word(16), height: word(20), bytes: picture.length * 0.75 });
-      }
       if (Object.prototype.hasOwnProperty.call(probe.dialogAnswers, name)) {
         probe.hostAnswers.push({ name, at: performance.now() });
         const answer = JSON.stringify({ id: message.id, ok: true, value: probe.dialogAnswers[name] });

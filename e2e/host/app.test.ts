@@ -1,9 +1,9 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { useApp, windowTitles } from './app';
+import { useApp, waitUntil, windowTitles } from './app';
 
 describe('the real program', () => {
   const { app } = useApp();
@@ -79,6 +79,70 @@ describe('the real program', () => {
     expect(answers[0]).toEqual({ value: { fingerprint: expect.objectContaining({ size: 5 }) } });
     expect(readFileSync(path, 'utf8')).toBe('a\ufffdb');
     expect(answers[1]).toEqual({ error: 'Command no_such_command not found' });
+  });
+
+  it('takes a long text as a call posted to its scheme, with keys it gave the page only', async () => {
+    // Every post to the call path, with its answer's status; the host's keys are taken from what the page posts.
+    const watchPosts = `window.postedCalls = [];
+      const fetchPage = window.fetch;
+      window.fetchPage = fetchPage;
+      window.fetch = function (address, init) {
+        const fetched = fetchPage.apply(this, arguments);
+        if (String(address).includes('/.call/')) {
+          fetched.then((r) => window.postedCalls.push({ address: String(address), status: r.status }), () => {});
+        }
+        return fetched;
+      };`;
+    // Half a surrogate pair is made in the page, where the text's '@' stands for it.
+    const save = `const [path, text, done] = arguments;
+      const data = text.replace('@', String.fromCharCode(0xd800));
+      window.plotmarchHost.invoke('save_flowchart', { path, data }).then(
+        (value) => done({ value }), (error) => done({ error: String(error) }));`;
+    const fingerprint = { fingerprint: expect.objectContaining({ size: expect.any(Number) }) };
+    // Chinese, half a surrogate pair and lines that look like the body's mark stay as a message would save them.
+    const text = '{\n  "中文": "@",\n  "x": "plotmarch-body\\n' + 'x'.repeat(3000) + '"\n}';
+    const saved = text.replace('@', '\ufffd');
+    const [posted, fallback, next, forged] = ['posted', 'fallback', 'next', 'forged'].map((name) =>
+      join(files, `${name}.pmarch`),
+    );
+
+    await app.run(watchPosts);
+    expect(await app.runAsync(save, posted, text)).toEqual({ value: fingerprint });
+    expect(readFileSync(posted, 'utf8')).toBe(saved);
+    const [first] = await app.run<{ address: string; status: number }[]>('return window.postedCalls');
+    expect(first.status).toBe(200);
+
+    // A spent key, a key the host never gave and a post anywhere else are refused unread.
+    const refusals = await app.runAsync<unknown[]>(
+      `const [spent, forged, done] = arguments;
+       const body = 'plotmarch-body\\n' + JSON.stringify({ id: 'f:1', kind: 'invoke', name: 'save_flowchart',
+         args: { path: forged } }) + '\\nforged';
+       const post = (address) => window.fetchPage(address, { method: 'POST', body }).then((r) => r.status, (e) => String(e));
+       Promise.all([post(spent), post('plotmarch://app/.call/' + '0'.repeat(32)), post('plotmarch://app/index.html')]).then(done);`,
+      first.address,
+      forged,
+    );
+    expect(refusals).toEqual([403, 403, 403]);
+    expect(existsSync(forged)).toBe(false);
+
+    // A page reloaded by itself starts again with the keys of its load, the one spent among them: that call
+    // goes as a message instead, and the next one is posted again.
+    await app.run('window.reloadMark = 1; setTimeout(() => location.reload(), 0); return 0');
+    await waitUntil(
+      async () =>
+        (await app.run<boolean>(
+          'return window.reloadMark === undefined && document.readyState === "complete" && !!window.plotmarchHost',
+        )) || undefined,
+      'the page reloaded',
+      { timeout: 30_000 },
+    );
+    await app.run(watchPosts);
+    expect(await app.runAsync(save, fallback, text)).toEqual({ value: fingerprint });
+    expect(await app.runAsync(save, next, text)).toEqual({ value: fingerprint });
+    expect(readFileSync(fallback, 'utf8')).toBe(saved);
+    expect(readFileSync(next, 'utf8')).toBe(saved);
+    const statuses = await app.run<{ status: number }[]>('return window.postedCalls');
+    expect(statuses.map((p) => p.status)).toEqual([403, 200]);
   });
 
   it('keeps IndexedDB data across a restart', async () => {

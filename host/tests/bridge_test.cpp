@@ -197,6 +197,69 @@ TEST(Scheme, ServesPageFilesAndRefusesOtherPaths) {
     EXPECT_EQ(asked, (std::vector<std::string>{"/", "/../secret"}));
 }
 
+TEST(Scheme, OnlyAPostToTheCallPathWithAWellFormedKeyIsACall) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    using Kind = SchemeRoute::Kind;
+    const struct {
+        std::optional<std::string> method;
+        std::optional<std::string> path;
+        Kind kind;
+    } cases[] = {
+        {"GET", "/index.html", Kind::PageFile},
+        {std::nullopt, "/index.html", Kind::PageFile},
+        // Reading the call path is a page file request, which finds no file there.
+        {"GET", "/.call/" + key, Kind::PageFile},
+        {"POST", "/.call/" + key, Kind::Call},
+        // A post anywhere else, or without a key of the host's making, is refused unread.
+        {"POST", "/index.html", Kind::Refused},
+        {"POST", std::nullopt, Kind::Refused},
+        {"POST", "/.call/", Kind::Refused},
+        {"POST", "/.call/" + key + "0", Kind::Refused},
+        {"POST", "/.call/0123456789ABCDEF0123456789ABCDEF", Kind::Refused},
+        {"POST", "/.call/../" + key.substr(3), Kind::Refused},
+        {"POST", "/x/.call/" + key, Kind::Refused},
+        {"post", "/.call/" + key, Kind::PageFile},
+    };
+    for (const auto& c : cases) {
+        const SchemeRoute route = routeSchemeRequest(c.method, c.path);
+        const std::string what = std::string(c.method.value_or("-")) + " " + std::string(c.path.value_or("-"));
+        EXPECT_EQ(route.kind, c.kind) << what;
+        EXPECT_EQ(route.token, c.kind == Kind::Call ? key : "") << what;
+    }
+    EXPECT_EQ(postedAnswerBody(key, R"({"id":"a:1","ok":true,"value":null})"),
+              key + "\n" + R"({"id":"a:1","ok":true,"value":null})");
+}
+
+TEST(Scheme, AKeyOpensOneCallOfTheCurrentPageOnly) {
+    int made = 0;
+    CallTokens tokens([&made] { return "key" + std::to_string(++made); });
+    const std::string first = tokens.issue();
+    const std::string second = tokens.issue();
+    EXPECT_FALSE(tokens.redeem("key9"));  // never issued
+    EXPECT_TRUE(tokens.redeem(second));
+    EXPECT_FALSE(tokens.redeem(second));  // spent
+    EXPECT_TRUE(tokens.redeem(first));
+
+    // A new page voids the last one's keys.
+    const std::string old = tokens.issue();
+    tokens.clear();
+    EXPECT_FALSE(tokens.redeem(old));
+
+    // Past the open limit the oldest key goes first; the rest stay open.
+    std::vector<std::string> issued;
+    for (size_t i = 0; i < CallTokens::kMaxOpen + 1; ++i) issued.push_back(tokens.issue());
+    EXPECT_FALSE(tokens.redeem(issued.front()));
+    for (size_t i = 1; i < issued.size(); ++i) EXPECT_TRUE(tokens.redeem(issued[i])) << i;
+
+    // The real keys are ones the scheme takes as keys, and never the same twice.
+    const std::string a = CallTokens::randomToken();
+    const std::string b = CallTokens::randomToken();
+    EXPECT_NE(a, b);
+    for (const auto& key : {a, b}) {
+        EXPECT_EQ(routeSchemeRequest("POST", std::string(kCallPath) + key).kind, SchemeRoute::Kind::Call) << key;
+    }
+}
+
 TEST(Scheme, TheCompiledInPageHasItsEntryDocument) {
     const SchemeResponse entry = servePageRequest("/index.html");
     EXPECT_EQ(entry.status, 200);
@@ -382,6 +445,13 @@ TEST(BridgeScript, CarriesTheChannelAndCallsWithTextLiterals) {
     const std::string script = bridgeScript({"SEND_EXPRESSION", "LISTEN_STATEMENTS;"});
     EXPECT_NE(script.find("const send = SEND_EXPRESSION;"), std::string::npos);
     EXPECT_NE(script.find("LISTEN_STATEMENTS;"), std::string::npos);
+    // Without a way to post, every call goes as a message, and the page holds no keys.
+    EXPECT_NE(script.find("const postCall = null;"), std::string::npos);
+    EXPECT_NE(script.find("const keys = [];"), std::string::npos);
+    const std::string posting = bridgeScript({"SEND_EXPRESSION", "LISTEN;", "POST_EXPRESSION"}, {"k1", "k2"});
+    EXPECT_NE(posting.find("const postCall = POST_EXPRESSION;"), std::string::npos);
+    EXPECT_NE(posting.find(R"(const keys = ["k1","k2"];)"), std::string::npos);
+    EXPECT_NE(posting.find(R"(const callAddress = "plotmarch://app/.call/";)"), std::string::npos);
     EXPECT_EQ(callScript("window.f", "{\"a\":\"</script>\\n\"}\xff"),
               "window.f(\"{\\\"a\\\":\\\"</script>\\\\n\\\"}\xEF\xBF\xBD\");");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bridge/scheme.h"
 #include "commands/text.h"
 
 namespace plotmarch::bridge {
@@ -10,11 +11,23 @@ namespace plotmarch::bridge {
 // The page's only way to the host. Answers come back as JSON values; failures reject with the
 // host's error text as a plain string. The ids carry a mark of the page load they belong to, so an
 // answer meant for a page that has since been reloaded never settles a call of the new one.
-std::string bridgeScript(const ScriptChannel& channel) {
+std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::string>& tokens) {
+    Json keys = Json::array();
+    for (const auto& token : tokens) keys.push_back(token);
     return R"JS((() => {
   const send = )JS" +
            channel.send + R"JS(;
   if (typeof send !== 'function') return;
+  const postCall = )JS" +
+           channel.post + R"JS(;
+  // One-time keys for calls posted to the scheme; each answer brings the next one.
+  const keys = )JS" +
+           keys.dump() + R"JS(;
+  const callAddress = )JS" +
+           Json(std::string(kOrigin) + std::string(kCallPath)).dump() + R"JS(;
+  // Longer texts go as messages: their UTF-8 could pass the host's limit for a posted call.
+  const postedUnits = )JS" +
+           std::to_string(kMaxCallBytes / 3 - 4096) + R"JS(;
   const pending = new Map();
   const load = Math.random().toString(36).slice(2) + Date.now().toString(36);
   let last = 0;
@@ -37,7 +50,32 @@ std::string bridgeScript(const ScriptChannel& channel) {
       pending.set(id, { resolve, reject });
       try {
         const head = JSON.stringify(body === undefined ? { id, ...message } : { id, ...message, body: body.key });
-        send(body === undefined ? head : 'plotmarch-body\n' + head + '\n' + body.text);
+        if (body === undefined) {
+          send(head);
+          return;
+        }
+        const text = 'plotmarch-body\n' + head + '\n' + body.text;
+        const key = typeof postCall === 'function' && text.length <= postedUnits ? keys.pop() : undefined;
+        if (key === undefined) {
+          send(text);
+          return;
+        }
+        // The document's bytes reach the host as a request body, without a script value to convert.
+        postCall(callAddress + key, text)
+          .then((answer) => {
+            if (answer === null) {
+              // Refused unread (a key of a page since reloaded): the same call as a message.
+              send(text);
+              return;
+            }
+            const line = String(answer);
+            const cut = line.indexOf('\n');
+            if (cut > 0) keys.push(line.slice(0, cut));
+            receive(line.slice(cut + 1));
+          })
+          .catch((e) => {
+            if (pending.delete(id)) reject(String(e && e.message || e));
+          });
       } catch (e) {
         pending.delete(id);
         reject(String(e && e.message || e));

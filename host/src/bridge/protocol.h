@@ -30,12 +30,19 @@ struct ScriptChannel {
     // JavaScript statements run once with `receive`, the function that takes each text from the
     // host, in scope: they hand it whatever the backend delivers the host's texts through.
     std::string listen;
+    // A JavaScript expression for a function `(address, text)` that posts a call with a body to the
+    // app's scheme (see `kCallPath`) and gives a promise of the response's text, or of null when the
+    // host refused the call unread; or null when the backend has no such way (then every call goes
+    // through `send`).
+    std::string post = "null";
 };
 // The script injected before any page script, in the top frame of the app's own page only. It
 // gives the page `window.plotmarchHost`, sends each call as one text with an id of its own and
 // matches the host's answers to the calls by that id. It also tells the host the page's language
 // (`<html lang>`) whenever it changes, for the few texts the host shows without a page.
-std::string bridgeScript(const ScriptChannel& channel);
+// `tokens` are the page's first one-time keys for posted calls (see `CallTokens`); without them, or
+// without the channel's `post`, every call goes as a message.
+std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::string>& tokens = {});
 // Injected before any page script at each load: what the window shows first, as
 // `window.plotmarchStart` = {sample, language}. `sample` is true when the page will show the sample
 // (not started for a file, not back from a crash); `language` is the one its pages last told the host

@@ -30,8 +30,18 @@ bridge::ScriptChannel webkitChannel() {
                 bridge::kHandlerName + "; return handler ? (text) => handler.postMessage(text) : null; })()",
             // Configurable so that a benchmark can watch the answers go by.
             "  Object.defineProperty(window, '__plotmarchReceive', { value: receive, writable: false, configurable: "
-            "true });"};
+            "true });",
+            // A refusal comes back as its own status; anything else that is not an answer is a failure.
+            "(address, text) => fetch(address, { method: 'POST', body: text, cache: 'no-store' }).then((r) => "
+            "r.status === 200 ? r.text() : r.status === " +
+                std::to_string(bridge::kCallRefused) +
+                " ? null : Promise.reject(new Error('the host answered with status ' + r.status)))"};
 }
+
+// How many keys a page starts with: a save and a recovery copy may be under way at once.
+constexpr int kFirstCallTokens = 4;
+// The key of the view's data that leads back to its window.
+constexpr const char* kWindowOfView = "plotmarch-window";
 
 // Gives up waiting for a script's result when dropped.
 class CancelOnDrop : public Pending {
@@ -55,6 +65,80 @@ using HeadersPtr = GHandle<SoupMessageHeaders, soup_message_headers_unref>;
 std::optional<std::string_view> optionalText(const char* text) {
     return text ? std::optional<std::string_view>(text) : std::nullopt;
 }
+
+void finishSchemeRequest(WebKitURISchemeRequest* request, bridge::SchemeResponse answer) {
+    // The bytes keep the body alive without a copy; its pointer and size are taken before
+    // ownership passes to them.
+    auto owned = std::make_unique<std::string>(std::move(answer.body));
+    const char* data = owned->data();
+    const gsize length = owned->size();
+    const auto size = static_cast<gint64>(length);
+    const BytesPtr bytes(g_bytes_new_with_free_func(
+        data, length, [](gpointer p) { delete static_cast<std::string*>(p); }, owned.release()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.contentType.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+    HeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+    for (const auto& [name, value] : answer.headers) {
+        soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
+    }
+    // The response takes over the headers.
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+bridge::SchemeResponse plainResponse(int status, std::string body) {
+    bridge::SchemeResponse answer;
+    answer.status = status;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.body = std::move(body);
+    answer.headers = {{"Content-Type", answer.contentType}, {"Cache-Control", "no-store"}};
+    return answer;
+}
+
+// The whole body of a posted request, or nothing when it cannot be read or passes the limit.
+std::optional<std::string> readRequestBody(WebKitURISchemeRequest* request) {
+    GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) return std::nullopt;
+    constexpr gsize kChunk = gsize{1} << 20;
+    std::string body;
+    for (;;) {
+        const size_t had = body.size();
+        if (had > bridge::kMaxCallBytes) return std::nullopt;
+        body.resize(had + kChunk);
+        gsize got = 0;
+        GErrorOut error;
+        if (!g_input_stream_read_all(stream.get(), body.data() + had, kChunk, &got, nullptr, error)) {
+            return std::nullopt;
+        }
+        body.resize(had + got);
+        if (got < kChunk) break;
+    }
+    if (body.size() > bridge::kMaxCallBytes) return std::nullopt;
+    return body;
+}
+
+// Finishes a posted call exactly once: with the answer, or, when none was given (the call was
+// dropped unread), as refused, so that no request is left waiting.
+class PostedCallAnswer {
+public:
+    explicit PostedCallAnswer(WebKitURISchemeRequest* request)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    ~PostedCallAnswer() {
+        guarded("a posted call's refusal", [this] { finish(plainResponse(bridge::kCallRefused, "not answered")); });
+    }
+    PostedCallAnswer(const PostedCallAnswer&) = delete;
+    PostedCallAnswer& operator=(const PostedCallAnswer&) = delete;
+
+    void finish(bridge::SchemeResponse answer) {
+        if (!std::exchange(finished_, true)) finishSchemeRequest(request_.get(), std::move(answer));
+    }
+
+private:
+    GObjectPtr<WebKitURISchemeRequest> request_;
+    bool finished_ = false;
+};
 
 // Without a GPU render node, GL compositing runs on the software rasteriser, which makes the
 // first frames seconds late and every later one slow; drawing without it is much faster there.
@@ -110,21 +194,10 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
           uiThread_, [this](std::function<void(PageCloseAnswer)> answer) { return askPageToClose(std::move(answer)); },
           [this](bool clean) { closeNow(clean); }) {
     content_.reset(webkit_user_content_manager_new());
-    const std::string allow = bridge::ownPagePrefix() + "*";
-    const char* allowList[] = {allow.c_str(), nullptr};
-    const UserScriptPtr script(webkit_user_script_new(bridge::bridgeScript(webkitChannel()).c_str(),
-                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
-    webkit_user_content_manager_add_script(content_.get(), script.get());
     // Tests of the real program may take over the page's timers before its scripts run, as the browser
     // tests do; only ever under automation, which the environment alone switches on.
     const char* testScript = services_.automation ? std::getenv("PLOTMARCH_TEST_SCRIPT") : nullptr;
-    if (testScript && *testScript) {
-        const UserScriptPtr hook(webkit_user_script_new(testScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList,
-                                                        nullptr));
-        webkit_user_content_manager_add_script(content_.get(), hook.get());
-    }
+    if (testScript) testScript_ = testScript;
     const std::string messageSignal = std::string("script-message-received::") + bridge::kHandlerName;
     connect(content_.get(), messageSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage));
     webkit_user_content_manager_register_script_message_handler(content_.get(), bridge::kHandlerName);
@@ -133,6 +206,9 @@ MainWindow::MainWindow(const WindowServices& services, std::optional<std::string
                                               "user-content-manager", content_.get(), "is-controlled-by-automation",
                                               services_.automation ? TRUE : FALSE, nullptr));
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    // Calls posted to the scheme come with the view they came from, and so find their window.
+    g_object_set_data_full(G_OBJECT(view_.get()), kWindowOfView, new std::weak_ptr<MainWindow*>(alive_),
+                           [](gpointer p) { delete static_cast<std::weak_ptr<MainWindow*>*>(p); });
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -202,15 +278,24 @@ void MainWindow::connect(gpointer instance, const char* signal, GCallback handle
 
 void MainWindow::loadPage() {
     trace("page-load-requested");
-    // Told afresh at each load: a page reloaded after a crash comes back with the window's own document.
-    if (startScript_) webkit_user_content_manager_remove_script(content_.get(), startScript_.get());
-    const bool sample = !startupFile_ && !crash_.crashed();
+    // The scripts are made afresh at each load: a new page gets keys of its own for posted calls (the
+    // last page's are void), and one reloaded after a crash comes back with the window's own document.
+    webkit_user_content_manager_remove_all_scripts(content_.get());
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
-    startScript_.reset(webkit_user_script_new(
-        bridge::startInfoScript(sample, services_.language ? services_.language() : std::string()).c_str(),
-        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
-    webkit_user_content_manager_add_script(content_.get(), startScript_.get());
+    const auto add = [&](const std::string& source) {
+        const UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList,
+                                                          nullptr));
+        webkit_user_content_manager_add_script(content_.get(), script.get());
+    };
+    callTokens_.clear();
+    std::vector<std::string> keys;
+    for (int i = 0; i < kFirstCallTokens; ++i) keys.push_back(callTokens_.issue());
+    add(bridge::bridgeScript(webkitChannel(), keys));
+    if (!testScript_.empty()) add(testScript_);
+    const bool sample = !startupFile_ && !crash_.crashed();
+    add(bridge::startInfoScript(sample, services_.language ? services_.language() : std::string()));
     webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str());
 }
 
@@ -293,32 +378,32 @@ void MainWindow::setLanguage(const std::string& language) {
 void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     // Every request is finished, with an error if building the answer fails, so no load hangs.
     const bool answered = guarded("the page file request", false, [request] {
-        bridge::SchemeResponse answer =
-            bridge::servePageRequest(optionalText(webkit_uri_scheme_request_get_path(request)));
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        const bridge::SchemeRoute route =
+            bridge::routeSchemeRequest(optionalText(webkit_uri_scheme_request_get_http_method(request)),
+                                       optionalText(path));
+        if (route.kind == bridge::SchemeRoute::Kind::Call) {
+            // Only a view of one of the windows may post a call; its window checks the key and the page.
+            WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+            const auto* window =
+                view ? static_cast<std::weak_ptr<MainWindow*>*>(g_object_get_data(G_OBJECT(view), kWindowOfView))
+                     : nullptr;
+            if (auto alive = window ? window->lock() : nullptr) {
+                (*alive)->receivePostedCall(request, route.token);
+                return true;
+            }
+        }
+        if (route.kind != bridge::SchemeRoute::Kind::PageFile) {
+            finishSchemeRequest(request, plainResponse(bridge::kCallRefused, "refused"));
+            return true;
+        }
+        bridge::SchemeResponse answer = bridge::servePageRequest(optionalText(path));
         if (answer.status != 200) {
             const GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", answer.body.c_str()));
             webkit_uri_scheme_request_finish_error(request, error.get());
             return true;
         }
-        // The bytes keep the body alive without a copy; its pointer and size are taken before
-        // ownership passes to them.
-        auto owned = std::make_unique<std::string>(std::move(answer.body));
-        const char* data = owned->data();
-        const gsize length = owned->size();
-        const auto size = static_cast<gint64>(length);
-        const BytesPtr bytes(g_bytes_new_with_free_func(
-            data, length, [](gpointer p) { delete static_cast<std::string*>(p); }, owned.release()));
-        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-        GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-        webkit_uri_scheme_response_set_content_type(response.get(), answer.contentType.c_str());
-        webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-        HeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
-        for (const auto& [name, value] : answer.headers) {
-            soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
-        }
-        // The response takes over the headers.
-        webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
-        webkit_uri_scheme_request_finish_with_response(request, response.get());
+        finishSchemeRequest(request, std::move(answer));
         return true;
     });
     if (!answered) {
@@ -342,6 +427,23 @@ void MainWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResu
                                    [window = std::weak_ptr<MainWindow*>(self->alive_)](const std::string& answer) {
                                        if (auto alive = window.lock()) (*alive)->sendToPage(answer);
                                    });
+    });
+}
+
+void MainWindow::receivePostedCall(WebKitURISchemeRequest* request, const std::string& token) {
+    auto answer = std::make_shared<PostedCallAnswer>(request);
+    // A key not given to this window's page, or spent: refused unread, and the page sends the call as a
+    // message. So is a body that cannot be read whole or passes the limit.
+    if (destroyed_ || !callTokens_.redeem(token)) return;
+    std::optional<std::string> body = readRequestBody(request);
+    if (!body) return;
+    trace("posted-call", std::to_string(body->size()));
+    bridge_->receiveText(*body, [answer, window = std::weak_ptr<MainWindow*>(alive_)](const std::string& text) {
+        // The page's next call gets a key of its own; a window since gone has none to give.
+        auto alive = window.lock();
+        const std::string next = alive && !(*alive)->destroyed_ ? (*alive)->callTokens_.issue() : std::string();
+        answer->finish(bridge::SchemeResponse{200, "application/json", bridge::postedAnswerBody(next, text),
+                                              {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}});
     });
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/identity.h"
 #include "bridge/page_bridge.h"
+#include "bridge/scheme.h"
 #include "commands/command_table.h"
 #include "gtk/clipboard.h"
 #include "gtk/desktop.h"
@@ -96,6 +97,8 @@ private:
     static void onAlertResponse(GtkDialog* box, int response, gpointer);
 
     void loadPage();
+    // A call the page posted to the scheme with this one-time key.
+    void receivePostedCall(WebKitURISchemeRequest* request, const std::string& token);
     // Shows the print dialog for the page; whether the user chose to print.
     bool printPage();
     // Asks the page whether it keeps the window open.
@@ -119,8 +122,10 @@ private:
     CommandTable commands_;
     std::unique_ptr<bridge::PageBridge> bridge_;
     GObjectPtr<WebKitUserContentManager> content_;
-    // What the current load shows first (`bridge::startInfoScript`), replaced at each load.
-    GHandle<WebKitUserScript, webkit_user_script_unref> startScript_;
+    // Run before the page's own scripts by tests of the real program (only under automation).
+    std::string testScript_;
+    // The keys the current page may post calls with.
+    bridge::CallTokens callTokens_;
     GtkWidget* window_ = nullptr;  // owned by GTK
     // The window's own group: its modal dialogs hold up no other window.
     GObjectPtr<GtkWindowGroup> group_;
