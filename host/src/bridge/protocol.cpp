@@ -54,18 +54,21 @@ std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::st
           send(head);
           return;
         }
-        const text = 'plotmarch-body\n' + head + '\n' + body.text;
-        const key = typeof postCall === 'function' && text.length <= postedUnits ? keys.pop() : undefined;
+        const framed = (value) => 'plotmarch-body\n' + head + '\n' + value;
+        // As a message, lone surrogates become U+FFFD here, as the host would make them of their escapes.
+        const asMessage = () => send(framed(body.text.toWellFormed()));
+        const key = typeof postCall === 'function' && body.text.length <= postedUnits ? keys.pop() : undefined;
         if (key === undefined) {
-          send(text);
+          asMessage();
           return;
         }
-        // The document's bytes reach the host as a request body, without a script value to convert.
-        postCall(callAddress + key, text)
+        // The document's bytes reach the host as a request body, without a script value to convert; the
+        // body's UTF-8 encoding makes lone surrogates U+FFFD itself.
+        postCall(callAddress + key, framed(body.text))
           .then((answer) => {
             if (answer === null) {
               // Refused unread (a key of a page since reloaded): the same call as a message.
-              send(text);
+              asMessage();
               return;
             }
             const line = String(answer);
@@ -90,7 +93,7 @@ std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::st
       try {
         const given = args === undefined || args === null ? {} : args;
         // The longest text argument of 1 KiB or more (a document, a picture) goes as the message's body,
-        // as it stands; lone surrogates become U+FFFD here, as the host would make them of their escapes.
+        // as it stands.
         let key = null;
         if (typeof ''.toWellFormed === 'function') {
           for (const k of Object.keys(given)) {
@@ -101,7 +104,7 @@ std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::st
         if (key !== null) {
           const rest = { ...given };
           delete rest[key];
-          body = { key, text: given[key].toWellFormed() };
+          body = { key, text: given[key] };
           plain = JSON.parse(JSON.stringify(rest));
         } else {
           plain = JSON.parse(JSON.stringify(given));

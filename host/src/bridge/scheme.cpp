@@ -23,8 +23,8 @@ SchemeResponse servePageRequest(std::optional<std::string_view> path, const Page
 namespace {
 
 bool isWellFormedToken(std::string_view token) {
-    return token.size() == 32 &&
-           std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return token.size() == 32 && std::all_of(token.begin(), token.end(),
+                                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace

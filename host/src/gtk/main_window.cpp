@@ -379,9 +379,8 @@ void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     // Every request is finished, with an error if building the answer fails, so no load hangs.
     const bool answered = guarded("the page file request", false, [request] {
         const char* path = webkit_uri_scheme_request_get_path(request);
-        const bridge::SchemeRoute route =
-            bridge::routeSchemeRequest(optionalText(webkit_uri_scheme_request_get_http_method(request)),
-                                       optionalText(path));
+        const bridge::SchemeRoute route = bridge::routeSchemeRequest(
+            optionalText(webkit_uri_scheme_request_get_http_method(request)), optionalText(path));
         if (route.kind == bridge::SchemeRoute::Kind::Call) {
             // Only a view of one of the windows may post a call; its window checks the key and the page.
             WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
@@ -414,6 +413,7 @@ void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
 
 void MainWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
     guarded("a page message", [&] {
+        trace("script-message-start");
         auto* self = static_cast<MainWindow*>(data);
         JSCValue* value = webkit_javascript_result_get_js_value(message);
         // The bridge script sends texts only; anything else has no id to answer to.
@@ -422,6 +422,7 @@ void MainWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResu
             return;
         }
         GCharPtr text(jsc_value_to_string(value));
+        trace("script-message");
         // The answer may come later, from a dialog or the background runner, when the window may be gone.
         self->bridge_->receiveText(text.get(),
                                    [window = std::weak_ptr<MainWindow*>(self->alive_)](const std::string& answer) {
@@ -431,6 +432,7 @@ void MainWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResu
 }
 
 void MainWindow::receivePostedCall(WebKitURISchemeRequest* request, const std::string& token) {
+    trace("posted-call-start");
     auto answer = std::make_shared<PostedCallAnswer>(request);
     // A key not given to this window's page, or spent: refused unread, and the page sends the call as a
     // message. So is a body that cannot be read whole or passes the limit.
@@ -442,7 +444,9 @@ void MainWindow::receivePostedCall(WebKitURISchemeRequest* request, const std::s
         // The page's next call gets a key of its own; a window since gone has none to give.
         auto alive = window.lock();
         const std::string next = alive && !(*alive)->destroyed_ ? (*alive)->callTokens_.issue() : std::string();
-        answer->finish(bridge::SchemeResponse{200, "application/json", bridge::postedAnswerBody(next, text),
+        answer->finish(bridge::SchemeResponse{200,
+                                              "application/json",
+                                              bridge::postedAnswerBody(next, text),
                                               {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}});
     });
 }
