@@ -75,6 +75,8 @@ std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::st
             const cut = line.indexOf('\n');
             if (cut > 0) keys.push(line.slice(0, cut));
             receive(line.slice(cut + 1));
+            // An answer that settles nothing (cut short, or not an answer) is no success.
+            if (pending.delete(id)) reject('the host answered the call with something that is not its answer');
           })
           .catch((e) => {
             if (pending.delete(id)) reject(String(e && e.message || e));

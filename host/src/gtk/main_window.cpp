@@ -291,6 +291,7 @@ void MainWindow::loadPage() {
     };
     callTokens_.clear();
     std::vector<std::string> keys;
+    keys.reserve(kFirstCallTokens);
     for (int i = 0; i < kFirstCallTokens; ++i) keys.push_back(callTokens_.issue());
     add(bridge::bridgeScript(webkitChannel(), keys));
     if (!testScript_.empty()) add(testScript_);
