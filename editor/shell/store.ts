@@ -42,6 +42,7 @@ import {
   connect,
   copyNode,
   createNodeAt,
+  inPlaceChanges,
   pasteNode,
   reconnect,
   selectionFromFlags,
@@ -370,14 +371,19 @@ export class EditorStore {
       canRedo: this.history.canRedo,
     };
     this.snapshot = next;
-    if (next.nodes !== prev.nodes) this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
+    // A move or a new size (a drag, every frame) leaves the selection, and its order, as it was.
+    if (next.nodes !== prev.nodes && inPlaceChanges(prev.nodes, next.nodes)?.selects !== false) {
+      this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
+    }
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
     if (pathChanged || next.hasEdits !== prev.hasEdits) {
       this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
     }
     if (listsChanged || pathChanged) this.files.postpone();
-    if (listsChanged) this.textFill.schedule(next.nodes, next.edges);
+    // Not while a drag is open (its timer would be set again every frame); its release schedules it.
+    if (listsChanged && this.history.dragOpen()) this.textFill.stop();
+    else if (listsChanged) this.textFill.schedule(next.nodes, next.edges);
     if (prev.hasEdits && !next.hasEdits) {
       // Back to what is on disk: the copy would only offer what the file holds.
       this.recovery.cancel();
