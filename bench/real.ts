@@ -906,6 +906,12 @@ async function dragFrames(run: Launched, what: 'node' | 'pane' = 'node'): Promis
   }
   const stamps = await run.session.run<number[]>('return window.benchStopFrames();');
   const deltas = stamps.slice(1).map((t, i) => t - stamps[i]);
+  // Which frames set the figure: each interval in order, from the press on.
+  if (process.env.PLOTMARCH_BENCH_FRAMES) {
+    process.stderr.write(
+      `[bench] ${run.bare ? 'bare' : 'editor'} ${what} frames: ${deltas.map(Math.round).join(' ')}\n`,
+    );
+  }
   return { median: quantile(deltas, 0.5), p95: quantile(deltas, 0.95) };
 }
 
