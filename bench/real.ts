@@ -902,6 +902,7 @@ async function dragFrames(run: Launched, what: 'node' | 'pane' = 'node'): Promis
   move(start.x, start.y);
   await frame();
   await run.session.run('window.benchStopFrames = window.benchProbe.recordFrames(); return 0;');
+  if (process.env.PLOTMARCH_BENCH_EVENTS) await run.session.run(EVENT_TIMES);
   xdotool('mousedown', '1');
   try {
     for (let i = 1; i <= STEPS; i++) {
@@ -925,9 +926,53 @@ async function dragFrames(run: Launched, what: 'node' | 'pane' = 'node'): Promis
     xdotool('mouseup', '1');
   }
   const stamps = await run.session.run<number[]>('return window.benchStopFrames();');
+  if (process.env.PLOTMARCH_BENCH_EVENTS) {
+    const times = await run.session.run<[string, number, number][]>('return window.benchEventTimes;');
+    const t0 = stamps[0]!;
+    const shown = times
+      .filter(([, at]) => at - t0 < 1500)
+      .map(([what, at, ms]) => `${what}@${Math.round(at - t0)}:${ms}`);
+    process.stderr.write(
+      `[bench] ${run.bare ? 'bare' : 'editor'} ${what} events (ms from the first frame: ms): ${shown.join(' ')}\n`,
+    );
+  }
   const deltas = stamps.slice(1).map((t, i) => t - stamps[i]);
+  // Which frames set the figure: each interval in order, from the press on.
+  if (process.env.PLOTMARCH_BENCH_FRAMES) {
+    process.stderr.write(
+      `[bench] ${run.bare ? 'bare' : 'editor'} ${what} frames: ${deltas.map(Math.round).join(' ')}\n`,
+    );
+  }
   return { median: quantile(deltas, 0.5), p95: quantile(deltas, 0.95) };
 }
+
+/**
+ * With PLOTMARCH_BENCH_EVENTS: the main-thread time of each mouse event of a drag, from its dispatch to a
+ * task posted at its start (the canvas library stops its drag events, so no later listener sees their
+ * end), and of each animation-frame and timer callback over 2 ms.
+ */
+const EVENT_TIMES = String.raw`
+const times = [];
+window.benchEventTimes = times;
+const took = (what, start) => times.push([what, Math.round(start), Math.round((performance.now() - start) * 10) / 10]);
+for (const type of ['mousedown', 'mousemove', 'mouseup']) {
+  window.addEventListener(type, () => {
+    const start = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => took(type, start);
+    channel.port2.postMessage(0);
+  }, true);
+}
+const timed = (what, fn) => (...args) => {
+  const start = performance.now();
+  fn(...args);
+  if (performance.now() - start > 2) took(what, start);
+};
+const frame = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (fn) => frame(timed('frame', fn));
+const timer = window.setTimeout.bind(window);
+window.setTimeout = (fn, ...rest) => timer(typeof fn === 'function' ? timed('timer', fn) : fn, ...rest);
+return 0;`;
 
 /** A free spot of the canvas (the pane itself under it) near where a drag round the circle starts. */
 const PANE_SPOT = String.raw`

@@ -44,9 +44,11 @@ import {
   drawnEdge,
   drawnNode,
   edgeChangesFrom,
+  mappedInPlace,
   nodeChangesFrom,
   type DrawnEdge,
   type DrawnNode,
+  type MappedList,
 } from './drawnRecords';
 import { nearestHandle } from './dropTarget';
 import { arrowSpread } from '../drawing/spread';
@@ -341,8 +343,15 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   // eslint-disable-next-line react-hooks/exhaustive-deps -- looks at each new pair of lists once
   useMemo(() => handOver.check(nodes, edges, preparers), [nodes, edges, handOver]);
   const shownLists = handOver.active();
+  // Outside a hand-over a drag's new list maps only the moved nodes again.
+  const lastDrawn = useRef<MappedList<FlowNode, DrawnNode> | null>(null);
   const drawnNodes = useMemo(
-    () => handOver.shown(nodes, edges).nodes.map(toNode),
+    () => {
+      const shown = handOver.shown(nodes, edges).nodes;
+      const mapped = mappedInPlace(shown === nodes ? lastDrawn.current : null, shown, toNode);
+      lastDrawn.current = shown === nodes ? mapped : null;
+      return mapped.drawn as DrawnNode[];
+    },
     // eslint-disable-next-line react-hooks/exhaustive-deps -- each slice is a new tick
     [nodes, edges, toNode, handOver, handTick],
   );

@@ -7,10 +7,14 @@ import {
   MAP_HEIGHT,
   MAP_NODE_RADIUS,
   MAP_WIDTH,
+  changedPlaces,
   mapFrame,
   mapRects,
   nodesBounds,
   paintMap,
+  paintRects,
+  sameFrame,
+  type MapFrame,
   type MapNode,
 } from './overviewMap';
 
@@ -76,8 +80,36 @@ export interface OverviewMapProps {
   label: string;
 }
 
+/**
+ * What a drag's repaints start from: a bitmap of every node but those the drag moved (`left`), painted
+ * from the records at those places in `painted` for the frame and size it was made for.
+ */
+interface MapLayer {
+  painted: readonly MapNode[];
+  frame: MapFrame;
+  pixels: number;
+  pixelsHigh: number;
+  left: Set<number>;
+  image: HTMLCanvasElement | null;
+  count: number;
+}
+
+/** More moved nodes than this share of all are painted whole. */
+const LAYER_MOST_MOVED = 0.25;
+
 export function OverviewMap({ nodes, dragging, label }: OverviewMapProps) {
   const shown = useShownNodes(nodes, dragging);
+  // While a drag is open, a repaint puts the moved nodes over a kept bitmap of the others instead of
+  // painting every node again; the repaint at its end paints them all in list order.
+  const layer = useRef<MapLayer | null>(null);
+  const lastPaint = useRef<Omit<MapLayer, 'left' | 'image' | 'count'> | null>(null);
+  const dragOpen = useRef(dragging);
+  useEffect(() => {
+    dragOpen.current = dragging;
+    // The drag's first repaint makes the layer from what the bitmap shows now.
+    layer.current =
+      dragging && lastPaint.current ? { ...lastPaint.current, left: new Set(), image: null, count: 0 } : null;
+  }, [dragging]);
   const bounds = useMemo(() => nodesBounds(shown), [shown]);
   const { transform, width, height } = useViewportStore(useShallow(viewSelector));
   const [tx, ty, zoom] = transform;
@@ -97,8 +129,43 @@ export function OverviewMap({ nodes, dragging, label }: OverviewMapProps) {
     const pixelsHigh = Math.round(MAP_HEIGHT * ratio);
     if (canvas.width !== pixels) canvas.width = pixels;
     if (canvas.height !== pixelsHigh) canvas.height = pixelsHigh;
-    const rects = mapRects(shown, frame, pixels, pixelsHigh);
-    const drawn = paintMap(context, rects, pixels, pixelsHigh, (MAP_NODE_RADIUS * pixels) / frame.width);
+    const radius = (MAP_NODE_RADIUS * pixels) / frame.width;
+    const kept = layer.current;
+    const moved =
+      dragOpen.current &&
+      kept &&
+      kept.pixels === pixels &&
+      kept.pixelsHigh === pixelsHigh &&
+      sameFrame(kept.frame, frame)
+        ? changedPlaces(kept.painted, shown, shown.length * LAYER_MOST_MOVED)
+        : null;
+    let drawn: number;
+    if (kept && moved) {
+      const before = kept.left.size;
+      for (const i of moved) kept.left.add(i);
+      if (!kept.image || kept.left.size !== before) {
+        // The others as they are now: a place changed since the layer was made is among those left out.
+        kept.image ??= document.createElement('canvas');
+        kept.image.width = pixels;
+        kept.image.height = pixelsHigh;
+        const staying = shown.filter((_, i) => !kept.left.has(i));
+        const layerContext = kept.image.getContext('2d');
+        kept.count = layerContext
+          ? paintMap(layerContext, mapRects(staying, frame, pixels, pixelsHigh), pixels, pixelsHigh, radius)
+          : 0;
+      }
+      const left = [...kept.left].sort((a, b) => a - b).map((i) => shown[i]!);
+      context.clearRect(0, 0, pixels, pixelsHigh);
+      context.drawImage(kept.image, 0, 0);
+      drawn = kept.count + paintRects(context, mapRects(left, frame, pixels, pixelsHigh), radius);
+      kept.painted = shown;
+    } else {
+      drawn = paintMap(context, mapRects(shown, frame, pixels, pixelsHigh), pixels, pixelsHigh, radius);
+      layer.current = dragOpen.current
+        ? { painted: shown, frame, pixels, pixelsHigh, left: new Set(), image: null, count: 0 }
+        : null;
+    }
+    lastPaint.current = { painted: shown, frame, pixels, pixelsHigh };
     canvas.dataset.nodes = String(drawn);
     // Counts the paints, so a watcher (the benchmarks) sees the map change when no drawn node did.
     canvas.dataset.paints = String(Number(canvas.dataset.paints ?? 0) + 1);

@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
-import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, sameNamedNodes } from './drawnRecords';
+import { applyNodeChanges } from '../model/diagram';
+import {
+  cachedMapper,
+  drawnEdge,
+  drawnNode,
+  edgeChangesFrom,
+  mappedInPlace,
+  nodeChangesFrom,
+  sameNamedNodes,
+} from './drawnRecords';
 
 describe('records as drawn', () => {
   it('draws a node by its kind and leaves out the colour record and foreign keys', () => {
@@ -118,5 +127,55 @@ describe('nodes that name connections alike', () => {
     ['a node removed', [a], false],
   ])('%s: %s', (_name, next, same) => {
     expect(sameNamedNodes(list, next as FlowNode[])).toBe(same);
+  });
+});
+
+describe('a drag maps only the moved records again', () => {
+  const list: FlowNode[] = ['a', 'b', 'c', 'd'].map((id, i) => ({ id, position: { x: i * 200, y: 0 }, data: {} }));
+  const move = (id: string, x: number) => ({ type: 'position' as const, id, position: { x, y: 0 }, dragging: true });
+
+  function counted() {
+    const seen: string[] = [];
+    const map = (n: FlowNode) => {
+      seen.push(n.id);
+      return { id: n.id, x: n.position.x };
+    };
+    return { seen, map };
+  }
+
+  it('maps the moved records and keeps the drawn objects of the rest', () => {
+    const { seen, map } = counted();
+    const first = mappedInPlace(null, list, map);
+    const moved = applyNodeChanges(applyNodeChanges(list, [move('b', 20)]), [move('d', 40)]);
+    const next = mappedInPlace(first, moved, map);
+    expect(seen.slice(4).sort()).toEqual(['b', 'd']);
+    expect(seen.length).toBe(6);
+    expect(next.drawn).toEqual(moved.map(map));
+    expect(next.drawn[0]).toBe(first.drawn[0]);
+    expect(next.drawn[2]).toBe(first.drawn[2]);
+    expect(first.drawn.map((d) => d.x)).toEqual([0, 200, 400, 600]);
+  });
+
+  it.each([
+    ['another mapping', (l: readonly FlowNode[]) => applyNodeChanges(l, [move('a', 20)]), counted().map],
+    ['a list not made in place', (l: readonly FlowNode[]) => [...l].reverse(), undefined],
+    [
+      'a list with a node removed',
+      (l: readonly FlowNode[]) => applyNodeChanges(l, [{ type: 'remove', id: 'c' }]),
+      undefined,
+    ],
+  ])('maps every record again for %s', (_name, next, other) => {
+    const { seen, map } = counted();
+    const first = mappedInPlace(null, list, map);
+    const changed = next(list);
+    const got = mappedInPlace(first, changed, other ?? map);
+    expect(got.drawn.map((d) => d.id)).toEqual(changed.map((n) => n.id));
+    if (!other) expect(seen.length).toBe(list.length + changed.length);
+  });
+
+  it('a list moved in place names connections as the one before', () => {
+    const named = list.map((n, i) => ({ ...n, type: i % 2 ? 'condition' : 'default', data: { label: n.id } }));
+    expect(sameNamedNodes(named, applyNodeChanges(named, [move('a', 20), move('c', 60)]))).toBe(true);
+    expect(sameNamedNodes(named, applyNodeChanges(named, [{ type: 'select', id: 'b', selected: true }]))).toBe(true);
   });
 });

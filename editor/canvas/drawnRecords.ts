@@ -8,6 +8,7 @@ import {
   type FlowNode,
   type NodeChange,
 } from '../model/records';
+import { inPlaceChanges } from '../model/diagram';
 import { validSize } from '../drawing/bounds';
 import { plainEdgeStyle } from '../drawing/edgeStyle';
 import { edgeType, nodeType } from '../kinds';
@@ -87,6 +88,29 @@ export function cachedMapper<R extends object, D>(map: (record: R) => D): (recor
   };
 }
 
+/** A list of records and what `map` made of each. */
+export interface MappedList<R, D> {
+  list: readonly R[];
+  map: (record: R) => D;
+  drawn: readonly D[];
+}
+
+/**
+ * `list.map(map)`, made from an earlier answer of the same `map` when `list` only replaced some of that
+ * list's records in their places (a drag, every frame): only those are mapped again.
+ */
+export function mappedInPlace<R, D>(
+  before: MappedList<R, D> | null,
+  list: readonly R[],
+  map: (record: R) => D,
+): MappedList<R, D> {
+  const changed = before && before.map === map ? inPlaceChanges(before.list, list) : null;
+  if (!before || !changed) return { list, map, drawn: list.map(map) };
+  const drawn = before.drawn.slice();
+  for (const i of changed.at) drawn[i] = map(list[i]!);
+  return { list, map, drawn };
+}
+
 /**
  * Gives a drawn record its accessible name: the same object while the record and the name stay (a
  * connection's name follows its end nodes' labels, which change apart from it).
@@ -107,6 +131,8 @@ export function namedRecords<D extends object>(): (drawn: D, name: string) => D 
  * a connection (its ends' kinds and labels) is then the same, whatever moved.
  */
 export function sameNamedNodes(a: readonly FlowNode[], b: readonly FlowNode[]): boolean {
+  // Moves, sizes and selection keep every record's kind and data (a drag, every frame).
+  if (inPlaceChanges(a, b)) return true;
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) {
     const x = a[i]!;

@@ -39,6 +39,76 @@ describe('alignment guides', () => {
   });
 });
 
+describe('alignment guides over many boxes', () => {
+  // What the guides must find: every box scanned in list order, the first of the nearest alignments.
+  function scanned(moving: GuideBox, others: readonly GuideBox[], distance = 6) {
+    const lines = (s: number, size: number) => [s, s + size / 2, s + size];
+    const nearest = (own: number[], of: (b: GuideBox) => number[]) => {
+      let best: number | null = null;
+      for (const o of others)
+        for (const a of own)
+          for (const v of of(o)) {
+            const d = v - a;
+            if (Math.abs(d) <= distance && (best === null || Math.abs(d) < Math.abs(best))) best = d;
+          }
+      return best;
+    };
+    const dx = nearest(lines(moving.x, moving.width), (o) => lines(o.x, o.width));
+    const dy = nearest(lines(moving.y, moving.height), (o) => lines(o.y, o.height));
+    const x = dx === null ? Math.round(moving.x / 20) * 20 : moving.x + dx;
+    const y = dy === null ? Math.round(moving.y / 20) * 20 : moving.y + dy;
+    const on = (v: number, of: (b: GuideBox) => number[]) =>
+      others.filter((o) => of(o).some((w) => Math.abs(w - v) < 0.01));
+    return {
+      x,
+      y,
+      onX: dx === null ? [] : lines(x, moving.width).map((v) => on(v, (o) => lines(o.x, o.width)).length),
+      onY: dy === null ? [] : lines(y, moving.height).map((v) => on(v, (o) => lines(o.y, o.height)).length),
+    };
+  }
+
+  // A seeded pseudo-random chart on a coarse grid: many equal distances either way, so ties are common.
+  function chart(seed: number, count: number): GuideBox[] {
+    let s = seed;
+    const next = (n: number) => {
+      s = (s * 1103515245 + 12345) % 2147483648;
+      return s % n;
+    };
+    return Array.from({ length: count }, () =>
+      box(next(60) * 10 + next(3), next(60) * 10, 140 + next(3) * 10, 40 + next(2) * 8),
+    );
+  }
+
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])('finds what a scan of every box finds (chart %i)', (seed) => {
+    const others = chart(seed, 300);
+    const probe = chart(seed + 100, 60);
+    for (const moving of probe) {
+      const got = guidedPosition(moving, others);
+      const want = scanned(moving, others);
+      expect({ x: got.x, y: got.y }).toEqual({ x: want.x, y: want.y });
+      // One line per alignment with at least one box on it.
+      expect(got.lines.filter((l) => 'x' in l).length).toBe(want.onX.filter((n) => n > 0).length);
+      expect(got.lines.filter((l) => 'y' in l).length).toBe(want.onY.filter((n) => n > 0).length);
+    }
+  });
+
+  it('ties between a shift either way go to the box first in the list', () => {
+    // The moving box's left edge is 3 px right of one box and 3 px left of another.
+    const left = box(100, 0);
+    const right = box(106, 200);
+    expect(guidedPosition(box(103, 400), [left, right]).x).toBe(100);
+    expect(guidedPosition(box(103, 400), [right, left]).x).toBe(106);
+  });
+
+  it.each([
+    ['another box at no number', box(103, 233), [box(Number.NaN, Number.NaN), box(100, 400)], { x: 100, y: 240 }],
+    ['another box at infinity', box(103, 233), [box(Infinity, -Infinity), box(100, 400)], { x: 100, y: 240 }],
+    ['the dragged box at infinity', box(Infinity, 233), [box(100, 400)], { x: Infinity, y: 240 }],
+  ])('a place that is not a finite number lines up with nothing: %s', (_name, moving, others, at) => {
+    expect(guidedPosition(moving, others)).toMatchObject(at);
+  });
+});
+
 describe('the boxes a drag lines up with', () => {
   const node = (id: string, x: number, width = 150) => ({
     id,

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { HandOver, type HandOverPreparers } from './handOver';
+import { applyNodeChanges } from '../model/diagram';
+import type { FlowNode, NodeChange } from '../model/records';
 
 /** Records are numbers; preparing one takes a millisecond of a fake clock. */
 function preparers(done = new Set<number>()) {
@@ -92,5 +94,46 @@ describe('handing a large drawing to the canvas in slices', () => {
     let frames = 0;
     while (!hand.step(nodes, [7], p)) frames++;
     expect(frames).toBe(2);
+  });
+});
+
+describe('lists changed in place', () => {
+  const node = (i: number): FlowNode => ({ id: `n${i}`, position: { x: i, y: 0 } });
+  const drawn = range(0, 50).map(node);
+  const move = (id: string, x: number): NodeChange => ({ type: 'position', id, position: { x, y: 0 }, dragging: true });
+  const records = (done: Set<FlowNode>): HandOverPreparers<FlowNode, number> => {
+    let clock = 0;
+    return {
+      prepared: (n) => done.has(n),
+      prepareNode: (n) => {
+        clock += 1;
+        done.add(n);
+      },
+      prepareEdge: () => undefined,
+      now: () => clock,
+    };
+  };
+
+  it('a long drag over a drawn list is taken at once on every frame', () => {
+    const hand = new HandOver<FlowNode, number>(5, 10);
+    const p = records(new Set(drawn));
+    let nodes: readonly FlowNode[] = drawn;
+    expect(hand.check(nodes, [], p)).toBe(false);
+    // Each frame's moved record is new to the canvas; more frames than the hand-over's threshold.
+    for (let x = 1; x <= 30; x++) {
+      nodes = applyNodeChanges(nodes, [move('n7', x)]);
+      expect(hand.check(nodes, [], p)).toBe(false);
+    }
+  });
+
+  it('many new records made in place still come in slices', () => {
+    const hand = new HandOver<FlowNode, number>(5, 10);
+    const p = records(new Set(drawn));
+    expect(hand.check(drawn, [], p)).toBe(false);
+    const resized = applyNodeChanges(
+      drawn,
+      range(0, 12).map((i) => ({ type: 'dimensions', id: `n${i}`, dimensions: { width: 150, height: 48 } })),
+    );
+    expect(hand.check(resized, [], p)).toBe(true);
   });
 });

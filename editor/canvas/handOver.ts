@@ -4,6 +4,7 @@
 // for more than a second. The nodes go first, in list order, then the connections (both their ends are
 // there by then), each frame preparing what fits in a few milliseconds. Plain logic: the canvas binds it
 // to its frames and its record preparation.
+import { inPlaceChanges } from '../model/diagram';
 
 /** Records not yet prepared that make the canvas take a list in slices rather than at once. */
 export const HAND_OVER_MIN = 400;
@@ -22,6 +23,8 @@ export class HandOver<N, E> {
   private handing = false;
   private nodeCount = 0;
   private edgeCount = 0;
+  /** The node list looked at last, and at most how many of its records were not prepared. */
+  private checked: { nodes: readonly N[]; unprepared: number } | null = null;
 
   constructor(
     private readonly budgetMs = HAND_OVER_BUDGET_MS,
@@ -39,9 +42,21 @@ export class HandOver<N, E> {
    * its first slice is prepared at once. Returns whether a hand-over runs.
    */
   check(nodes: readonly N[], edges: readonly E[], p: HandOverPreparers<N, E>): boolean {
+    // A list that only replaced a few records of the one looked at last (a drag, every frame) is
+    // looked at through those: a record once prepared stays prepared.
+    const changed = this.handing || !this.checked ? null : inPlaceChanges(this.checked.nodes, nodes);
+    if (changed && this.checked) {
+      let bound = this.checked.unprepared;
+      for (const i of changed.at) if (!p.prepared(nodes[i]!)) bound++;
+      if (bound < this.min) {
+        this.checked = { nodes, unprepared: bound };
+        return false;
+      }
+    }
     const shown = this.handing ? Math.min(this.nodeCount, nodes.length) : nodes.length;
     let unprepared = 0;
     for (let i = 0; i < shown && unprepared < this.min; i++) if (!p.prepared(nodes[i]!)) unprepared++;
+    this.checked = { nodes, unprepared };
     if (unprepared >= this.min) {
       this.handing = true;
       this.nodeCount = 0;

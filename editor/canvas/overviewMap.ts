@@ -130,6 +130,11 @@ export function paintMap(
   radius = 0,
 ): number {
   context.clearRect(0, 0, pixels, pixelsHigh);
+  return paintRects(context, rects, radius);
+}
+
+/** Draws the rectangles over what the bitmap holds (see `paintMap`); returns how many were drawn. */
+export function paintRects(context: CanvasRenderingContext2D, rects: readonly MapRect[], radius = 0): number {
   const rounded = radius >= 0.5 && typeof context.roundRect === 'function';
   let run = 0;
   while (run < rects.length) {
@@ -146,4 +151,24 @@ export function paintMap(
     run = i;
   }
   return rects.length;
+}
+
+/** Whether two frames show the same part of the diagram at the same scale. */
+export function sameFrame(a: MapFrame, b: MapFrame): boolean {
+  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height && a.scale === b.scale;
+}
+
+/**
+ * The places whose records differ between two lists of the same length (a drag moves a few nodes of
+ * many), or null when the lengths differ or more than `most` differ.
+ */
+export function changedPlaces<T>(before: readonly T[], after: readonly T[], most: number): number[] | null {
+  if (before.length !== after.length) return null;
+  const places: number[] = [];
+  for (let i = 0; i < after.length; i++) {
+    if (before[i] === after[i]) continue;
+    if (places.length >= most) return null;
+    places.push(i);
+  }
+  return places;
 }

@@ -6,7 +6,9 @@ import {
   copyNode,
   createNodeAt,
   freeNodeNumber,
+  inPlaceChanges,
   pasteNode,
+  recordFinder,
   reconnect,
   selectionOf,
   updateEdge,
@@ -115,6 +117,58 @@ describe('applyNodeChanges', () => {
     expect(ids(next)).toEqual(['e1-2', 'e1-3']);
     expect(next[1].selected).toBe(true);
     expect(next[0]).toBe(edges[0]);
+  });
+});
+
+describe('changes that keep every record in its place', () => {
+  const list = [n('a'), n('b'), n('c'), n('d')];
+  const move = (id: string): NodeChange => ({ type: 'position', id, position: { x: 20, y: 40 }, dragging: true });
+  const select = (id: string): NodeChange => ({ type: 'select', id, selected: true });
+  const size = (id: string): NodeChange => ({ type: 'dimensions', id, dimensions: { width: 150, height: 48 } });
+
+  it.each<[string, NodeChange[][], { at: number[]; selects: boolean } | null]>([
+    ['a move', [[move('b')]], { at: [1], selects: false }],
+    [
+      'a drag of two nodes over three frames',
+      [[move('a'), move('c')], [move('a'), move('c')], [move('c')]],
+      { at: [0, 2], selects: false },
+    ],
+    ['a new size', [[size('d')]], { at: [3], selects: false }],
+    ['a selection, then moves', [[select('b')], [move('b')], [move('b')]], { at: [1], selects: true }],
+    ['an unknown id changes nothing', [[move('zz')]], { at: [], selects: false }],
+    ['a removal is not in place', [[move('a')], [{ type: 'remove', id: 'c' }]], null],
+    ['more changes apart than are followed', Array.from({ length: 9 }, () => [move('a')]), null],
+  ])('%s', (_name, sets, expected) => {
+    const after = sets.reduce<readonly FlowNode[]>((l, set) => applyNodeChanges(l, set), list);
+    const got = inPlaceChanges(list, after);
+    expect(got && { at: [...got.at].sort(), selects: got.selects }).toEqual(expected);
+  });
+
+  it('knows no list that did not come from the one asked about', () => {
+    const moved = applyNodeChanges(list, [move('a')]);
+    expect(inPlaceChanges(list, list)).toEqual({ at: [], selects: false });
+    expect(inPlaceChanges(moved, list)).toBeNull();
+    expect(inPlaceChanges([...list], moved)).toBeNull();
+    expect(
+      inPlaceChanges(
+        list,
+        list.map((r) => ({ ...r })),
+      ),
+    ).toBeNull();
+  });
+
+  it('a finder follows a record through moves, and finds it anew in any other list', () => {
+    const find = recordFinder<FlowNode>();
+    let now: readonly FlowNode[] = list;
+    expect(find(now, 'c')).toBe(list[2]);
+    for (let i = 0; i < 3; i++) {
+      now = applyNodeChanges(now, [move('c')]);
+      expect(find(now, 'c')).toBe(now[2]);
+    }
+    const reordered = [now[3]!, now[2]!, now[0]!];
+    expect(find(reordered, 'c')).toBe(now[2]);
+    expect(find(reordered, 'b')).toBeUndefined();
+    expect(find(applyNodeChanges(reordered, [{ type: 'remove', id: 'd' }]), 'c')).toBe(now[2]);
   });
 });
 

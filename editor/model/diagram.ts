@@ -59,6 +59,72 @@ function indexOf(cache: IndexCache, list: readonly { id: string }[]): Map<string
 const nodeIndex: IndexCache = { list: null, index: null };
 const edgeIndex: IndexCache = { list: null, index: null };
 
+/**
+ * How a list came from the one before it by a change set that kept every record in its place (the same
+ * ids in the same order, kinds and data untouched: moves, sizes, selection): the places of the records it
+ * replaced, and whether any of them changed its selection.
+ */
+interface InPlaceStep {
+  // Held weakly: each list would otherwise keep every list before it alive.
+  from: WeakRef<readonly unknown[]>;
+  at: readonly number[];
+  selects: boolean;
+}
+
+const inPlaceSteps = new WeakMap<readonly unknown[], InPlaceStep>();
+
+/** What changed from `before` to `after`, when `after` came from it through in-place changes only. */
+export interface InPlaceChanges {
+  /** The places whose records were replaced (each place once). */
+  at: readonly number[];
+  /** Whether a record's selection changed on the way. */
+  selects: boolean;
+}
+
+/** How many in-place changes apart two lists may be and still be compared by their changes. */
+const IN_PLACE_REACH = 8;
+
+/**
+ * The records replaced between `before` and `after` when `after` was made from it by in-place changes
+ * (`applyNodeChanges` or `applyEdgeChanges` without removals, a few of them at most); null otherwise. A
+ * drag makes such a list on every frame: whatever is derived from the list (names, the selection order,
+ * guide boxes, drawn records) then needs to look only at the records in `at`.
+ */
+export function inPlaceChanges(before: readonly unknown[], after: readonly unknown[]): InPlaceChanges | null {
+  if (before === after) return { at: [], selects: false };
+  const at = new Set<number>();
+  let selects = false;
+  let list: readonly unknown[] = after;
+  for (let i = 0; i < IN_PLACE_REACH; i++) {
+    const step = inPlaceSteps.get(list);
+    if (!step) return null;
+    for (const k of step.at) at.add(k);
+    selects ||= step.selects;
+    const from = step.from.deref();
+    if (!from) return null;
+    if (from === before) return { at: [...at], selects };
+    list = from;
+  }
+  return null;
+}
+
+/**
+ * A look-up of one record by id that follows in-place changes: while each list it is asked about came
+ * from the one before through them, the record is where it was, and no list is searched.
+ */
+export function recordFinder<R extends { id: string }>(): (list: readonly R[], id: string) => R | undefined {
+  let last: { list: readonly R[]; id: string; place: number } | null = null;
+  return (list, id) => {
+    if (last && last.id === id && list[last.place]?.id === id && inPlaceChanges(last.list, list)) {
+      last.list = list;
+      return list[last.place];
+    }
+    const place = list.findIndex((r) => r.id === id);
+    last = place < 0 ? null : { list, id, place };
+    return place < 0 ? undefined : list[place];
+  };
+}
+
 function applyGrouped<R extends { id: string }, C extends { id: string; type: string }>(
   list: readonly R[],
   changes: readonly C[],
@@ -69,11 +135,17 @@ function applyGrouped<R extends { id: string }, C extends { id: string; type: st
   const index = [...groups.values()].includes('remove') ? null : indexOf(cache, list);
   if (index) {
     const next = list.slice();
+    const at: number[] = [];
+    let selects = false;
     for (const [id, group] of groups) {
-      const at = index.get(id);
-      if (at !== undefined && group !== 'remove') next[at] = group.reduce(apply, next[at]);
+      const place = index.get(id);
+      if (place === undefined || group === 'remove') continue;
+      next[place] = group.reduce(apply, next[place]);
+      at.push(place);
+      selects ||= group.some((c) => c.type === 'select');
     }
     cache.list = next;
+    inPlaceSteps.set(next, { from: new WeakRef(list), at, selects });
     return next;
   }
   const next: R[] = [];

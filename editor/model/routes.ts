@@ -33,9 +33,12 @@ export function withoutRoute<E extends FlowEdge>(edge: E): E {
  * go back to their kind's drawing. Untouched connections (and the list, when none changes) stay the same.
  */
 export function dropRoutesOfMoved(nodes: NodeList, edges: EdgeList, changes: readonly NodeChange[]): EdgeList {
+  // A drag moves a node every frame: a list whose connections keep no route at the moved nodes is
+  // answered without walking it.
+  const routed = routedEnds(edges);
   const moved = new Set<string>();
   for (const change of changes) {
-    if (change.type !== 'position' || !change.position) continue;
+    if (change.type !== 'position' || !change.position || !routed.has(change.id)) continue;
     const node = nodes.find((n) => n.id === change.id);
     if (node && node.position?.x === change.position.x && node.position?.y === change.position.y) continue;
     moved.add(change.id);
@@ -49,4 +52,22 @@ export function dropRoutesOfMoved(nodes: NodeList, edges: EdgeList, changes: rea
     return plain;
   });
   return changed ? next : edges;
+}
+
+const routedEndsOf = new WeakMap<EdgeList, ReadonlySet<string>>();
+
+/** The nodes at either end of a connection that keeps a route (`data.points`, whatever it holds). */
+function routedEnds(edges: EdgeList): ReadonlySet<string> {
+  let ends = routedEndsOf.get(edges);
+  if (!ends) {
+    const found = new Set<string>();
+    for (const edge of edges) {
+      if (withoutRoute(edge) === edge) continue;
+      found.add(edge.source);
+      found.add(edge.target);
+    }
+    ends = found;
+    routedEndsOf.set(edges, ends);
+  }
+  return ends;
 }

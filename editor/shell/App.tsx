@@ -3,7 +3,18 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { FlowCanvas, type CanvasMenuRequest, type ConnectionDropRequest } from '../canvas/FlowCanvas';
 import { CanvasPortProvider } from '../drawing/port';
-import type { BgVariant, FlowEdge, HandleStyle, Language, NodeData, PngScale, Theme, XY } from '../model/records';
+import type {
+  BgVariant,
+  FlowEdge,
+  FlowNode,
+  HandleStyle,
+  Language,
+  NodeData,
+  PngScale,
+  Theme,
+  XY,
+} from '../model/records';
+import { recordFinder } from '../model/diagram';
 import { canvasPortOf } from './canvasPort';
 import {
   CANVAS_MENU,
@@ -101,8 +112,11 @@ function SidePanelToggle() {
  */
 function usePanelView(): PanelView {
   const selection = useEditorSnapshot((s) => s.selection);
-  const node = useEditorSnapshot((s) => (s.selection?.type === 'node' ? findById(s.nodes, s.selection.id) : undefined));
-  const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findById(s.edges, s.selection.id) : undefined));
+  // Found again on every change of the lists; a drag's moves keep the record where it was.
+  const [findNode] = useState(() => recordFinder<FlowNode>());
+  const [findEdge] = useState(() => recordFinder<FlowEdge>());
+  const node = useEditorSnapshot((s) => (s.selection?.type === 'node' ? findNode(s.nodes, s.selection.id) : undefined));
+  const edge = useEditorSnapshot((s) => (s.selection?.type === 'edge' ? findEdge(s.edges, s.selection.id) : undefined));
   // A text, so a drag (which changes the nodes, not their labels) leaves the panel as it is.
   const ends = useEditorSnapshot((s) => (edge ? connectionEnds(edge, s.nodes) : ''));
   // Several records selected: the lists are read only then, and the view is kept while the records it
@@ -136,10 +150,6 @@ function sameShown(a: PanelView, b: PanelView): boolean {
     return a.edges.length === b.edges.length && a.edges.every((e, i) => e === b.edges[i]);
   }
   return false;
-}
-
-function findById<T extends { id: string }>(list: readonly T[], id: string): T | undefined {
-  return list.find((r) => r.id === id);
 }
 
 function SidePanel() {

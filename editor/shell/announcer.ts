@@ -2,6 +2,7 @@
 // shown in an `aria-live` region. Not part of the document state: announcing changes nothing.
 import { edgeAccessibleName, nodeAccessibleName } from '../kinds/names';
 import type { EdgeList, Language, NodeList } from '../model/records';
+import { inPlaceChanges } from '../model/diagram';
 
 export class Announcer {
   private text = '';
@@ -111,7 +112,8 @@ export function listChangeMessage(
 }
 
 function sameIds(a: readonly { id: string }[], b: readonly { id: string }[]): boolean {
-  if (a === b) return true;
+  // A list changed in place (moves, sizes, selection) keeps every id where it was.
+  if (inPlaceChanges(a, b)) return true;
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i]!.id !== b[i]!.id) return false;
   return true;

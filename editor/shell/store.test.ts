@@ -147,6 +147,39 @@ describe('copy, paste and settings through the store', () => {
   });
 });
 
+describe('a drag keeps what the selection allows', () => {
+  const move = (id: string, x: number, dragging = true) => ({
+    type: 'position' as const,
+    id,
+    position: { x, y: 0 },
+    dragging,
+  });
+
+  it('Copy, Delete and the selection order follow selections made during and after a drag', () => {
+    const { store } = setup();
+    expect([store.canCopy(), store.canDelete()]).toEqual([false, false]);
+    store.applyNodeChangeSet([{ type: 'select', id: '2', selected: true }]);
+    store.selectionChanged([{ id: '2' }], []);
+    store.applyNodeChangeSet([move('2', 20)]);
+    store.applyNodeChangeSet([move('2', 40)]);
+    expect([store.canCopy(), store.canDelete()]).toEqual([true, true]);
+    expect(store.selectedNodeOrder()).toEqual(['2']);
+    // A second node joins in the middle of the drag, then the drag ends.
+    store.applyNodeChangeSet([{ type: 'select', id: '1', selected: true }]);
+    store.applyNodeChangeSet([move('2', 60), move('1', 20)]);
+    store.applyNodeChangeSet([move('2', 60, false), move('1', 20, false)]);
+    expect(store.selectedNodeOrder()).toEqual(['2', '1']);
+    expect(store.canCopy()).toBe(true);
+    store.applyNodeChangeSet([
+      { type: 'select', id: '1', selected: false },
+      { type: 'select', id: '2', selected: false },
+    ]);
+    store.selectionChanged([], []);
+    expect([store.canCopy(), store.canDelete()]).toEqual([false, false]);
+    expect(store.selectedNodeOrder()).toEqual([]);
+  });
+});
+
 describe('routes of laid-out connections in the history', () => {
   it('a drag drops the routes of the moved node, and undo brings them back with the position', async () => {
     const { store } = setup();

@@ -42,6 +42,7 @@ import {
   connect,
   copyNode,
   createNodeAt,
+  inPlaceChanges,
   pasteNode,
   reconnect,
   selectionFromFlags,
@@ -65,6 +66,7 @@ import {
   hasSelection,
   pasteGroup,
   selectAll,
+  selectedNodes,
   selectItem,
   type NodeGroup,
 } from '../model/selectionEdits';
@@ -204,6 +206,15 @@ const realClock: Clock = {
 
 const CLEAN = { hasEdits: false, unsaved: false, canUndo: false, canRedo: false } as const;
 
+/** Whether the selection can be copied and deleted, for the lists and selection it was found for. */
+interface SelectionFacts {
+  nodes: NodeList;
+  edges: EdgeList;
+  selection: Selection | null;
+  copy: boolean;
+  remove: boolean;
+}
+
 export function initialSnapshot(): EditorSnapshot {
   return { ...firstDocument(), ...initialFileSession(), ...initialPreferences(), ...CLEAN };
 }
@@ -248,6 +259,7 @@ export class EditorStore {
   private slicesLeft: (() => void) | null = null;
   private canvasBacklog: (() => void) | null = null;
   private readonly textFill = new IdleTextFill();
+  private facts: SelectionFacts | null = null;
 
   constructor(deps: EditorStoreDeps = {}) {
     // One snapshot made of the parts themselves, so the lists keep their identity from the start.
@@ -370,14 +382,19 @@ export class EditorStore {
       canRedo: this.history.canRedo,
     };
     this.snapshot = next;
-    if (next.nodes !== prev.nodes) this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
+    // A move or a new size (a drag, every frame) leaves the selection, and its order, as it was.
+    if (next.nodes !== prev.nodes && inPlaceChanges(prev.nodes, next.nodes)?.selects !== false) {
+      this.selectedOrder = selectionOrder(this.selectedOrder, next.nodes);
+    }
     const listsChanged = next.nodes !== prev.nodes || next.edges !== prev.edges;
     const pathChanged = next.currentPath !== prev.currentPath;
     if (pathChanged || next.hasEdits !== prev.hasEdits) {
       this.setTitle(`${next.hasEdits ? '*' : ''}${windowTitle(next.currentPath)}`);
     }
     if (listsChanged || pathChanged) this.files.postpone();
-    if (listsChanged) this.textFill.schedule(next.nodes, next.edges);
+    // Not while a drag is open (its timer would be set again every frame); its release schedules it.
+    if (listsChanged && this.history.dragOpen()) this.textFill.stop();
+    else if (listsChanged) this.textFill.schedule(next.nodes, next.edges);
     if (prev.hasEdits && !next.hasEdits) {
       // Back to what is on disk: the copy would only offer what the file holds.
       this.recovery.cancel();
@@ -606,8 +623,31 @@ export class EditorStore {
 
   /** Whether Copy (and Cut, Duplicate) has something to work on: one selected node, or several. */
   canCopy(): boolean {
+    return this.selectionFacts().copy;
+  }
+
+  /**
+   * What the selection allows, which the toolbar asks after every change: kept while the lists change
+   * only in place without a change of selection (a drag, every frame), so no move looks at every record.
+   */
+  private selectionFacts(): SelectionFacts {
     const s = this.snapshot;
-    return copyNode(s.nodes, s.selection) !== null || copyGroup(s.nodes, s.edges) !== null;
+    const kept = this.facts;
+    if (kept && kept.selection === s.selection && kept.edges === s.edges) {
+      if (inPlaceChanges(kept.nodes, s.nodes)?.selects === false) {
+        kept.nodes = s.nodes;
+        return kept;
+      }
+    }
+    const one = s.selection?.type === 'node' && s.nodes.some((n) => n.id === s.selection?.id);
+    this.facts = {
+      nodes: s.nodes,
+      edges: s.edges,
+      selection: s.selection,
+      copy: one || selectedNodes(s.nodes).length >= 2,
+      remove: hasSelection(s.nodes, s.edges),
+    };
+    return this.facts;
   }
 
   /** Copies several selected nodes with their connections, or else the one selected node. */
@@ -668,7 +708,7 @@ export class EditorStore {
   }
 
   canDelete(): boolean {
-    return hasSelection(this.snapshot.nodes, this.snapshot.edges);
+    return this.selectionFacts().remove;
   }
 
   /** Removes the selected nodes and connections and the connections of removed nodes. */
