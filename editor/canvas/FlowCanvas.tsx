@@ -40,6 +40,7 @@ import { canvasAriaConfig, canvasRegionName } from '../drawing/ariaTexts';
 import {
   cachedMapper,
   namedRecords,
+  sameEdgeEnds,
   sameNamedNodes,
   drawnEdge,
   drawnNode,
@@ -299,7 +300,10 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
-  const spreads = useMemo(() => arrowSpread(edges), [edges]);
+  // A connection list that changes only routes or labels (a layout's connection slices) keeps the ends'
+  // spreads and the handles in use, so no pass over every connection runs again and no node redraws.
+  const endEdges = useStableBy(edges, sameEdgeEnds);
+  const spreads = useMemo(() => arrowSpread(endEdges), [endEdges]);
   // A connection's name reads its ends' kinds and labels only: a move of a node (a new list every
   // frame of a drag) keeps the names, and the connections, as they are.
   const namedNodes = useStableBy(nodes, sameNamedNodes);
@@ -409,8 +413,8 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const drawnEdges = useMemo(() => shownEdges.map(toNamedEdge), [shownEdges, toNamedEdge]);
   const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
-    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
-    [settings.handleStyle, edges],
+    () => ({ handleStyle: settings.handleStyle, used: usedHandles(endEdges) }),
+    [settings.handleStyle, endEdges],
   );
 
   // Hand the editor its view operations, and fit the start-up diagram once it is measured. The drawing

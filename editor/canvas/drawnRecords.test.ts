@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { FlowEdge, FlowNode } from '../model/records';
-import { cachedMapper, drawnEdge, drawnNode, edgeChangesFrom, nodeChangesFrom, sameNamedNodes } from './drawnRecords';
+import {
+  cachedMapper,
+  drawnEdge,
+  drawnNode,
+  edgeChangesFrom,
+  nodeChangesFrom,
+  sameEdgeEnds,
+  sameNamedNodes,
+} from './drawnRecords';
 
 describe('records as drawn', () => {
   it('draws a node by its kind and leaves out the colour record and foreign keys', () => {
@@ -118,5 +126,27 @@ describe('nodes that name connections alike', () => {
     ['a node removed', [a], false],
   ])('%s: %s', (_name, next, same) => {
     expect(sameNamedNodes(list, next as FlowNode[])).toBe(same);
+  });
+});
+
+describe('connections with the same ends', () => {
+  const e: FlowEdge = { id: 'e', source: 'a', target: 'b', sourceHandle: 'b-s', targetHandle: null };
+  const f: FlowEdge = { id: 'f', source: 'b', target: 'c' };
+  const list = [e, f];
+
+  it.each([
+    ['the same list', list, true],
+    ['a route given (a layout)', [{ ...e, type: 'editable', data: { points: [{ x: 1, y: 2 }] } }, f], true],
+    ['a label and a selection', [e, { ...f, label: 'yes', selected: true }], true],
+    ['no handle written as null', [e, { ...f, sourceHandle: null }], true],
+    ['another source handle', [{ ...e, sourceHandle: 'r-s' }, f], false],
+    ['another target handle', [e, { ...f, targetHandle: 'l-t' }], false],
+    ['reconnected to another node', [e, { ...f, target: 'a' }], false],
+    ['another id', [e, { ...f, id: 'g' }], false],
+    ['the order changed', [f, e], false],
+    ['a connection added', [e, f, { ...f, id: 'g' }], false],
+    ['a connection removed', [e], false],
+  ])('%s: %s', (_name, next, same) => {
+    expect(sameEdgeEnds(list, next as FlowEdge[])).toBe(same);
   });
 });
