@@ -1,7 +1,8 @@
 // Automatic layout and image export, wired to the editor state: the shell hands each module the ports
 // it declares. One set per editor. Their code loads apart from the page, on first use or by warmUp, so
 // the first drawing does not wait for it; the layout engine is made then too.
-import type { ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
+import type { CanvasViewHandle } from '../drawing/port';
+import type { ChartBox, ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
 import type { EdgeList, FlowNode } from '../model/records';
 import { copyImage, saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore, SlicePace } from './store';
@@ -36,6 +37,24 @@ const LAYOUT_PACE: SlicePace = {
   afterWork: (fn) => void setTimeout(fn, 0),
   budgetMs: 25,
 };
+
+/** Screen pixels round the canvas that count as in view: the canvas library draws what touches its edge. */
+const VIEW_MARGIN = 50;
+
+/** Whether a box of the chart shows in the canvas as its view is now; with no canvas, everything does. */
+export function boxInView(view: CanvasViewHandle | null, box: ChartBox): boolean {
+  const element = view?.getElement?.();
+  if (!view || !element) return true;
+  const { x, y, zoom } = view.getViewport();
+  const left = box.x * zoom + x;
+  const top = box.y * zoom + y;
+  return (
+    left < element.clientWidth + VIEW_MARGIN &&
+    left + box.width * zoom > -VIEW_MARGIN &&
+    top < element.clientHeight + VIEW_MARGIN &&
+    top + box.height * zoom > -VIEW_MARGIN
+  );
+}
 
 /** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
 function nextTask(): Promise<void> {
@@ -161,9 +180,15 @@ export function createDrawingServices(
           m.autoLayout({
             lists: () => store.getSnapshot(),
             replaceLists: (nodes, edges) => store.replaceLists(nodes, edges),
-            replaceListsInSlices: (slices) => store.replaceListsInSlices(slices, nextFrame, LAYOUT_PACE),
+            // The engine's answer is taken in a task of its own; the first slice and its redraw come with
+            // the next frame.
+            replaceListsInSlices: (slices) =>
+              new Promise<void>((resolve) => nextFrame(resolve)).then(() =>
+                store.replaceListsInSlices(slices, nextFrame, LAYOUT_PACE),
+              ),
             engine: layoutEngine(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
+            inView: (box) => boxInView(store.viewHandle(), box),
             later: (fn, ms) => void setTimeout(fn, ms),
             logError,
             tellFailure: () => store.showStatus(store.uiText('layoutFail')),
