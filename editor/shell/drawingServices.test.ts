@@ -42,4 +42,45 @@ describe('the layout engine warm-up', () => {
     await settle();
     expect(engine.runs).toBe(5);
   });
+
+  it.each([
+    ['a layout', (services: ReturnType<typeof createDrawingServices>) => services.layout()],
+    [
+      'an arrangement (an import, a paste)',
+      (services: ReturnType<typeof createDrawingServices>) => services.arrange([], []),
+    ],
+  ])('sends no warm-up run after the user has asked for %s', async (_name, ask) => {
+    vi.stubGlobal('Worker', class {});
+    const { store } = storeHarness({ measured: true });
+    // Answers each request only when told, in order, as the worker does.
+    const open: (() => void)[] = [];
+    const sent: string[] = [];
+    const engine: LayoutEngine = {
+      start: () => undefined,
+      layout: (graph) => {
+        sent.push((graph as { id?: string }).id ?? 'user');
+        return new Promise((resolve) => open.push(() => resolve({})));
+      },
+    };
+    const load = () =>
+      Promise.resolve({
+        warmUpRequest: () => ({ id: 'warm-up' }),
+        arrangeLists: (e: LayoutEngine) => e.layout({}).then(() => []),
+        autoLayout: (deps: { engine: LayoutEngine }) => deps.engine.layout({}).then(() => undefined),
+      } as unknown as LayoutModule);
+    const services = createDrawingServices(store, () => engine, load);
+    await services.warmUp();
+    await settle();
+    expect(sent).toEqual(['warm-up']);
+    const asked = ask(services);
+    await settle();
+    expect(sent).toEqual(['warm-up', 'user']);
+    // The run under way ends, then the user's; no warm-up follows either.
+    while (open.length > 0) {
+      open.shift()!();
+      await settle();
+    }
+    await asked;
+    expect(sent).toEqual(['warm-up', 'user']);
+  });
 });

@@ -94,6 +94,13 @@ export function createDrawingServices(
     }));
   let engine: LayoutEngine | null = null;
   const layoutEngine = (m: LayoutExportModule) => (engine ??= (makeEngine ?? m.createPageLayoutEngine)());
+  // Once the user has asked for a layout the engine is warm enough: a warm-up run sent after it would only
+  // take the processor from the answer's slices.
+  let asked = false;
+  const engineForUser = (m: LayoutExportModule) => {
+    asked = true;
+    return layoutEngine(m);
+  };
   let hideOverlays: ReturnType<LayoutExportModule['overlayHider']> | null = null;
 
   /** The chart drawn from the lists as they are now, and its frame: cropped, or the canvas area when empty. */
@@ -186,7 +193,7 @@ export function createDrawingServices(
               new Promise<void>((resolve) => nextFrame(resolve)).then(() =>
                 store.replaceListsInSlices(slices, nextFrame, LAYOUT_PACE),
               ),
-            engine: layoutEngine(m),
+            engine: engineForUser(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
             inView: (box) => boxInView(store.viewHandle(), box),
             later: (fn, ms) => void setTimeout(fn, ms),
@@ -200,7 +207,7 @@ export function createDrawingServices(
       ),
     exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
-    arrange: (nodes, edges) => code().then((m) => m.arrangeLists(layoutEngine(m), nodes, edges)),
+    arrange: (nodes, edges) => code().then((m) => m.arrangeLists(engineForUser(m), nodes, edges)),
     copyImage: () => code().then(copyPicture).catch(exportFailed('Copy as Image failed:')),
     svgPicture: () =>
       code().then(async (m) => {
@@ -223,12 +230,13 @@ export function createDrawingServices(
         engine.start();
         // A few small layouts, one after another, get the engine's code compiled (WebKit's compilers need
         // several runs before they optimise it), so the user's first layout costs about what a later one
-        // does. A layout asked for meanwhile waits for one small run at most.
+        // does. A layout asked for meanwhile waits for one small run at most, and ends the warm-up.
         // None starts while nodes are dragged: the runs and their compiling would take the processor from the
         // drag's frames.
         void (async () => {
-          for (let i = 0; i < WARM_UP_LAYOUTS; i++) {
+          for (let i = 0; i < WARM_UP_LAYOUTS && !asked; i++) {
             await noDragOpen(store);
+            if (asked) return;
             await engine.layout(m.warmUpRequest());
           }
         })().catch(() => undefined);
