@@ -19,6 +19,11 @@ export const FIT_DELAY_MS = 50;
  * thousand at once hold the page for most of a second. Small, so a frame takes as many as fit its time.
  */
 export const LAYOUT_SLICE_NODES = 50;
+/**
+ * Nodes, or connections, in one slice of those out of view before and after: the canvas draws none of
+ * them, but takes each changed record (about 25 µs), on top of the pass over every record each slice costs.
+ */
+export const LAYOUT_QUIET_SLICE = 500;
 
 /** The lists as they are, to the lists with one slice of a change applied. */
 export type ListsSlice = (lists: { nodes: NodeList; edges: EdgeList }) => { nodes: NodeList; edges: EdgeList };
@@ -40,7 +45,7 @@ export interface AutoLayoutDeps {
   tellFailure(): void;
   /**
    * Whether a box of the chart (in its own coordinates) shows in the canvas now. With it, what moves
-   * out of view only goes in one slice, as the canvas draws none of it.
+   * out of view only goes in larger slices, as the canvas draws none of it.
    */
   inView?(box: ChartBox): boolean;
 }
@@ -105,8 +110,8 @@ export function shownByMove(
  * The engine's answer as slices of LAYOUT_SLICE_NODES nodes, in the order of the lists, then of as many
  * connections, which take their drawing and routes once every node is in place (each redrawn connection
  * costs as much as a moved node). A chart within one slice of each is one slice. With `shown`, the
- * nodes and connections that are out of view before and after go first, all in one slice each: each
- * slice costs the canvas a pass over every record, but only what it draws costs it more.
+ * nodes and connections that are out of view before and after go first, LAYOUT_QUIET_SLICE a slice: each
+ * slice costs the canvas a pass over every record, but only what it draws costs it much more.
  */
 export function layoutSlices(answer: unknown, shown?: ShownByMove): ListsSlice[] {
   const size = LAYOUT_SLICE_NODES;
@@ -121,7 +126,10 @@ export function layoutSlices(answer: unknown, shown?: ShownByMove): ListsSlice[]
   const slices: ListsSlice[] = [];
   const nodeGroups = shown
     ? [
-        positions.filter(([id]) => !shown.node(id)),
+        ...chunks(
+          positions.filter(([id]) => !shown.node(id)),
+          LAYOUT_QUIET_SLICE,
+        ),
         ...chunks(
           positions.filter(([id]) => shown.node(id)),
           size,
@@ -155,15 +163,18 @@ export function layoutSlices(answer: unknown, shown?: ShownByMove): ListsSlice[]
 }
 
 /**
- * The connections' slices when what shows is known: those out of view in one, then the others by
- * LAYOUT_SLICE_NODES, by id; the last takes every connection no slice before took, those made meanwhile
+ * The connections' slices when what shows is known: those out of view by LAYOUT_QUIET_SLICE, then the
+ * others by LAYOUT_SLICE_NODES, by id; the last takes every connection no slice before took, those made meanwhile
  * included.
  */
 function edgeSlicesByShown(answer: unknown, shown: ShownByMove): ListsSlice[] {
   const routes = answerRoutes(answer);
   const ids = [...routes.keys()];
   const groups = [
-    ids.filter((id) => !shown.edge(id)),
+    ...chunks(
+      ids.filter((id) => !shown.edge(id)),
+      LAYOUT_QUIET_SLICE,
+    ),
     ...chunks(
       ids.filter((id) => shown.edge(id)),
       LAYOUT_SLICE_NODES,

@@ -2,6 +2,7 @@ import ELK from 'elkjs/lib/elk.bundled.js';
 import { describe, expect, it } from 'vitest';
 import {
   autoLayout,
+  LAYOUT_QUIET_SLICE,
   LAYOUT_SLICE_NODES,
   layoutSlices,
   shownByMove,
@@ -267,15 +268,15 @@ describe('layout slices', () => {
 
 describe('layout slices that know what shows', () => {
   const S = LAYOUT_SLICE_NODES;
-  const count = 3 * S;
-  const answer = {
+  const Q = LAYOUT_QUIET_SLICE;
+  const answerFor = (count: number) => ({
     children: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, x: 10 * i, y: 5 })),
     edges: Array.from({ length: count - 1 }, (_, i) => ({
       id: `e${i}`,
       sections: [{ startPoint: { x: i, y: 0 }, endPoint: { x: i, y: 9 } }],
     })),
-  };
-  const lists = () => ({
+  });
+  const listsOf = (count: number) => ({
     nodes: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, position: { x: -1, y: -1 } })),
     // A chain, and one connection made while the engine ran (no route).
     edges: [
@@ -285,18 +286,21 @@ describe('layout slices that know what shows', () => {
   });
 
   it.each([
-    // shown nodes, node slices (the out-of-view ones first), edge slices
-    ['nothing in view', 0, 1, 1],
-    ['the first 70 nodes in view', 70, 3, 3],
-    ['every node in view', count, 3, 3],
-  ])('%s: out of view in one slice, the rest by %#', (_name, shownCount, nodeSlices, edgeSlices) => {
+    // nodes, of them in view (the first ones), node slices, connection slices
+    ['nothing in view', 3 * S, 0, 1, 1],
+    ['the first 70 nodes in view', 3 * S, 70, 3, 3],
+    ['every node in view', 3 * S, 3 * S, 3, 3],
+    ['more out of view than one slice takes', Q + 10, 0, 2, 2],
+  ])('%s: out of view first, then the rest by the small slice', (_name, count, shownCount, nodeSlices, edgeSlices) => {
+    const answer = answerFor(count);
     const shownNodes = new Set(Array.from({ length: shownCount }, (_, i) => `n${i}`));
-    const start = lists();
+    const start = listsOf(count);
     const shownEdges = new Set(
       start.edges.filter((e) => shownNodes.has(e.source) || shownNodes.has(e.target)).map((e) => e.id),
     );
     const slices = layoutSlices(answer, { node: (id) => shownNodes.has(id), edge: (id) => shownEdges.has(id) });
     expect(slices).toHaveLength(nodeSlices + edgeSlices);
+    const quietSlices = Math.ceil((count - shownCount) / Q);
     let now = start as Parameters<ListsSlice>[0];
     slices.forEach((slice, i) => {
       const next = slice(now);
@@ -304,8 +308,8 @@ describe('layout slices that know what shows', () => {
       const changedEdges = next.edges.filter((e, k) => e !== now.edges[k]).map((e) => e.id);
       if (i < nodeSlices) {
         expect(changedEdges).toEqual([]);
-        // The first slice takes every node out of view; the others at most S of those in view.
-        if (i === 0 && shownCount < count) expect(movedNodes.every((id) => !shownNodes.has(id))).toBe(true);
+        // Nodes out of view by Q, then at most S of those in view.
+        if (i < quietSlices) expect(movedNodes.length <= Q && movedNodes.every((id) => !shownNodes.has(id))).toBe(true);
         else expect(movedNodes.length <= S && movedNodes.every((id) => shownNodes.has(id))).toBe(true);
       } else {
         expect(movedNodes).toEqual([]);
