@@ -23,7 +23,7 @@ export const LAYOUT_SLICE_NODES = 50;
  * Nodes, or connections, in one slice of those out of view before and after: the canvas draws none of
  * them, but takes each changed record (about 25 µs), on top of the pass over every record each slice costs.
  */
-export const LAYOUT_QUIET_SLICE = 500;
+export const LAYOUT_QUIET_SLICE = 200;
 
 /** The lists as they are, to the lists with one slice of a change applied. */
 export type ListsSlice = (lists: { nodes: NodeList; edges: EdgeList }) => { nodes: NodeList; edges: EdgeList };
