@@ -267,12 +267,10 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   // Records drawn before (in any language or handle style), or about to take the size they were drawn with.
   const seen = useRef(new WeakSet<FlowNode>()).current;
   // What a record's kind, data and size give (size, handles, name), by its data: a moved node is a new
-  // record with the same data, and a drag or a layout makes them by the thousand.
-  const byData = useMemo(() => {
-    void language;
-    void handleSize;
-    return new WeakMap<object, KeptAhead>();
-  }, [language, handleSize]);
+  // record with the same data, and a drag or a layout makes them by the thousand. Names and handles follow
+  // the language and the handle style: a new map for each.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the map is made anew when they change
+  const byData = useMemo(() => new WeakMap<object, KeptAhead>(), [language, handleSize]);
   const keptFor = useCallback(
     (n: FlowNode): KeptAhead | undefined => {
       const data: unknown = n.data;

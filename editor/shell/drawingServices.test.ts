@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LayoutEngine } from '../layout_export';
-import { createDrawingServices } from './drawingServices';
+import { boxInView, createDrawingServices } from './drawingServices';
 import { settle } from './testDoubles';
 import { storeHarness } from './store/storeHarness';
 
@@ -82,5 +82,30 @@ describe('the layout engine warm-up', () => {
     }
     await asked;
     expect(sent).toEqual(['warm-up', 'user']);
+  });
+});
+
+describe('what shows in the canvas', () => {
+  // A canvas of 800 × 600 showing the chart at half size, its origin 100 px right of the canvas's left.
+  const view = {
+    fitView: () => undefined,
+    setViewport: () => undefined,
+    getViewport: () => ({ x: 100, y: 0, zoom: 0.5 }),
+    getElement: () => ({ clientWidth: 800, clientHeight: 600 }) as HTMLElement,
+  };
+
+  it.each([
+    ['inside', { x: 0, y: 0, width: 100, height: 50 }, true],
+    ['right of the canvas, within the margin', { x: 1480, y: 0, width: 100, height: 50 }, true],
+    ['right of the canvas, past the margin', { x: 1500, y: 0, width: 100, height: 50 }, false],
+    ['left of the canvas, its right edge past the margin', { x: -500, y: 0, width: 100, height: 50 }, false],
+    ['left of the canvas, reaching into the margin', { x: -500, y: 0, width: 201, height: 50 }, true],
+    ['below the canvas', { x: 0, y: 1400, width: 100, height: 50 }, false],
+  ])('a box %s: %s', (_name, box, shown) => {
+    expect(boxInView(view, box)).toBe(shown);
+  });
+
+  it('counts everything as shown without a canvas', () => {
+    expect(boxInView(null, { x: 1e6, y: 1e6, width: 1, height: 1 })).toBe(true);
   });
 });
