@@ -44,10 +44,10 @@ export interface AutoLayoutDeps {
   /** Tells the user that the layout failed (a status message). */
   tellFailure(): void;
   /**
-   * Whether a box of the chart (in its own coordinates) shows in the canvas now. With it, what moves
-   * out of view only goes in larger slices, as the canvas draws none of it.
+   * The part of the chart the canvas shows now (in the chart's coordinates), or null when not known.
+   * With it, what moves out of view only goes in larger slices, as the canvas draws none of it.
    */
-  inView?(box: ChartBox): boolean;
+  visibleArea?(): ChartBox | null;
 }
 
 export interface ChartBox {
@@ -75,7 +75,8 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
     return;
   }
   const current = deps.lists();
-  const slices = layoutSlices(answer, deps.inView ? shownByMove(current, answer, deps.inView) : undefined);
+  const area = deps.visibleArea?.() ?? null;
+  const slices = layoutSlices(answer, area ? shownByMove(current, answer, area) : undefined);
   if (slices.length > 1 && deps.replaceListsInSlices) await deps.replaceListsInSlices(slices);
   else {
     const now = deps.lists();
@@ -88,18 +89,14 @@ export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
  * The nodes that show where they are or where the answer puts them, and the connections with such a
  * node at an end: what a move redraws. A node's box is its place and the size it is drawn with.
  */
-export function shownByMove(
-  lists: { nodes: NodeList; edges: EdgeList },
-  answer: unknown,
-  inView: (box: ChartBox) => boolean,
-): ShownByMove {
+export function shownByMove(lists: { nodes: NodeList; edges: EdgeList }, answer: unknown, area: ChartBox): ShownByMove {
   const positions = answerPositions(answer);
   const shown = new Set<string>();
   for (const node of lists.nodes) {
     const { width, height } = layoutSize(node);
     const to = positions.get(node.id);
-    if (inView({ x: node.position.x, y: node.position.y, width, height })) shown.add(node.id);
-    else if (to && inView({ x: to.x, y: to.y, width, height })) shown.add(node.id);
+    if (overlaps(node.position.x, node.position.y, width, height, area)) shown.add(node.id);
+    else if (to && overlaps(to.x, to.y, width, height, area)) shown.add(node.id);
   }
   const shownEdges = new Set<string>();
   for (const edge of lists.edges) if (shown.has(edge.source) || shown.has(edge.target)) shownEdges.add(edge.id);
@@ -198,6 +195,10 @@ function edgeSlicesByShown(answer: unknown, shown: ShownByMove): ListsSlice[] {
       return { nodes, edges: changed ? next : edges };
     };
   });
+}
+
+function overlaps(x: number, y: number, width: number, height: number, area: ChartBox): boolean {
+  return x < area.x + area.width && x + width > area.x && y < area.y + area.height && y + height > area.y;
 }
 
 function chunks<T>(items: readonly T[], size: number): T[][] {

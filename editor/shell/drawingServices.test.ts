@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LayoutEngine } from '../layout_export';
-import { boxInView, createDrawingServices } from './drawingServices';
+import { createDrawingServices, visibleChartArea } from './drawingServices';
 import { settle } from './testDoubles';
 import { storeHarness } from './store/storeHarness';
 
@@ -102,10 +102,16 @@ describe('what shows in the canvas', () => {
     ['left of the canvas, reaching into the margin', { x: -500, y: 0, width: 201, height: 50 }, true],
     ['below the canvas', { x: 0, y: 1400, width: 100, height: 50 }, false],
   ])('a box %s: %s', (_name, box, shown) => {
-    expect(boxInView(view, box)).toBe(shown);
+    const area = visibleChartArea(view)!;
+    const overlaps =
+      box.x < area.x + area.width &&
+      box.x + box.width > area.x &&
+      box.y < area.y + area.height &&
+      box.y + box.height > area.y;
+    expect(overlaps).toBe(shown);
   });
 
-  it('counts everything as shown without a canvas', () => {
-    expect(boxInView(null, { x: 1e6, y: 1e6, width: 1, height: 1 })).toBe(true);
+  it('is not known without a canvas', () => {
+    expect(visibleChartArea(null)).toBeNull();
   });
 });

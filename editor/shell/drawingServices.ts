@@ -41,19 +41,17 @@ const LAYOUT_PACE: SlicePace = {
 /** Screen pixels round the canvas that count as in view: the canvas library draws what touches its edge. */
 const VIEW_MARGIN = 50;
 
-/** Whether a box of the chart shows in the canvas as its view is now; with no canvas, everything does. */
-export function boxInView(view: CanvasViewHandle | null, box: ChartBox): boolean {
+/** The part of the chart the canvas shows as its view is now, a margin round it included; null with no canvas. */
+export function visibleChartArea(view: CanvasViewHandle | null): ChartBox | null {
   const element = view?.getElement?.();
-  if (!view || !element) return true;
+  if (!view || !element) return null;
   const { x, y, zoom } = view.getViewport();
-  const left = box.x * zoom + x;
-  const top = box.y * zoom + y;
-  return (
-    left < element.clientWidth + VIEW_MARGIN &&
-    left + box.width * zoom > -VIEW_MARGIN &&
-    top < element.clientHeight + VIEW_MARGIN &&
-    top + box.height * zoom > -VIEW_MARGIN
-  );
+  return {
+    x: (-x - VIEW_MARGIN) / zoom,
+    y: (-y - VIEW_MARGIN) / zoom,
+    width: (element.clientWidth + 2 * VIEW_MARGIN) / zoom,
+    height: (element.clientHeight + 2 * VIEW_MARGIN) / zoom,
+  };
 }
 
 /** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
@@ -195,7 +193,7 @@ export function createDrawingServices(
               ),
             engine: engineForUser(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
-            inView: (box) => boxInView(store.viewHandle(), box),
+            visibleArea: () => visibleChartArea(store.viewHandle()),
             later: (fn, ms) => void setTimeout(fn, ms),
             logError,
             tellFailure: () => store.showStatus(store.uiText('layoutFail')),

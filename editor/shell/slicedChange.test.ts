@@ -328,7 +328,7 @@ describe('layout slices that know what shows', () => {
 
   it('counts a node as shown where it is or where it goes, and a connection by its ends', () => {
     // The view: x from 0 to 100.
-    const inView = (box: ChartBox) => box.x < 100 && box.x + box.width > 0;
+    const area: ChartBox = { x: 0, y: -1000, width: 100, height: 2000 };
     const node = (id: string, x: number) => ({ id, position: { x, y: 0 }, measured: { width: 20, height: 20 } });
     const nodes = [node('leaves', 10), node('arrives', 500), node('away', 500), node('edge', -19)];
     const edges = [
@@ -337,7 +337,7 @@ describe('layout slices that know what shows', () => {
     ];
     const to = { leaves: 900, arrives: 50, away: 800, edge: -30 };
     const answer = { children: Object.entries(to).map(([id, x]) => ({ id, x, y: 0 })) };
-    const shown = shownByMove({ nodes, edges }, answer, inView);
+    const shown = shownByMove({ nodes, edges }, answer, area);
     expect(nodes.map((n) => shown.node(n.id))).toEqual([true, true, false, true]);
     expect(edges.map((e) => shown.edge(e.id))).toEqual([true, false]);
   });
