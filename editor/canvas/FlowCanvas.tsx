@@ -40,6 +40,7 @@ import { canvasAriaConfig, canvasRegionName } from '../drawing/ariaTexts';
 import {
   cachedMapper,
   namedRecords,
+  sameEdgeEnds,
   sameNamedNodes,
   drawnEdge,
   drawnNode,
@@ -267,26 +268,46 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const handedOver = useRef(new Map<string, { record: FlowNode; drawn: DrawnNode }>()).current;
   // Records drawn before (in any language or handle style), or about to take the size they were drawn with.
   const seen = useRef(new WeakSet<FlowNode>()).current;
+  // What a record's kind, data and size give (size, handles, name), by its data: a moved node is a new
+  // record with the same data, and a drag or a layout makes them by the thousand. Names and handles follow
+  // the language and the handle style: a new map for each.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the map is made anew when they change
+  const byData = useMemo(() => new WeakMap<object, KeptAhead>(), [language, handleSize]);
+  const keptFor = useCallback(
+    (n: FlowNode): KeptAhead | undefined => {
+      const data: unknown = n.data;
+      const kept = typeof data === 'object' && data !== null ? byData.get(data) : undefined;
+      return kept && kept.type === n.type && kept.env === store.textMetrics() && sameSize(n.measured, kept.size)
+        ? kept
+        : undefined;
+    },
+    [byData, store],
+  );
   const toNode = useMemo(() => {
-    // What a record's kind, data and size give (size, handles, name), by its data: a moved node is a new
-    // record with the same data, and a drag makes one every frame.
-    const byData = new WeakMap<object, KeptAhead>();
     return cachedMapper<FlowNode, DrawnNode>((n) => {
       seen.add(n);
       const before = handedOver.get(n.id);
       if (before && sameButSize(before.record, n) && sameSize(n.measured, before.drawn.measured)) return before.drawn;
       const env = store.textMetrics();
       const data: unknown = n.data;
-      const kept = typeof data === 'object' && data !== null ? byData.get(data) : undefined;
+      const kept = keptFor(n);
       let ahead: ReturnType<typeof sizedAhead>;
       let ariaLabel: string;
-      if (kept && kept.type === n.type && kept.env === env && sameSize(n.measured, kept.size)) {
+      if (kept) {
         ({ ahead, ariaLabel } = kept);
       } else {
         ahead = sizedAhead(n, env, handleSize);
         ariaLabel = nodeAccessibleName(n, language);
-        if (!ahead.fresh && typeof data === 'object' && data !== null) {
-          byData.set(data, { type: n.type, env, size: { ...ahead.measured }, ahead, ariaLabel });
+        // A size given ahead is the size the record then takes, and that record gives the same size and
+        // handles: kept for it as for a record that came with its size.
+        if (typeof data === 'object' && data !== null) {
+          byData.set(data, {
+            type: n.type,
+            env,
+            size: { ...ahead.measured },
+            ahead: { ...ahead, fresh: false },
+            ariaLabel,
+          });
         }
       }
       const drawn: DrawnNode = { ...drawnNode(n), measured: ahead.measured, handles: ahead.handles, ariaLabel };
@@ -296,12 +317,15 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
       }
       return drawn;
     });
-  }, [language, handleSize, store, fresh, handedOver, seen]);
+  }, [language, handleSize, store, fresh, handedOver, seen, byData, keptFor]);
   const toEdge = useRef(cachedMapper<FlowEdge, DrawnEdge>(drawnEdge)).current;
   const nameEdge = useRef(namedRecords<DrawnEdge>()).current;
   // Connections entering one point carry how far their end moves along the side (`data.spread`).
   const spreadCache = useRef(new WeakMap<DrawnEdge, { offset: number; drawn: DrawnEdge }>()).current;
-  const spreads = useMemo(() => arrowSpread(edges), [edges]);
+  // A connection list that changes only routes or labels (a layout's connection slices) keeps the ends'
+  // spreads and the handles in use, so no pass over every connection runs again and no node redraws.
+  const endEdges = useStableBy(edges, sameEdgeEnds);
+  const spreads = useMemo(() => arrowSpread(endEdges), [endEdges]);
   // A connection's name reads its ends' kinds and labels only: a move of a node (a new list every
   // frame of a drag) keeps the names, and the connections, as they are.
   const namedNodes = useStableBy(nodes, sameNamedNodes);
@@ -329,7 +353,7 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   // first; a press or key on the page, or the editor reading its lists (a save), takes the rest at once.
   const preparers = {
     prepared: (n: FlowNode) => {
-      if (seen.has(n)) return true;
+      if (seen.has(n) || keptFor(n)) return true;
       const before = handedOver.get(n.id);
       return before !== undefined && sameButSize(before.record, n);
     },
@@ -418,8 +442,8 @@ function Canvas({ onMenu, onConnectionDrop, locked = false, controls, deleteKeys
   const drawnEdges = useMemo(() => shownEdges.map(toNamedEdge), [shownEdges, toNamedEdge]);
   const ariaConfig = useMemo(() => canvasAriaConfig(language), [language]);
   const shared = useMemo(
-    () => ({ handleStyle: settings.handleStyle, used: usedHandles(edges) }),
-    [settings.handleStyle, edges],
+    () => ({ handleStyle: settings.handleStyle, used: usedHandles(endEdges) }),
+    [settings.handleStyle, endEdges],
   );
 
   // Hand the editor its view operations, and fit the start-up diagram once it is measured. The drawing

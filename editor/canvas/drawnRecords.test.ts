@@ -8,6 +8,7 @@ import {
   edgeChangesFrom,
   mappedInPlace,
   nodeChangesFrom,
+  sameEdgeEnds,
   sameNamedNodes,
 } from './drawnRecords';
 
@@ -177,5 +178,27 @@ describe('a drag maps only the moved records again', () => {
     const named = list.map((n, i) => ({ ...n, type: i % 2 ? 'condition' : 'default', data: { label: n.id } }));
     expect(sameNamedNodes(named, applyNodeChanges(named, [move('a', 20), move('c', 60)]))).toBe(true);
     expect(sameNamedNodes(named, applyNodeChanges(named, [{ type: 'select', id: 'b', selected: true }]))).toBe(true);
+  });
+});
+
+describe('connections with the same ends', () => {
+  const e: FlowEdge = { id: 'e', source: 'a', target: 'b', sourceHandle: 'b-s', targetHandle: null };
+  const f: FlowEdge = { id: 'f', source: 'b', target: 'c' };
+  const list = [e, f];
+
+  it.each([
+    ['the same list', list, true],
+    ['a route given (a layout)', [{ ...e, type: 'editable', data: { points: [{ x: 1, y: 2 }] } }, f], true],
+    ['a label and a selection', [e, { ...f, label: 'yes', selected: true }], true],
+    ['no handle written as null', [e, { ...f, sourceHandle: null }], true],
+    ['another source handle', [{ ...e, sourceHandle: 'r-s' }, f], false],
+    ['another target handle', [e, { ...f, targetHandle: 'l-t' }], false],
+    ['reconnected to another node', [e, { ...f, target: 'a' }], false],
+    ['another id', [e, { ...f, id: 'g' }], false],
+    ['the order changed', [f, e], false],
+    ['a connection added', [e, f, { ...f, id: 'g' }], false],
+    ['a connection removed', [e], false],
+  ])('%s: %s', (_name, next, same) => {
+    expect(sameEdgeEnds(list, next as FlowEdge[])).toBe(same);
   });
 });

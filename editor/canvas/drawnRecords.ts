@@ -142,6 +142,30 @@ export function sameNamedNodes(a: readonly FlowNode[], b: readonly FlowNode[]): 
   return true;
 }
 
+/**
+ * Whether two connection lists hold the same connections in the same order between the same handles:
+ * the handles in use and the spread of ends at a point are then the same, whatever else changed (a
+ * route, a label, a selection).
+ */
+export function sameEdgeEnds(a: readonly FlowEdge[], b: readonly FlowEdge[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i]!;
+    const y = b[i]!;
+    if (
+      x !== y &&
+      (x.id !== y.id ||
+        x.source !== y.source ||
+        x.target !== y.target ||
+        (x.sourceHandle ?? null) !== (y.sourceHandle ?? null) ||
+        (x.targetHandle ?? null) !== (y.targetHandle ?? null))
+    ) {
+      return false;
+    }
+  }
+  return true;
+}
+
 interface LibraryChange {
   type: string;
   id: string;

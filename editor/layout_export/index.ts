@@ -4,7 +4,7 @@ import elkWorkerUrl from 'elkjs/lib/elk-worker.min.js?url';
 import { createWorkerEngine, type LayoutEngine } from './layoutEngine';
 import { portOf } from './workerPort';
 
-export { arrangeLists, autoLayout, type AutoLayoutDeps, type ListsSlice } from './autoLayout';
+export { arrangeLists, autoLayout, type AutoLayoutDeps, type ChartBox, type ListsSlice } from './autoLayout';
 export { errorText, exportPngWith, exportSvgWith, type ExportDeps } from './imageExport';
 export { addSvgCreditLine } from './creditLine';
 export { pictureRecords } from './pictureRecords';

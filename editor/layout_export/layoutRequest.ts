@@ -226,20 +226,26 @@ export function makeEdgesEditable<E extends LayoutEdge & { data?: unknown }>(
   answer?: unknown,
 ): E[] {
   const routes = answerRoutes(answer);
-  return edges.map((edge) => {
-    const route = routes.get(edge.id);
-    const data = (edge.data && typeof edge.data === 'object' && !Array.isArray(edge.data) ? edge.data : {}) as Record<
-      string,
-      unknown
-    >;
-    let next = edge.type === 'editable' ? edge : { ...edge, type: 'editable' };
-    if (route) next = { ...next, data: { ...data, points: route } };
-    else if ('points' in data) {
-      const { points: _points, ...rest } = data;
-      next = { ...next, data: rest };
-    }
-    return next;
-  });
+  return edges.map((edge) => editableEdge(edge, routes));
+}
+
+/** One connection as `makeEdgesEditable` gives it, with the answer's routes read once (`answerRoutes`). */
+export function editableEdge<E extends LayoutEdge & { data?: unknown }>(
+  edge: E,
+  routes: ReadonlyMap<string, { x: number; y: number }[]>,
+): E {
+  const route = routes.get(edge.id);
+  const data = (edge.data && typeof edge.data === 'object' && !Array.isArray(edge.data) ? edge.data : {}) as Record<
+    string,
+    unknown
+  >;
+  let next = edge.type === 'editable' ? edge : { ...edge, type: 'editable' };
+  if (route) next = { ...next, data: { ...data, points: route } };
+  else if ('points' in data) {
+    const { points: _points, ...rest } = data;
+    next = { ...next, data: rest };
+  }
+  return next;
 }
 
 /**

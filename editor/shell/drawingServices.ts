@@ -1,7 +1,8 @@
 // Automatic layout and image export, wired to the editor state: the shell hands each module the ports
 // it declares. One set per editor. Their code loads apart from the page, on first use or by warmUp, so
 // the first drawing does not wait for it; the layout engine is made then too.
-import type { ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
+import type { CanvasViewHandle } from '../drawing/port';
+import type { ChartBox, ExportDeps, LayoutEngine, PageLayer, PictureFrame } from '../layout_export';
 import type { EdgeList, FlowNode } from '../model/records';
 import { copyImage, saveBinaryFile, saveImageDialog, saveTextFile } from './hostCommands';
 import type { EditorStore, SlicePace } from './store';
@@ -36,6 +37,22 @@ const LAYOUT_PACE: SlicePace = {
   afterWork: (fn) => void setTimeout(fn, 0),
   budgetMs: 25,
 };
+
+/** Screen pixels round the canvas that count as in view: the canvas library draws what touches its edge. */
+const VIEW_MARGIN = 50;
+
+/** The part of the chart the canvas shows as its view is now, a margin round it included; null with no canvas. */
+export function visibleChartArea(view: CanvasViewHandle | null): ChartBox | null {
+  const element = view?.getElement?.();
+  if (!view || !element) return null;
+  const { x, y, zoom } = view.getViewport();
+  return {
+    x: (-x - VIEW_MARGIN) / zoom,
+    y: (-y - VIEW_MARGIN) / zoom,
+    width: (element.clientWidth + 2 * VIEW_MARGIN) / zoom,
+    height: (element.clientHeight + 2 * VIEW_MARGIN) / zoom,
+  };
+}
 
 /** Resolves in a task of its own, after the page has handled what came in meanwhile (no timer clamping). */
 function nextTask(): Promise<void> {
@@ -75,6 +92,13 @@ export function createDrawingServices(
     }));
   let engine: LayoutEngine | null = null;
   const layoutEngine = (m: LayoutExportModule) => (engine ??= (makeEngine ?? m.createPageLayoutEngine)());
+  // Once the user has asked for a layout the engine is warm enough: a warm-up run sent after it would only
+  // take the processor from the answer's slices.
+  let asked = false;
+  const engineForUser = (m: LayoutExportModule) => {
+    asked = true;
+    return layoutEngine(m);
+  };
   let hideOverlays: ReturnType<LayoutExportModule['overlayHider']> | null = null;
 
   /** The chart drawn from the lists as they are now, and its frame: cropped, or the canvas area when empty. */
@@ -161,9 +185,15 @@ export function createDrawingServices(
           m.autoLayout({
             lists: () => store.getSnapshot(),
             replaceLists: (nodes, edges) => store.replaceLists(nodes, edges),
-            replaceListsInSlices: (slices) => store.replaceListsInSlices(slices, nextFrame, LAYOUT_PACE),
-            engine: layoutEngine(m),
+            // The engine's answer is taken in a task of its own; the first slice and its redraw come with
+            // the next frame.
+            replaceListsInSlices: (slices) =>
+              new Promise<void>((resolve) => nextFrame(resolve)).then(() =>
+                store.replaceListsInSlices(slices, nextFrame, LAYOUT_PACE),
+              ),
+            engine: engineForUser(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
+            visibleArea: () => visibleChartArea(store.viewHandle()),
             later: (fn, ms) => void setTimeout(fn, ms),
             logError,
             tellFailure: () => store.showStatus(store.uiText('layoutFail')),
@@ -175,7 +205,7 @@ export function createDrawingServices(
       ),
     exportSvg: () => code().then((m) => m.exportSvgWith(exportDeps(m)), exportFailed('Export SVG failed:')),
     exportPng: () => code().then((m) => m.exportPngWith(exportDeps(m)), exportFailed('Export PNG failed:')),
-    arrange: (nodes, edges) => code().then((m) => m.arrangeLists(layoutEngine(m), nodes, edges)),
+    arrange: (nodes, edges) => code().then((m) => m.arrangeLists(engineForUser(m), nodes, edges)),
     copyImage: () => code().then(copyPicture).catch(exportFailed('Copy as Image failed:')),
     svgPicture: () =>
       code().then(async (m) => {
@@ -198,12 +228,13 @@ export function createDrawingServices(
         engine.start();
         // A few small layouts, one after another, get the engine's code compiled (WebKit's compilers need
         // several runs before they optimise it), so the user's first layout costs about what a later one
-        // does. A layout asked for meanwhile waits for one small run at most.
+        // does. A layout asked for meanwhile waits for one small run at most, and ends the warm-up.
         // None starts while nodes are dragged: the runs and their compiling would take the processor from the
         // drag's frames.
         void (async () => {
-          for (let i = 0; i < WARM_UP_LAYOUTS; i++) {
+          for (let i = 0; i < WARM_UP_LAYOUTS && !asked; i++) {
             await noDragOpen(store);
+            if (asked) return;
             await engine.layout(m.warmUpRequest());
           }
         })().catch(() => undefined);

@@ -1,6 +1,15 @@
 import ELK from 'elkjs/lib/elk.bundled.js';
 import { describe, expect, it } from 'vitest';
-import { autoLayout, LAYOUT_SLICE_NODES, layoutSlices, type ListsSlice } from '../layout_export/autoLayout';
+import {
+  autoLayout,
+  LAYOUT_QUIET_SLICE,
+  LAYOUT_SLICE_NODES,
+  layoutSlices,
+  shownByMove,
+  type ChartBox,
+  type ListsSlice,
+} from '../layout_export/autoLayout';
+import { applyLayoutPositions, makeEdgesEditable } from '../layout_export/layoutRequest';
 import { documentText } from '../model/documentText';
 import { EditorStore } from './store';
 import { FakeClock, FakeHost } from './testDoubles';
@@ -255,6 +264,83 @@ describe('layout slices', () => {
       expect(lists.edges.at(-1)!.data).toBeUndefined();
     },
   );
+});
+
+describe('layout slices that know what shows', () => {
+  const S = LAYOUT_SLICE_NODES;
+  const Q = LAYOUT_QUIET_SLICE;
+  const answerFor = (count: number) => ({
+    children: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, x: 10 * i, y: 5 })),
+    edges: Array.from({ length: count - 1 }, (_, i) => ({
+      id: `e${i}`,
+      sections: [{ startPoint: { x: i, y: 0 }, endPoint: { x: i, y: 9 } }],
+    })),
+  });
+  const listsOf = (count: number) => ({
+    nodes: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, position: { x: -1, y: -1 } })),
+    // A chain, and one connection made while the engine ran (no route).
+    edges: [
+      ...Array.from({ length: count - 1 }, (_, i) => ({ id: `e${i}`, source: `n${i}`, target: `n${i + 1}` })),
+      { id: 'late', source: 'n0', target: 'n0', type: 'step' },
+    ],
+  });
+
+  it.each([
+    // nodes, of them in view (the first ones), node slices, connection slices
+    ['nothing in view', 3 * S, 0, 1, 1],
+    ['the first 70 nodes in view', 3 * S, 70, 3, 3],
+    ['every node in view', 3 * S, 3 * S, 3, 3],
+    ['more out of view than one slice takes', Q + 10, 0, 2, 2],
+  ])('%s: out of view first, then the rest by the small slice', (_name, count, shownCount, nodeSlices, edgeSlices) => {
+    const answer = answerFor(count);
+    const shownNodes = new Set(Array.from({ length: shownCount }, (_, i) => `n${i}`));
+    const start = listsOf(count);
+    const shownEdges = new Set(
+      start.edges.filter((e) => shownNodes.has(e.source) || shownNodes.has(e.target)).map((e) => e.id),
+    );
+    const slices = layoutSlices(answer, { node: (id) => shownNodes.has(id), edge: (id) => shownEdges.has(id) });
+    expect(slices).toHaveLength(nodeSlices + edgeSlices);
+    const quietSlices = Math.ceil((count - shownCount) / Q);
+    let now = start as Parameters<ListsSlice>[0];
+    slices.forEach((slice, i) => {
+      const next = slice(now);
+      const movedNodes = next.nodes.filter((n, k) => n !== now.nodes[k]).map((n) => n.id);
+      const changedEdges = next.edges.filter((e, k) => e !== now.edges[k]).map((e) => e.id);
+      if (i < nodeSlices) {
+        expect(changedEdges).toEqual([]);
+        // Nodes out of view by Q, then at most S of those in view.
+        if (i < quietSlices) expect(movedNodes.length <= Q && movedNodes.every((id) => !shownNodes.has(id))).toBe(true);
+        else expect(movedNodes.length <= S && movedNodes.every((id) => shownNodes.has(id))).toBe(true);
+      } else {
+        expect(movedNodes).toEqual([]);
+        if (i === nodeSlices && shownEdges.size < start.edges.length - 1) {
+          expect(changedEdges.every((id) => !shownEdges.has(id))).toBe(true);
+        }
+      }
+      now = next;
+    });
+    // The same lists as one whole apply.
+    expect(now).toEqual({
+      nodes: applyLayoutPositions(start.nodes, answer),
+      edges: makeEdgesEditable(start.edges, answer),
+    });
+  });
+
+  it('counts a node as shown where it is or where it goes, and a connection by its ends', () => {
+    // The view: x from 0 to 100.
+    const area: ChartBox = { x: 0, y: -1000, width: 100, height: 2000 };
+    const node = (id: string, x: number) => ({ id, position: { x, y: 0 }, measured: { width: 20, height: 20 } });
+    const nodes = [node('leaves', 10), node('arrives', 500), node('away', 500), node('edge', -19)];
+    const edges = [
+      { id: 'a', source: 'away', target: 'leaves' },
+      { id: 'b', source: 'away', target: 'away' },
+    ];
+    const to = { leaves: 900, arrives: 50, away: 800, edge: -30 };
+    const answer = { children: Object.entries(to).map(([id, x]) => ({ id, x, y: 0 })) };
+    const shown = shownByMove({ nodes, edges }, answer, area);
+    expect(nodes.map((n) => shown.node(n.id))).toEqual([true, true, false, true]);
+    expect(edges.map((e) => shown.edge(e.id))).toEqual([true, false]);
+  });
 });
 
 describe('a layout of a chart in separate parts', () => {
