@@ -79,6 +79,23 @@ describe('automatic layout', () => {
     expect(h.fits).toEqual([{ padding: 0.2, duration: 300 }]);
   });
 
+  it.each([
+    ['an answer', (r: { answer(v: unknown): void }) => r.answer({ children: [{ id: '1', x: 40, y: 80 }] })],
+    ['a failure', (r: { fail(e: unknown): void }) => r.fail(new Error('engine gone'))],
+  ])('drops %s that comes after another document was opened', async (_name, settle) => {
+    const { engine, requests } = heldEngine();
+    const h = harness(engine, [n('1', 5, 6)], []);
+    let generation = 1;
+    const done = autoLayout({ ...h.deps, generation: () => generation });
+    // The user opens another chart whose first node has the same id.
+    generation = 2;
+    h.state.nodes = [n('1', 300, 400)];
+    settle(requests[0]!);
+    await done;
+    expect(h.state.nodes[0]!.position).toEqual({ x: 300, y: 400 });
+    expect([h.state.replaced, h.timers.length, h.told.failures, h.errors.length]).toEqual([0, 0, 0, 0]);
+  });
+
   /** A worker that registers, then answers every layout request as `answer` says. */
   const workerAnswering = (answer: (port: WorkerPort, id: number) => void): WorkerPort => {
     const port: WorkerPort = {

@@ -48,6 +48,11 @@ export interface AutoLayoutDeps {
    * With it, what moves out of view only goes in larger slices, as the canvas draws none of it.
    */
   visibleArea?(): ChartBox | null;
+  /**
+   * Which document the lists belong to. An answer that arrives after another document was opened or
+   * made is dropped: its positions belong to the chart the user asked about, not to the one now shown.
+   */
+  generation?(): number;
 }
 
 export interface ChartBox {
@@ -66,14 +71,17 @@ export interface ShownByMove {
 /** Finishes once positions and types are applied; an engine failure changes nothing, is logged and told. */
 export async function autoLayout(deps: AutoLayoutDeps): Promise<void> {
   const { nodes, edges } = deps.lists();
+  const asked = deps.generation?.();
   let answer: unknown;
   try {
     answer = await layoutInParts(deps.engine, buildLayoutRequest(nodes, edges));
   } catch (error) {
+    if (deps.generation?.() !== asked) return;
     deps.logError('Layout failed:', error);
     deps.tellFailure();
     return;
   }
+  if (deps.generation?.() !== asked) return;
   const current = deps.lists();
   const area = deps.visibleArea?.() ?? null;
   const slices = layoutSlices(answer, area ? shownByMove(current, answer, area) : undefined);

@@ -194,6 +194,7 @@ export function createDrawingServices(
             engine: engineForUser(m),
             fitView: (options) => void store.viewHandle()?.fitView(options),
             visibleArea: () => visibleChartArea(store.viewHandle()),
+            generation: () => store.documentGeneration(),
             later: (fn, ms) => void setTimeout(fn, ms),
             logError,
             tellFailure: () => store.showStatus(store.uiText('layoutFail')),
