@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/trace.h"
@@ -14,6 +15,7 @@
 #include "bridge/scheme.h"
 #include "commands/clipboard_commands.h"
 #include "gtk/callback_guard.h"
+#include "gtk/page_fonts.h"
 #include "windows/window_commands.h"
 
 namespace plotmarch {
@@ -207,8 +209,14 @@ void MainWindow::loadPage() {
     const bool sample = !startupFile_ && !crash_.crashed();
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
+    // Fonts are installed rarely enough that the first window's answer serves every later load.
+    static const std::vector<std::pair<std::string, bool>> fonts = [] {
+        auto found = fontFamiliesFound(pageFontFamilies());
+        trace("fonts-known");
+        return found;
+    }();
     startScript_.reset(webkit_user_script_new(
-        bridge::startInfoScript(sample, services_.language ? services_.language() : std::string()).c_str(),
+        bridge::startInfoScript(sample, services_.language ? services_.language() : std::string(), fonts).c_str(),
         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
     webkit_user_content_manager_add_script(content_.get(), startScript_.get());
     webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str());
