@@ -70,9 +70,8 @@ bool found(const std::string& family) {
 const std::vector<std::string>& pageFontFamilies() {
     // As in the page's style sheet (assets/global.css), without the generic names; the page checks
     // that these are its own before it uses the answer.
-    static const std::vector<std::string> families = {"Segoe UI",    "Roboto",      "Helvetica Neue",
-                                                      "Arial",       "Noto Sans",   "PingFang SC",
-                                                      "Microsoft YaHei"};
+    static const std::vector<std::string> families = {"Segoe UI",  "Roboto",      "Helvetica Neue", "Arial",
+                                                      "Noto Sans", "PingFang SC", "Microsoft YaHei"};
     return families;
 }
 
