@@ -209,12 +209,9 @@ void MainWindow::loadPage() {
     const bool sample = !startupFile_ && !crash_.crashed();
     const std::string allow = bridge::ownPagePrefix() + "*";
     const char* allowList[] = {allow.c_str(), nullptr};
-    // Fonts are installed rarely enough that the first window's answer serves every later load.
-    static const std::vector<std::pair<std::string, bool>> fonts = [] {
-        auto found = fontFamiliesFound(pageFontFamilies());
-        trace("fonts-known");
-        return found;
-    }();
+    // Fonts are installed rarely enough that the first answer serves every later load.
+    const std::vector<std::pair<std::string, bool>>& fonts = pageFontsFound();
+    trace("fonts-known");
     startScript_.reset(webkit_user_script_new(
         bridge::startInfoScript(sample, services_.language ? services_.language() : std::string(), fonts).c_str(),
         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));

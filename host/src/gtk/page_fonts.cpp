@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
 
+#include <future>
 #include <memory>
 
 namespace plotmarch {
@@ -82,5 +83,21 @@ std::vector<std::pair<std::string, bool>> fontFamiliesFound(const std::vector<st
     for (const auto& family : families) answer.emplace_back(family, found(family));
     return answer;
 }
+
+namespace {
+
+using FontAnswer = std::vector<std::pair<std::string, bool>>;
+
+const std::shared_future<FontAnswer>& pageFontsFuture() {
+    static const std::shared_future<FontAnswer> answer =
+        std::async(std::launch::async, [] { return fontFamiliesFound(pageFontFamilies()); }).share();
+    return answer;
+}
+
+}  // namespace
+
+void startFindingPageFonts() { (void)pageFontsFuture(); }
+
+const std::vector<std::pair<std::string, bool>>& pageFontsFound() { return pageFontsFuture().get(); }
 
 }  // namespace plotmarch

@@ -19,4 +19,10 @@ const std::vector<std::string>& pageFontFamilies();
 // in doubt counts as found, which only costs the lookup it would have cost anyway.
 std::vector<std::pair<std::string, bool>> fontFamiliesFound(const std::vector<std::string>& families);
 
+// `fontFamiliesFound(pageFontFamilies())`, worked out once per process on a thread of its own: started
+// early, it is ready by the time the first page loads, without holding up the window's making.
+void startFindingPageFonts();
+// Waits for that answer (starting it when nobody has yet).
+const std::vector<std::pair<std::string, bool>>& pageFontsFound();
+
 }  // namespace plotmarch
