@@ -173,7 +173,7 @@ describe('the first picture', () => {
            picture: document.getElementById('plotmarch-first-picture').style.fontFamily,
          }`,
       );
-      const named = parseFontFamilies(fonts.list).filter((f) => !['system-ui', 'sans-serif'].includes(f));
+      const named = parseFontFamilies(fonts.list).filter((f) => f !== 'sans-serif');
       expect(named.length).toBeGreaterThan(0);
       for (const family of named) expect(typeof fonts.told[family], family).toBe('boolean');
       const absent = named.filter((f) => fonts.told[f] === false);
@@ -250,6 +250,25 @@ describe('the first picture', () => {
         narrowed,
       );
       for (const [what, full, picture] of widths) expect(picture, what).toBe(full);
+      // And each family the host calls absent is one the web view passes over: before monospace it changes
+      // nothing.
+      const absent = Object.keys(told).filter((f) => told[f] === false);
+      const passedOver = await app.run<[string, number, number][]>(
+        `const measure = (family) => {
+           const span = document.createElement('span');
+           span.style.cssText = 'position:absolute;white-space:pre;font-size:20px';
+           span.style.fontFamily = family;
+           span.textContent = 'Background Pattern Node Handle Style 背景 图案';
+           document.body.append(span);
+           const w = span.getBoundingClientRect().width;
+           span.remove();
+           return w;
+         };
+         const name = (f) => f === 'system-ui' ? f : JSON.stringify(f);
+         return arguments[0].map((f) => [f, measure(name(f) + ', monospace'), measure('monospace')]);`,
+        absent,
+      );
+      for (const [family, withIt, without] of passedOver) expect(withIt, family).toBe(without);
     } finally {
       await app.stop();
       home.remove();

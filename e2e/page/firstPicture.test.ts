@@ -141,12 +141,21 @@ describe('the first picture', () => {
   });
 
   // The page's named font families, as the host speaks for them.
-  const NAMED = ['Segoe UI', 'Roboto', 'Helvetica Neue', 'Arial', 'Noto Sans', 'PingFang SC', 'Microsoft YaHei'];
+  const NAMED = [
+    'system-ui',
+    'Segoe UI',
+    'Roboto',
+    'Helvetica Neue',
+    'Arial',
+    'Noto Sans',
+    'PingFang SC',
+    'Microsoft YaHei',
+  ];
   it.each([
     [
       'only Roboto there',
       { ...Object.fromEntries(NAMED.map((f) => [f, false])), Roboto: true },
-      ['system-ui', 'Roboto', 'sans-serif'],
+      ['Roboto', 'sans-serif'],
     ],
     ['a family the host does not speak for', Object.fromEntries(NAMED.slice(1).map((f) => [f, false])), []],
   ])("the host's word on fonts (%s) sets the picture's font list", async (_name, fonts, asked) => {

@@ -72,15 +72,29 @@ describe("the picture's font list", () => {
   const cases: [string, unknown, string | null][] = [
     [
       'only the families that are there, generic names kept in place',
-      { 'Segoe UI': false, Roboto: true, 'Noto Sans': false },
-      'system-ui, "Roboto", sans-serif',
+      { 'system-ui': false, 'Segoe UI': false, Roboto: true, 'Noto Sans': false },
+      '"Roboto", sans-serif',
     ],
-    ['none of the named ones there', { 'Segoe UI': false, Roboto: false, 'Noto Sans': false }, 'system-ui, sans-serif'],
+    // A keyword stays one: unquoted.
+    [
+      'system-ui there',
+      { 'system-ui': true, 'Segoe UI': false, Roboto: false, 'Noto Sans': false },
+      'system-ui, sans-serif',
+    ],
+    [
+      'none of the named ones there',
+      { 'system-ui': false, 'Segoe UI': false, Roboto: false, 'Noto Sans': false },
+      'sans-serif',
+    ],
     // Nothing would be left out: the page's own list is as quick.
-    ['all of them there', { 'Segoe UI': true, Roboto: true, 'Noto Sans': true }, null],
+    ['all of them there', { 'system-ui': true, 'Segoe UI': true, Roboto: true, 'Noto Sans': true }, null],
     // The host was built with another list than the page's: a family it cannot speak for may be there.
-    ['a family the host does not know', { 'Segoe UI': false, Roboto: false }, null],
-    ['an answer that is not yes or no', { 'Segoe UI': false, Roboto: 'no', 'Noto Sans': false }, null],
+    ['a family the host does not know', { 'Segoe UI': false, Roboto: false, 'Noto Sans': false }, null],
+    [
+      'an answer that is not yes or no',
+      { 'system-ui': false, 'Segoe UI': false, Roboto: 'no', 'Noto Sans': false },
+      null,
+    ],
     ['no word from the host', undefined, null],
     ['an answer that is not a record', 'Roboto', null],
   ];

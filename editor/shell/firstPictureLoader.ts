@@ -82,7 +82,13 @@ export function choosePicture(
   return Object.prototype.hasOwnProperty.call(data.pictures, key) ? key : null;
 }
 
-const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui']);
+/** Always there: the web view maps them to fonts of its own settings. */
+const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy']);
+/**
+ * Keywords, written unquoted. WebKitGTK looks `system-ui` up as a family name like any other, so the host
+ * speaks for it too.
+ */
+const KEYWORDS = new Set([...GENERIC_FAMILIES, 'system-ui']);
 
 /**
  * The page's font list with only the families the host says are there: it draws the same letters, since a
@@ -101,7 +107,7 @@ export function pictureFontFamily(families: readonly string[], fonts: unknown): 
     }
     const there = Object.prototype.hasOwnProperty.call(found, family) ? found[family] : undefined;
     if (typeof there !== 'boolean') return null;
-    if (there) kept.push(`"${family.replace(/["\\]/g, '\\$&')}"`);
+    if (there) kept.push(KEYWORDS.has(family) ? family : `"${family.replace(/["\\]/g, '\\$&')}"`);
   }
   if (kept.length === families.length || kept.length === 0) return null;
   return kept.join(', ');

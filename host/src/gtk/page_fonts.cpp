@@ -70,9 +70,10 @@ bool found(const std::string& family) {
 
 const std::vector<std::string>& pageFontFamilies() {
     // As in the page's style sheet (assets/global.css), without the generic names; the page checks
-    // that these are its own before it uses the answer.
-    static const std::vector<std::string> families = {"Segoe UI",  "Roboto",      "Helvetica Neue", "Arial",
-                                                      "Noto Sans", "PingFang SC", "Microsoft YaHei"};
+    // that these are its own before it uses the answer. WebKitGTK looks `system-ui` up as a family name
+    // like the others (`system-ui, serif` draws serif where fontconfig only aliases it weakly).
+    static const std::vector<std::string> families = {"system-ui", "Segoe UI",  "Roboto",      "Helvetica Neue",
+                                                      "Arial",     "Noto Sans", "PingFang SC", "Microsoft YaHei"};
     return families;
 }
 
