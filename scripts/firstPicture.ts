@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { transformWithOxc, type Plugin } from 'vite';
 import { DEFAULT_SETTINGS } from '../editor/model/records';
+import { parseFontFamilies } from '../editor/shell/firstPicture';
 import { PICTURE_DATA_ID, type Picture, type PictureData } from '../editor/shell/firstPictureLoader';
 
 /** The window's inner size of a first start (the host's default window size). */
@@ -106,7 +107,8 @@ async function readyFrame(page: Page, language: string, theme: string) {
       if (value !== null) attributes[name] = value;
     }
     const title = (window as unknown as { __windowTitle: string }).__windowTitle;
-    return { picture: { attributes, title }, markup: copy.innerHTML };
+    const fontFamily = getComputedStyle(document.documentElement).fontFamily;
+    return { picture: { attributes, title }, markup: copy.innerHTML, fontFamily };
   });
 }
 
@@ -149,6 +151,28 @@ async function loaderScript(): Promise<string> {
   return `(() => {\n${plain}\nshowFirstPicture(document, window);\n})();`;
 }
 
+/** A value as JSON that can stand inside a <script> element: no `<` that could end it early. */
+function scriptJson(value: unknown): string {
+  return JSON.stringify(value).replace(/</g, '\\u003c');
+}
+
+/**
+ * The page's own style sheets written into index.html: the picture is drawn without first asking the host
+ * for another file, and the inline loader runs without waiting for one. Only sheets whose text can stand in
+ * a <style> element as it is: no `</style` and no relative `url()` (it would resolve against the page).
+ */
+async function inlineStyleSheets(dir: string, html: string): Promise<string> {
+  const links = [...html.matchAll(/<link rel="stylesheet"(?: crossorigin)? href="(\/assets\/[^"]+\.css)">/g)];
+  let out = html;
+  for (const [tag, href] of links) {
+    const css = await readFile(join(dir, href!), 'utf8');
+    const relative = /url\(\s*['"]?(?!data:|#)/i.test(css);
+    if (/<\/style/i.test(css) || relative) continue;
+    out = out.replace(tag, () => `<style>${css}</style>`);
+  }
+  return out;
+}
+
 /** Writes the pictures and the loader into `dir`/index.html, in place of the entry script's tag. */
 export async function writeFirstPicture(dir: string): Promise<void> {
   const file = join(dir, 'index.html');
@@ -161,27 +185,38 @@ export async function writeFirstPicture(dir: string): Promise<void> {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
   });
   const pictures: Record<string, Picture> = {};
-  const templates: string[] = [];
+  const sources: string[] = [];
+  let fontFamily = '';
   try {
     for (const language of LANGUAGES) {
       for (const theme of THEMES) {
         const frame = await capture(browser, url, language, theme);
         pictures[`${language} ${theme}`] = frame.picture;
-        templates.push(`<template data-picture="${language} ${theme}">${frame.markup}</template>`);
+        fontFamily = frame.fontFamily;
+        // A string the loader turns into markup for the chosen picture only: the parser builds none of them.
+        sources.push(
+          `<script type="application/json" data-picture="${language} ${theme}">${scriptJson(frame.markup)}</script>`,
+        );
       }
     }
   } finally {
     await browser.close();
     server.close();
   }
-  const data: PictureData = { entry: tag[1]!, ...PICTURE_SIZE, settings: { ...DEFAULT_SETTINGS }, pictures };
-  const json = JSON.stringify(data).replace(/</g, '\\u003c');
+  const data: PictureData = {
+    entry: tag[1]!,
+    ...PICTURE_SIZE,
+    settings: { ...DEFAULT_SETTINGS },
+    fontFamilies: parseFontFamilies(fontFamily),
+    pictures,
+  };
+  const json = scriptJson(data);
   const inserted = [
     `<script type="application/json" id="${PICTURE_DATA_ID}">${json}</script>`,
-    ...templates,
+    ...sources,
     `<script>${await loaderScript()}</script>`,
   ].join('\n');
-  const withoutEntry = html.replace(tag[0], '');
+  const withoutEntry = await inlineStyleSheets(dir, html.replace(tag[0], ''));
   const out = withoutEntry.replace('<div id="root"></div>', () => `<div id="root"></div>\n${inserted}`);
   if (out === withoutEntry) throw new Error(`${file}: no root element`);
   await writeFile(file, out);

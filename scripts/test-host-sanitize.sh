@@ -12,6 +12,8 @@ cmake -S host -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="
 cmake --build "$BUILD_DIR" --target host_tests -j2
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside libraries the host only calls (host/tests/lsan.supp) are not the host's.
+export LSAN_OPTIONS=suppressions=$ROOT/host/tests/lsan.supp:print_suppressions=0
 cd "$BUILD_DIR"
 if [ -n "$REPORT" ]; then
   ctest --output-on-failure -j2 --output-junit "$REPORT"

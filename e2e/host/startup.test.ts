@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { parseFontFamilies } from '../../editor/shell/firstPicture';
+import { pictureFontFamily } from '../../editor/shell/firstPictureLoader';
 import { AppHome, AppSession, BINARY, mainWindowsOf, waitUntil, windowShown, windowTitles } from './app';
 
 /** A session bus of the test's own, and the environment of a program started on it as a user would start it. */
@@ -162,6 +164,22 @@ describe('the first picture', () => {
       const picture = await app.screenshot();
       if (process.env.PLOTMARCH_SHOTS) writeFileSync(join(process.env.PLOTMARCH_SHOTS, 'first-picture.png'), picture);
       expect(await app.run<number>('return performance.getEntriesByName("plotmarch:first-picture").length')).toBe(1);
+      // The host tells, for each named family of the page's font list, whether the web view finds it, and the
+      // picture asks for those found only (the comparison below shows that it draws the same letters).
+      const fonts = await app.run<{ list: string; told: Record<string, unknown>; picture: string }>(
+        `return {
+           list: getComputedStyle(document.documentElement).fontFamily,
+           told: window.plotmarchStart.fonts,
+           picture: document.getElementById('plotmarch-first-picture').style.fontFamily,
+         }`,
+      );
+      const named = parseFontFamilies(fonts.list).filter((f) => f !== 'sans-serif');
+      expect(named.length).toBeGreaterThan(0);
+      for (const family of named) expect(typeof fonts.told[family], family).toBe('boolean');
+      const absent = named.filter((f) => fonts.told[f] === false);
+      expect(fonts.picture === '').toBe(absent.length === 0);
+      const asked = parseFontFamilies(fonts.picture);
+      for (const family of absent) expect(asked).not.toContain(family);
       await app.run('window.__releaseBundle()');
       await waitUntil(
         () =>
@@ -184,6 +202,73 @@ describe('the first picture', () => {
       const differing = await app.runAsync<number>(DIFFERING_PIXELS, picture.toString('base64'), ready.toString('base64'));
       expect(differing).toBeGreaterThanOrEqual(0);
       expect(differing).toBeLessThan(600);
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+
+  it("draws the same letters with the picture's font list as with the page's own", async () => {
+    const home = new AppHome();
+    const app = await AppSession.start(home);
+    try {
+      await waitUntil(
+        () =>
+          app
+            .run<boolean>(`return performance.getEntriesByName('plotmarch:ready').length > 0`)
+            .then((ready) => ready || undefined),
+        'the editor ready',
+        { timeout: 60_000 },
+      );
+      const { list, told } = await app.run<{ list: string; told: Record<string, boolean> }>(
+        `return { list: getComputedStyle(document.documentElement).fontFamily, told: window.plotmarchStart.fonts }`,
+      );
+      const narrowed = pictureFontFamily(parseFontFamilies(list), told);
+      // Nothing to compare where the system has every family of the list.
+      if (narrowed === null) return;
+      // Latin, Chinese and the symbols the window shows, at the sizes and weights it uses: a font that differs
+      // gives another width.
+      const widths = await app.run<[string, number, number][]>(
+        `const [full, narrowed] = arguments;
+         const texts = ['Background Pattern Node Handle Style › × 141%', '背景 图案 节点 连接点样式 未命名 中文 开始 结束'];
+         const out = [];
+         for (const size of [11, 12, 13, 14, 16, 18]) for (const weight of [400, 600, 700]) for (const text of texts) {
+           const width = (family) => {
+             const span = document.createElement('span');
+             span.style.cssText = 'position:absolute;white-space:pre;font-size:' + size + 'px;font-weight:' + weight;
+             span.style.fontFamily = family;
+             span.textContent = text;
+             document.body.append(span);
+             const w = span.getBoundingClientRect().width;
+             span.remove();
+             return w;
+           };
+           out.push([size + 'px ' + weight + ' ' + text, width(full), width(narrowed)]);
+         }
+         return out;`,
+        list,
+        narrowed,
+      );
+      for (const [what, full, picture] of widths) expect(picture, what).toBe(full);
+      // And each family the host calls absent is one the web view passes over: before monospace it changes
+      // nothing.
+      const absent = Object.keys(told).filter((f) => told[f] === false);
+      const passedOver = await app.run<[string, number, number][]>(
+        `const measure = (family) => {
+           const span = document.createElement('span');
+           span.style.cssText = 'position:absolute;white-space:pre;font-size:20px';
+           span.style.fontFamily = family;
+           span.textContent = 'Background Pattern Node Handle Style 背景 图案';
+           document.body.append(span);
+           const w = span.getBoundingClientRect().width;
+           span.remove();
+           return w;
+         };
+         const name = (f) => f === 'system-ui' ? f : JSON.stringify(f);
+         return arguments[0].map((f) => [f, measure(name(f) + ', monospace'), measure('monospace')]);`,
+        absent,
+      );
+      for (const [family, withIt, without] of passedOver) expect(withIt, family).toBe(without);
     } finally {
       await app.stop();
       home.remove();

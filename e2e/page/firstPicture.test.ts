@@ -2,6 +2,7 @@
 // in each language and theme, and a window started for a file must never show the sample.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { parseFontFamilies } from '../../editor/shell/firstPicture';
 import { canvasAtRest, openEditor, pngPixels, usePageBrowser } from './harness';
 
 const chromium = usePageBrowser();
@@ -134,6 +135,40 @@ describe('the first picture', () => {
       await page.waitForSelector('.react-flow__node[data-id="mine"]');
       const shown = await page.evaluate(() => [...(window as unknown as { __shown: Set<string> }).__shown]);
       expect(shown).toEqual(['mine']);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  // The page's named font families, as the host speaks for them.
+  const NAMED = [
+    'system-ui',
+    'Segoe UI',
+    'Roboto',
+    'Helvetica Neue',
+    'Arial',
+    'Noto Sans',
+    'PingFang SC',
+    'Microsoft YaHei',
+  ];
+  it.each([
+    [
+      'only Roboto there',
+      { ...Object.fromEntries(NAMED.map((f) => [f, false])), Roboto: true },
+      ['Roboto', 'sans-serif'],
+    ],
+    ['a family the host does not speak for', Object.fromEntries(NAMED.slice(1).map((f) => [f, false])), []],
+  ])("the host's word on fonts (%s) sets the picture's font list", async (_name, fonts, asked) => {
+    const start = `window.plotmarchStart = Object.freeze({ sample: true, language: '', fonts: ${JSON.stringify(fonts)} });`;
+    const editor = await openEditor(chromium.browser, chromium.url, { initScript: start, waitForNodes: false });
+    const { page } = editor;
+    try {
+      await page.route(/\/assets\/index-[^/]+\.js$/, () => {
+        // Never answered: the picture stays up.
+      });
+      await page.reload({ waitUntil: 'commit' });
+      const family = await page.locator(LAYER).evaluate((layer: HTMLElement) => layer.style.fontFamily);
+      expect(parseFontFamilies(family)).toEqual(asked);
     } finally {
       await editor.close();
     }

@@ -1,13 +1,20 @@
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, type EditorSettings } from '../model/records';
-import { handOverFirstPicture, keepSettingsCopy } from './firstPicture';
-import { choosePicture, SETTINGS_COPY_KEY, type PictureData, type StartInfo } from './firstPictureLoader';
+import { handOverFirstPicture, keepSettingsCopy, parseFontFamilies } from './firstPicture';
+import {
+  choosePicture,
+  pictureFontFamily,
+  SETTINGS_COPY_KEY,
+  type PictureData,
+  type StartInfo,
+} from './firstPictureLoader';
 
 const DATA: PictureData = {
   entry: '/assets/index.js',
   width: 1200,
   height: 800,
   settings: { ...DEFAULT_SETTINGS },
+  fontFamilies: ['system-ui', 'Segoe UI', 'Roboto', 'sans-serif'],
   pictures: Object.fromEntries(
     ['en light', 'en dark', 'zh light', 'zh dark'].map((key) => [key, { attributes: {}, title: '' }]),
   ),
@@ -57,6 +64,57 @@ describe('choosing the first picture', () => {
   ];
   it.each(cases)('%s', (_name, start, copyText, dark, size, expected) => {
     expect(choosePicture(DATA, start, copyText, dark, size)).toBe(expected);
+  });
+});
+
+describe("the picture's font list", () => {
+  const FAMILIES = ['system-ui', 'Segoe UI', 'Roboto', 'Noto Sans', 'sans-serif'];
+  const cases: [string, unknown, string | null][] = [
+    [
+      'only the families that are there, generic names kept in place',
+      { 'system-ui': false, 'Segoe UI': false, Roboto: true, 'Noto Sans': false },
+      '"Roboto", sans-serif',
+    ],
+    // A keyword stays one: unquoted.
+    [
+      'system-ui there',
+      { 'system-ui': true, 'Segoe UI': false, Roboto: false, 'Noto Sans': false },
+      'system-ui, sans-serif',
+    ],
+    [
+      'none of the named ones there',
+      { 'system-ui': false, 'Segoe UI': false, Roboto: false, 'Noto Sans': false },
+      'sans-serif',
+    ],
+    // Nothing would be left out: the page's own list is as quick.
+    ['all of them there', { 'system-ui': true, 'Segoe UI': true, Roboto: true, 'Noto Sans': true }, null],
+    // The host was built with another list than the page's: a family it cannot speak for may be there.
+    ['a family the host does not know', { 'Segoe UI': false, Roboto: false, 'Noto Sans': false }, null],
+    [
+      'an answer that is not yes or no',
+      { 'system-ui': false, 'Segoe UI': false, Roboto: 'no', 'Noto Sans': false },
+      null,
+    ],
+    ['no word from the host', undefined, null],
+    ['an answer that is not a record', 'Roboto', null],
+  ];
+  it.each(cases)('%s', (_name, fonts, expected) => {
+    expect(pictureFontFamily(FAMILIES, fonts)).toBe(expected);
+  });
+
+  it('quotes a named family so that it stays one name', () => {
+    expect(pictureFontFamily(['A "B" \\C', 'D', 'serif'], { 'A "B" \\C': true, D: false })).toBe(
+      '"A \\"B\\" \\\\C", serif',
+    );
+  });
+
+  it.each([
+    ['system-ui, "Segoe UI", Roboto, sans-serif', ['system-ui', 'Segoe UI', 'Roboto', 'sans-serif']],
+    ["'PingFang SC',Microsoft  YaHei , serif", ['PingFang SC', 'Microsoft YaHei', 'serif']],
+    ['"A, \\"B\\"", C', ['A, "B"', 'C']],
+    ['', []],
+  ])('reads the computed list %j', (text, families) => {
+    expect(parseFontFamilies(text)).toEqual(families);
   });
 });
 

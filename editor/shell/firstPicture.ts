@@ -62,3 +62,19 @@ export function handOverFirstPicture(layer: HTMLElement, when: HandOver): void {
   void when.failed.then(remove);
   void Promise.all([when.ready, when.settingsRead]).then(remove);
 }
+
+/**
+ * A computed `font-family` as its families, quotes taken off: `system-ui, "Segoe UI", sans-serif` →
+ * [`system-ui`, `Segoe UI`, `sans-serif`]. The build gives the picture the page's list this way.
+ */
+export function parseFontFamilies(text: string): string[] {
+  const families: string[] = [];
+  const pattern = /\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^,"']+?))\s*(?:,|$)/gy;
+  let match: RegExpExecArray | null;
+  while (pattern.lastIndex < text.length && (match = pattern.exec(text)) !== null) {
+    const quoted = match[1] ?? match[2];
+    const family = quoted !== undefined ? quoted.replace(/\\(.)/g, '$1') : match[3]!.replace(/\s+/g, ' ');
+    if (family) families.push(family);
+  }
+  return families;
+}

@@ -10,6 +10,8 @@ export interface StartInfo {
   readonly sample: boolean;
   /** The language the program's pages last told it; empty when no page has ever run for this user. */
   readonly language: string;
+  /** For each named family of the page's font list, whether the web view will find it (when the host knows). */
+  readonly fonts?: Readonly<Record<string, boolean>>;
 }
 
 /** Written by the build into index.html beside the pictures. */
@@ -21,6 +23,8 @@ export interface PictureData {
   readonly height: number;
   /** The settings the pictures were made with (a fresh start's). */
   readonly settings: Readonly<Record<string, unknown>>;
+  /** The page's font list (its root element's `font-family`), one family each. */
+  readonly fontFamilies: readonly string[];
   /** By "language theme" ("en light"): the root element's attributes and the window's title in that frame. */
   readonly pictures: Readonly<Record<string, Picture>>;
 }
@@ -78,6 +82,37 @@ export function choosePicture(
   return Object.prototype.hasOwnProperty.call(data.pictures, key) ? key : null;
 }
 
+/** Always there: the web view maps them to fonts of its own settings. */
+const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy']);
+/**
+ * Keywords, written unquoted. WebKitGTK looks `system-ui` up as a family name like any other, so the host
+ * speaks for it too.
+ */
+const KEYWORDS = new Set([...GENERIC_FAMILIES, 'system-ui']);
+
+/**
+ * The page's font list with only the families the host says are there: it draws the same letters, since a
+ * family that is not there is passed over anyway, but each one passed over is looked up again for every
+ * text size and weight, which holds up the first frame. Null (keep the list) when the host did not say or
+ * does not know one of them.
+ */
+export function pictureFontFamily(families: readonly string[], fonts: unknown): string | null {
+  if (typeof fonts !== 'object' || fonts === null) return null;
+  const found = fonts as Record<string, unknown>;
+  const kept: string[] = [];
+  for (const family of families) {
+    if (GENERIC_FAMILIES.has(family)) {
+      kept.push(family);
+      continue;
+    }
+    const there = Object.prototype.hasOwnProperty.call(found, family) ? found[family] : undefined;
+    if (typeof there !== 'boolean') return null;
+    if (there) kept.push(KEYWORDS.has(family) ? family : `"${family.replace(/["\\]/g, '\\$&')}"`);
+  }
+  if (kept.length === families.length || kept.length === 0) return null;
+  return kept.join(', ');
+}
+
 /** The picture stays a picture: presses and menus on it do nothing until the editor takes over. */
 const SWALLOWED = ['pointerdown', 'mousedown', 'click', 'dblclick', 'auxclick', 'contextmenu'] as const;
 
@@ -109,9 +144,19 @@ export function showFirstPicture(
   } catch {
     key = null;
   }
-  const templates = [...doc.querySelectorAll<HTMLTemplateElement>('template[data-picture]')];
-  const template = templates.find((t) => t.dataset.picture === key);
-  if (key !== null && template) {
+  // Each picture's markup is a JSON string, not parsed markup: only the chosen one is ever built.
+  const sources = [...doc.querySelectorAll<HTMLScriptElement>('script[data-picture]')];
+  const source = sources.find((s) => s.dataset.picture === key);
+  let markup: string | null = null;
+  if (key !== null && source) {
+    try {
+      const text: unknown = JSON.parse(source.textContent ?? '');
+      if (typeof text === 'string') markup = text;
+    } catch {
+      markup = null;
+    }
+  }
+  if (key !== null && markup !== null) {
     const picture = data.pictures[key]!;
     for (const [name, value] of Object.entries(picture.attributes)) doc.documentElement.setAttribute(name, value);
     // The window as a whole: its title too, as the editor will set it.
@@ -120,13 +165,17 @@ export function showFirstPicture(
     layer.id = PICTURE_LAYER_ID;
     layer.setAttribute('aria-hidden', 'true');
     layer.style.cssText = 'position:fixed;inset:0;z-index:2147483647;overflow:hidden';
+    const fontFamily = pictureFontFamily(data.fontFamilies ?? [], win.plotmarchStart?.fonts);
+    if (fontFamily !== null) layer.style.fontFamily = fontFamily;
     for (const type of SWALLOWED) layer.addEventListener(type, (event) => event.preventDefault());
+    const template = doc.createElement('template');
+    template.innerHTML = markup;
     layer.appendChild(template.content);
     doc.body.appendChild(layer);
   }
-  for (const t of templates) t.remove();
+  for (const s of sources) s.remove();
   dataElement.remove();
-  if (key === null || !template) {
+  if (key === null || markup === null) {
     load();
     return;
   }

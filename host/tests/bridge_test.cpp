@@ -472,5 +472,12 @@ TEST(BridgeScript, TellsWhatTheWindowShowsFirstAsLiterals) {
     for (const auto& c : cases) EXPECT_EQ(startInfoScript(c.sample, c.language), c.expected) << c.language;
 }
 
+TEST(BridgeScript, TellsWhichFontFamiliesAreThereAsLiterals) {
+    // In the order given; a name cannot break out of its literal.
+    EXPECT_EQ(startInfoScript(true, "en", {{"Segoe UI", false}, {"Roboto", true}, {"\"});alert(1);//", false}}),
+              R"(window.plotmarchStart = Object.freeze({ sample: true, language: "en", fonts: )"
+              R"(Object.freeze({"Segoe UI":false,"Roboto":true,"\"});alert(1);//":false}) });)");
+}
+
 }  // namespace
 }  // namespace plotmarch::bridge

@@ -139,9 +139,17 @@ std::string callScript(std::string_view functionName, std::string_view text) {
            Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
 }
 
-std::string startInfoScript(bool sample, std::string_view language) {
-    return std::string("window.plotmarchStart = Object.freeze({ sample: ") + (sample ? "true" : "false") +
-           ", language: " + Json(std::string(language)).dump(-1, ' ', false, Json::error_handler_t::replace) + " });";
+std::string startInfoScript(bool sample, std::string_view language,
+                            const std::vector<std::pair<std::string, bool>>& fonts) {
+    const auto literal = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    std::string script = std::string("window.plotmarchStart = Object.freeze({ sample: ") + (sample ? "true" : "false") +
+                         ", language: " + literal(Json(std::string(language)));
+    if (!fonts.empty()) {
+        Json found = Json::object();
+        for (const auto& [family, there] : fonts) found[family] = there;
+        script += ", fonts: Object.freeze(" + literal(found) + ")";
+    }
+    return script + " });";
 }
 
 const char* const kCloseRequestScript =

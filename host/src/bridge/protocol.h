@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -47,7 +48,10 @@ std::string bridgeScript(const ScriptChannel& channel, const std::vector<std::st
 // `window.plotmarchStart` = {sample, language}. `sample` is true when the page will show the sample
 // (not started for a file, not back from a crash); `language` is the one its pages last told the host
 // ("" when no page ever did). The page shows its start-up picture only when this says it is right.
-std::string startInfoScript(bool sample, std::string_view language);
+// `fonts`, when given, tells for each of the page's named font families whether the web view will find
+// it (`fonts: {family: bool}`), so that the picture asks only for those that are there.
+std::string startInfoScript(bool sample, std::string_view language,
+                            const std::vector<std::pair<std::string, bool>>& fonts = {});
 // A script that calls the page's function `functionName` with `text` as its one argument.
 std::string callScript(std::string_view functionName, std::string_view text);
 // Run when the user closes a window; true means the page keeps it open (it has edits and asks).

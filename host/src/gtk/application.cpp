@@ -26,6 +26,7 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_loop.h"
 #include "gtk/main_window.h"
+#include "gtk/page_fonts.h"
 #include "windows/many_files.h"
 #include "windows/recovery.h"
 
@@ -115,6 +116,8 @@ private:
     static void onStartup(GApplication*, gpointer self_) {
         guarded("the application's start", [&] {
             auto* self = static_cast<Application*>(self_);
+            // Needed by the first page load; worked out while the web context and the window are made.
+            startFindingPageFonts();
             g_set_application_name(AppIdentity::kProductName);
             setDefaultIcon();
             self->recovery_ = std::make_unique<RecoveryFolder>(userDir(g_get_user_data_dir()) + "/recovery",

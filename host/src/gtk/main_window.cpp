@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/trace.h"
@@ -14,6 +15,7 @@
 #include "bridge/scheme.h"
 #include "commands/clipboard_commands.h"
 #include "gtk/callback_guard.h"
+#include "gtk/page_fonts.h"
 #include "windows/window_commands.h"
 
 namespace plotmarch {
@@ -296,7 +298,10 @@ void MainWindow::loadPage() {
     add(bridge::bridgeScript(webkitChannel(), keys));
     if (!testScript_.empty()) add(testScript_);
     const bool sample = !startupFile_ && !crash_.crashed();
-    add(bridge::startInfoScript(sample, services_.language ? services_.language() : std::string()));
+    // Fonts are installed rarely enough that the first answer serves every later load.
+    const std::vector<std::pair<std::string, bool>>& fonts = pageFontsFound();
+    trace("fonts-known");
+    add(bridge::startInfoScript(sample, services_.language ? services_.language() : std::string(), fonts));
     webkit_web_view_load_uri(view_.get(), bridge::entryPageAddress().c_str());
 }
 
