@@ -163,18 +163,33 @@ const FIRST_SAVE_PAUSE_MS = 2000;
 const WATCH_WORK = String.raw`
 const [until] = arguments;
 const probe = window.benchProbe;
-const w = { start: performance.now(), stall: 0, done: null, moved: null };
+const w = { start: performance.now(), stall: 0, done: null, moved: null, stallToMove: null, settled: null };
 window.benchWatch = w;
 let last = performance.now();
 const tick = () => {
   const t = performance.now();
   w.stall = Math.max(w.stall, t - last - 10);
   last = t;
-  if (w.done === null) setTimeout(tick, 10);
+  if (until === 'moved' ? w.settled === null && w.done !== -1 : w.done === null) setTimeout(tick, 10);
 };
 setTimeout(tick, 10);
 if (until === 'moved') {
-  probe.watchMoves(600000).then((at) => { w.moved = at; w.done = at; }, () => { w.done = -1; });
+  // After the first move the rest of the change comes (slices, then the fit's animation): settled once
+  // neither a node, the view nor the overview map has changed for QUIET ms.
+  const QUIET = 600;
+  const settle = () => {
+    let lastChange = performance.now();
+    const observer = new MutationObserver(() => { lastChange = performance.now(); });
+    observer.observe(document.querySelector('.react-flow'), {
+      attributes: true, attributeFilter: ['style', 'data-paints', 'transform'], subtree: true,
+    });
+    const check = () => {
+      if (performance.now() - lastChange > QUIET) { observer.disconnect(); w.settled = lastChange; }
+      else setTimeout(check, 50);
+    };
+    setTimeout(check, 50);
+  };
+  probe.watchMoves(600000).then((at) => { w.moved = at; w.done = at; w.stallToMove = w.stall; settle(); }, () => { w.done = -1; });
 } else {
   const from = probe.hostAnswers.length;
   const poll = () => {
@@ -194,6 +209,9 @@ interface Watch {
   measured?: number | null;
   fitted?: number | null;
   moved?: number | null;
+  /** The page's longest stall up to the first move (a layout's watch); `stall` then runs on to `settled`. */
+  stallToMove?: number | null;
+  settled?: number | null;
 }
 
 interface Launched {
@@ -451,15 +469,21 @@ export class RealBench {
     return buildLayoutRequest(nodes, edges);
   }
 
-  /** The editor's Layout: ms from the button to the positions applied, and the page's longest stall. */
-  private async editorLayout(run: Launched): Promise<{ ms: number; stall: number; worstRoundTrip: number }> {
+  /**
+   * The editor's Layout: ms from the button to the first node moved, the page's longest stall until then,
+   * and its longest stall until the layout has settled (every slice applied and the fit's animation over).
+   */
+  private async editorLayout(
+    run: Launched,
+  ): Promise<{ ms: number; stall: number; settledStall: number; worstRoundTrip: number }> {
     await run.session.run(WATCH_WORK, 'moved');
     await run.session.run('document.querySelector(".pm-action-layout").click(); return 0;');
     const worstRoundTrip = await this.pollUntil(run, 'return window.benchWatch.done !== null');
+    await this.pollUntil(run, 'return window.benchWatch.settled !== null || window.benchWatch.done === -1');
     const w = await run.session.run<Watch | null>('return window.benchWatch ?? null');
     if (w === null) throw new Error('the page was reloaded during Layout (its web process ended)');
     if (w.done === -1) throw new Error('no node moved after Layout');
-    return { ms: w.done! - w.start, stall: w.stall, worstRoundTrip };
+    return { ms: w.done! - w.start, stall: w.stallToMove ?? w.stall, settledStall: w.stall, worstRoundTrip };
   }
 
   private async rawLayout(run: Launched, request: object): Promise<{ ms: number; stall: number }> {
@@ -499,16 +523,21 @@ export class RealBench {
                 ),
               );
               const r = await this.editorLayout(run);
-              return { ms: r.ms, stall: r.stall };
+              return { ms: r.ms, stall: r.stall, settledStall: r.settledStall };
             } finally {
               await this.stop(run);
             }
           },
-          () => this.rawLayout(bare, request),
+          // Raw elkjs has nothing after its answer: its stall to the end is the same.
+          async () => {
+            const r = await this.rawLayout(bare, request);
+            return { ...r, settledStall: r.stall };
+          },
           count === counts[0],
         );
         this.options.emit(figureOf(`layout-${count}`, 'ms', result.ms));
         this.options.emit(figureOf(`layout-${count}-longest-stall`, 'ms', result.stall));
+        this.options.emit(figureOf(`layout-${count}-longest-stall-until-settled`, 'ms', result.settledStall));
       } finally {
         await this.stop(bare);
       }
