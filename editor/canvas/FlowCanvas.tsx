@@ -139,7 +139,10 @@ function useViewHandle(instance: ReactFlowInstance | null, handing: () => boolea
     return {
       fitView: (options) => fits.fitView(options),
       getViewport: () => instance.getViewport(),
-      setViewport: (viewport, options) => instance.setViewport(viewport, options),
+      // A find's jump too goes straight: the library's default path zooms out on the way between distant
+      // views, which brings a large chart's every node into view for a frame.
+      setViewport: (viewport, options) =>
+        instance.setViewport(viewport, options?.duration ? { ...options, interpolate: 'linear' } : options),
       getElement: () => optionsStore.getState().domNode,
       zoomIn: () => instance.zoomIn(),
       zoomOut: () => instance.zoomOut(),
