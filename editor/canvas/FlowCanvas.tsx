@@ -122,6 +122,11 @@ function useViewHandle(instance: ReactFlowInstance | null, handing: () => boolea
   const { nodesStore, viewportStore, optionsStore } = useReactFlowStoreApi();
   return useMemo(() => {
     if (!instance) return null;
+    // An animated move (a fit, a find's jump) goes straight from view to view. The library's default path
+    // zooms far out on the way between distant views, which brings a large chart's every node into view,
+    // and has it drawn, for a frame: a long stall in the middle of the animation.
+    const setViewport: CanvasViewHandle['setViewport'] = (viewport, options) =>
+      instance.setViewport(viewport, options?.duration ? { ...options, interpolate: 'linear' } : options);
     const fits = new FitScheduler({
       nextFrame: (fn) => void requestAnimationFrame(fn),
       items: () =>
@@ -131,7 +136,7 @@ function useViewHandle(instance: ReactFlowInstance | null, handing: () => boolea
           hidden: n.hidden,
         })),
       size: () => viewportStore.getState(),
-      setViewport: (viewport, options) => instance.setViewport(viewport, options),
+      setViewport,
       viewport: () => instance.getViewport(),
       overlays: () => overlayBoxes(optionsStore.getState().domNode),
       handing,
@@ -139,10 +144,7 @@ function useViewHandle(instance: ReactFlowInstance | null, handing: () => boolea
     return {
       fitView: (options) => fits.fitView(options),
       getViewport: () => instance.getViewport(),
-      // A find's jump too goes straight: the library's default path zooms out on the way between distant
-      // views, which brings a large chart's every node into view for a frame.
-      setViewport: (viewport, options) =>
-        instance.setViewport(viewport, options?.duration ? { ...options, interpolate: 'linear' } : options),
+      setViewport,
       getElement: () => optionsStore.getState().domNode,
       zoomIn: () => instance.zoomIn(),
       zoomOut: () => instance.zoomOut(),

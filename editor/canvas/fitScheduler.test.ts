@@ -4,7 +4,7 @@ import type { MeasuredItem, Viewport } from '../drawing/viewport';
 
 function setup(items: MeasuredItem[], now: Viewport = { x: 0, y: 0, zoom: 1 }, handing?: () => boolean) {
   const frames: (() => void)[] = [];
-  const views: { viewport: Viewport; options?: { duration: number; interpolate: 'linear' } }[] = [];
+  const views: { viewport: Viewport; options?: { duration: number } }[] = [];
   const fits = new FitScheduler({
     nextFrame: (fn) => void frames.push(fn),
     items: () => items,
@@ -36,7 +36,7 @@ describe('FitScheduler', () => {
     expect(done).toBe(2);
     expect(views).toHaveLength(2);
     expect(views[0].options).toBeUndefined();
-    expect(views[1].options).toEqual({ duration: 300, interpolate: 'linear' });
+    expect(views[1].options).toEqual({ duration: 300 });
     // More padding frames a wider area: the zoom is smaller (or held at the limit).
     expect(views[1].viewport.zoom).toBeLessThanOrEqual(views[0].viewport.zoom);
   });

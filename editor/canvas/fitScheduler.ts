@@ -19,7 +19,7 @@ export interface FitSchedulerDeps {
   items(): Iterable<MeasuredItem>;
   /** The canvas's size. */
   size(): { width: number; height: number };
-  setViewport(viewport: Viewport, options?: { duration: number; interpolate: 'linear' }): void | Promise<unknown>;
+  setViewport(viewport: Viewport, options?: { duration: number }): void | Promise<unknown>;
   /** The view as it stands. */
   viewport?(): Viewport;
   /** Boxes of the floating overlays over the canvas, in its pixels; fits keep the nodes clear of them. */
@@ -103,11 +103,8 @@ export class FitScheduler {
         continue;
       }
       const target = fitViewportAvoiding(bounds, area.width, area.height, fit.padding, overlays, start);
-      // An animated fit goes straight from view to view. The library's default path between two distant
-      // views zooms far out on the way, and a large chart's every node comes into view, and is drawn, for
-      // a frame: a long stall in the middle of the animation.
       void Promise.resolve(
-        this.deps.setViewport(target, fit.duration > 0 ? { duration: fit.duration, interpolate: 'linear' } : undefined),
+        this.deps.setViewport(target, fit.duration > 0 ? { duration: fit.duration } : undefined),
       ).then(() => fit.resolve());
     }
   }
